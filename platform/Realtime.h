@@ -3,8 +3,13 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <variant>
+#include <vector>
+
+#include "platform/ServiceError.h"
 
 namespace ludo {
 
@@ -17,10 +22,153 @@ struct RealtimeEvent {
     EventPayload payload;
 };
 
+// A custom room property: a 32-bit integer or a text.
+using RoomPropertyValue = std::variant<int, std::string>;
+using RoomProperties = std::map<std::string, RoomPropertyValue>;
+
+// Custom authentication: the user name must be the account the token was issued to.
+struct RealtimeAuth {
+    std::string userName;
+    std::string token;
+    std::string userId;
+};
+
+struct RoomOptions {
+    int maxPlayers = 0;  // 0: no limit below the service's own
+    bool isOpen = true;
+    bool isVisible = true;
+    RoomProperties customProperties;
+    // Names of the custom properties that the lobby list and the random join can see.
+    std::vector<std::string> lobbyProperties;
+};
+
+struct RealtimePlayer {
+    int actorNumber = -1;  // 1, 2, ... in joining order; never reused within a room
+    std::string nickName;  // the authenticated user id
+};
+
+// The room this client is in, as last reported by the service (updated only from poll()).
+struct RealtimeRoom {
+    std::string name;
+    bool isOpen = true;
+    bool isVisible = true;
+    int maxPlayers = 0;
+    RoomProperties customProperties;
+    std::vector<std::string> lobbyProperties;
+    std::vector<RealtimePlayer> players;  // ordered by actor number, oneself included
+    int masterClientActor = -1;           // the oldest remaining member
+
+    int playerCount() const { return static_cast<int>(players.size()); }
+    const RealtimePlayer* player(int actorNumber) const {
+        for (const auto& p : players) {
+            if (p.actorNumber == actorNumber) return &p;
+        }
+        return nullptr;
+    }
+};
+
+// A room as a lookup or the lobby list shows it: only its lobby-visible properties.
+struct RoomInfo {
+    std::string name;
+    int playerCount = 0;
+    int maxPlayers = 0;
+    bool isOpen = true;
+    RoomProperties customProperties;
+};
+
+enum class DisconnectCause {
+    DisconnectByClient,    // disconnect() was called
+    BackgroundTimeout,     // the app stayed paused longer than the background allowance
+    AuthenticationFailed,  // token unknown, expired or issued to another user name
+    ServerDisconnect,      // the service closed the connection
+    ConnectionLost,        // the transport broke
+};
+
+// Room and connection callbacks. Every method has an empty default, so a listener overrides
+// only what it handles. Several listeners may be registered; each sees every callback.
+class IRealtimeListener {
+public:
+    virtual ~IRealtimeListener() = default;
+
+    virtual void onConnectedToMaster() {}  // after connect, and again after leaving a room
+    virtual void onJoinedLobby() {}
+    virtual void onLeftLobby() {}          // also when entering a room, which leaves the lobby
+    virtual void onRoomListUpdate(const std::vector<RoomInfo>& /*rooms*/) {}
+    virtual void onJoinRandomFailed(const ServiceError& /*error*/) {}
+    virtual void onCreatedRoom() {}        // followed at once by onJoinedRoom
+    virtual void onCreateRoomFailed(const ServiceError& /*error*/) {}
+    virtual void onJoinedRoom() {}
+    virtual void onJoinRoomFailed(const ServiceError& /*error*/) {}
+    virtual void onPlayerEnteredRoom(const RealtimePlayer& /*player*/) {}
+    virtual void onPlayerLeftRoom(const RealtimePlayer& /*player*/) {}
+    virtual void onMasterClientSwitched(const RealtimePlayer& /*newMaster*/) {}
+    virtual void onLeftRoom() {}           // followed by onConnectedToMaster
+    virtual void onRoomPropertiesUpdate(const RoomProperties& /*changed*/) {}
+    virtual void onDisconnected(DisconnectCause /*cause*/) {}
+};
+
 class IRealtime {
 public:
     virtual ~IRealtime() = default;
 
+    // --- connection --------------------------------------------------------------------------
+    // Starts connecting; onConnectedToMaster or onDisconnected(AuthenticationFailed) follows.
+    // Rooms are shared only between clients of the same application id and game version.
+    virtual void connect(const RealtimeAuth& auth, const std::string& applicationId,
+                         const std::string& gameVersion) = 0;
+    virtual void disconnect() = 0;
+    virtual bool isConnected() const = 0;       // connected (master, lobby or room)
+    virtual bool isInLobby() const = 0;
+    virtual bool isInRoom() const = 0;
+
+    // The service publishes the authenticated user id as the nick name; setting any other name
+    // is ignored with a log line, so nobody can pose as another player.
+    virtual void setNickName(const std::string& nickName) = 0;
+    virtual const std::string& nickName() const = 0;
+    virtual int localActorNumber() const = 0;   // -1 outside a room
+
+    // How long the connection survives while the application is paused (in the background).
+    virtual void setBackgroundTimeout(double seconds) = 0;
+    virtual double backgroundTimeout() const = 0;
+    // The device reports the application leaving (true) or returning to (false) the foreground.
+    virtual void setApplicationPaused(bool paused) = 0;
+    // Sends queued outgoing commands now rather than at the next poll.
+    virtual void flush() = 0;
+
+    // --- lobby -------------------------------------------------------------------------------
+    virtual void joinLobby() = 0;
+    virtual void leaveLobby() = 0;
+    // The lobby's list as last reported: visible rooms the service named itself. Rooms created
+    // with a chosen name (private codes) are never listed; find them with findRoom.
+    virtual const std::vector<RoomInfo>& roomList() const = 0;
+    // Looks a room up by its exact name (case-sensitive). Fails with RoomNotFound.
+    virtual void findRoom(const std::string& name, std::function<void(const RoomInfo&)> onFound,
+                          std::function<void(const ServiceError&)> onError) = 0;
+
+    // --- rooms -------------------------------------------------------------------------------
+    // Joins a random open, visible room with a free seat whose lobby-visible properties equal
+    // every expected one; maxPlayers 0 accepts any size. onJoinRandomFailed(NoMatchFound) else.
+    virtual void joinRandomRoom(const RoomProperties& expected, int maxPlayers) = 0;
+    // An empty name lets the service pick one (such a room is listed in the lobby); a chosen
+    // name makes a private room that is found only by that name. A taken name fails.
+    virtual void createRoom(const std::string& name, const RoomOptions& options) = 0;
+    // Fails (onJoinRoomFailed) for an unknown, full or closed room, with a message saying which.
+    virtual void joinRoom(const std::string& name) = 0;
+    virtual void leaveRoom() = 0;
+
+    virtual const RealtimeRoom* currentRoom() const = 0;  // null outside a room
+    virtual bool isMasterClient() const = 0;
+    virtual void setRoomOpen(bool open) = 0;
+    virtual void setRoomVisible(bool visible) = 0;
+    // Merges into the room's custom properties; every member gets onRoomPropertiesUpdate.
+    virtual void setRoomProperties(const RoomProperties& properties) = 0;
+
+    // --- listeners ---------------------------------------------------------------------------
+    // Not owned; remove before destroying. Adding or removing from inside a callback is safe.
+    virtual void addListener(IRealtimeListener& listener) = 0;
+    virtual void removeListener(IRealtimeListener& listener) = 0;
+
+    // --- events ------------------------------------------------------------------------------
     // Sends an event to every other member of the current room, in order. The sender does not
     // receive its own event.
     virtual void raiseEvent(int code, EventPayload payload) = 0;
@@ -28,6 +176,9 @@ public:
     // Handlers receive every event of the room; the returned id removes the handler again.
     virtual int addEventHandler(std::function<void(const RealtimeEvent&)> handler) = 0;
     virtual void removeEventHandler(int id) = 0;
+
+    // Delivers the callbacks and events that have arrived; the device calls it once per frame.
+    virtual void poll() = 0;
 };
 
 }  // namespace ludo
