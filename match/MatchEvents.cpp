@@ -2,7 +2,6 @@
 #include "match/MatchEvents.h"
 
 #include <charconv>
-#include <climits>
 
 namespace ludo::events {
 
@@ -36,16 +35,13 @@ std::optional<std::pair<std::string_view, std::string_view>> splitAtLast(std::st
 
 std::optional<int> parseInt(std::string_view text) {
     if (text.empty()) return std::nullopt;
-    std::size_t start = text[0] == '-' ? 1 : 0;
-    if (start == text.size()) return std::nullopt;
-    for (std::size_t i = start; i < text.size(); ++i) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] < '0' || text[i] > '9') return std::nullopt;
     }
-    long long value = 0;
+    int value = 0;
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
-    if (value < INT_MIN || value > INT_MAX) return std::nullopt;
-    return static_cast<int>(value);
+    return value;
 }
 
 std::vector<std::string_view> splitFields(std::string_view text) {
@@ -62,14 +58,6 @@ std::vector<std::string_view> splitFields(std::string_view text) {
     }
 }
 
-EventPayload encode(const DiceRoll& e) {
-    return join({std::to_string(e.value), std::to_string(e.playerIndex)});
-}
-
-EventPayload encode(const PawnMove& e) {
-    return join({std::to_string(e.pawnIndex), std::to_string(e.playerIndex), std::to_string(e.steps)});
-}
-
 EventPayload encode(const ChatMessage& e) { return join({e.message, e.senderId}); }
 
 EventPayload encode(const ChatEmoji& e) { return join({std::to_string(e.emojiIndex), e.senderId}); }
@@ -81,29 +69,6 @@ EventPayload encodeNextPlayerTurn(int playerIndex) { return playerIndex; }
 EventPayload encodeFinishedGame(const std::string& playerId) { return playerId; }
 
 EventPayload encodeReadyToPlay() { return 0; }
-
-std::optional<DiceRoll> parseDiceRoll(const EventPayload& payload) {
-    const auto* text = textOf(payload);
-    if (!text) return std::nullopt;
-    auto f = splitFields(*text);
-    if (f.size() != 2) return std::nullopt;
-    auto value = parseInt(f[0]);
-    auto player = parseInt(f[1]);
-    if (!value || !player) return std::nullopt;
-    return DiceRoll{*value, *player};
-}
-
-std::optional<PawnMove> parsePawnMove(const EventPayload& payload) {
-    const auto* text = textOf(payload);
-    if (!text) return std::nullopt;
-    auto f = splitFields(*text);
-    if (f.size() != 3) return std::nullopt;
-    auto pawn = parseInt(f[0]);
-    auto player = parseInt(f[1]);
-    auto steps = parseInt(f[2]);
-    if (!pawn || !player || !steps) return std::nullopt;
-    return PawnMove{*pawn, *player, *steps};
-}
 
 std::optional<ChatMessage> parseChatMessage(const EventPayload& payload) {
     const auto* text = textOf(payload);

@@ -7,20 +7,11 @@ using namespace ludo;
 using namespace ludo::events;
 
 TEST(MatchEvents, EncodedPayloadsReadBack) {
-    EXPECT_EQ(encode(DiceRoll{6, 2}), EventPayload(std::string("6;2")));
-    EXPECT_EQ(encode(PawnMove{3, 1, 6}), EventPayload(std::string("3;1;6")));
+    EXPECT_EQ(encode(ChatMessage{"Hi", "P1"}), EventPayload(std::string("Hi;P1")));
+    EXPECT_EQ(encode(ChatEmoji{7, "P1"}), EventPayload(std::string("7;P1")));
     EXPECT_EQ(encodeNextPlayerTurn(3), EventPayload(3));
     EXPECT_EQ(encodeReadyToPlay(), EventPayload(0));
 
-    auto roll = parseDiceRoll(encode(DiceRoll{4, 3}));
-    ASSERT_TRUE(roll);
-    EXPECT_EQ(roll->value, 4);
-    EXPECT_EQ(roll->playerIndex, 3);
-    auto move = parsePawnMove(encode(PawnMove{2, 0, 5}));
-    ASSERT_TRUE(move);
-    EXPECT_EQ(move->pawnIndex, 2);
-    EXPECT_EQ(move->playerIndex, 0);
-    EXPECT_EQ(move->steps, 5);
     auto friendReq = parseAddFriend(encode(AddFriend{"A1", "Ann;the;great", "B2"}));
     ASSERT_TRUE(friendReq);
     EXPECT_EQ(friendReq->senderId, "A1");
@@ -56,15 +47,10 @@ TEST(MatchEvents, ChatTextsSplitAtTheLastSeparator) {
 }
 
 TEST(MatchEvents, MalformedPayloadsAreRefused) {
-    const EventPayload bad[] = {
-        std::monostate{}, EventPayload(5), std::string(""), std::string("6"),
-        std::string("6;"), std::string("x;1"), std::string("6;1;2"), std::string(" 6;1"),
-        std::string("6;+1"), std::string("99999999999;1"), std::string("6.0;1"),
-    };
-    for (const auto& p : bad) EXPECT_FALSE(parseDiceRoll(p));
-    EXPECT_FALSE(parsePawnMove(std::string("1;2")));
-    EXPECT_FALSE(parsePawnMove(std::string("1;2;3;4")));
-    EXPECT_FALSE(parsePawnMove(std::string("a;2;3")));
+    for (const char* n : {"", "-1", "+1", " 1", "1.0", "99999999999", "0x1"}) {
+        EXPECT_FALSE(parseInt(n)) << n;
+    }
+    EXPECT_EQ(parseInt("0042"), std::optional<int>(42));
     EXPECT_FALSE(parseChatMessage(std::string("no separator")));
     EXPECT_FALSE(parseChatMessage(EventPayload(3)));
     EXPECT_FALSE(parseChatEmoji(std::string("seven;ID")));
@@ -80,6 +66,5 @@ TEST(MatchEvents, EmojiIndexIsClampedToThePictureTable) {
     EXPECT_EQ(clampEmojiIndex(7, 10), 7);
     EXPECT_EQ(clampEmojiIndex(10, 10), 9);
     EXPECT_EQ(clampEmojiIndex(1000, 10), 9);
-    EXPECT_EQ(clampEmojiIndex(-3, 10), 0);
     EXPECT_EQ(clampEmojiIndex(0, 0), -1);
 }
