@@ -1,0 +1,69 @@
+// The current device, its frame, and the order in which its parts are torn down.
+#include "platform/engine/Device.h"
+
+#include <algorithm>
+#include <random>
+
+#include "platform/engine/Engine.h"
+
+namespace ludo {
+namespace {
+thread_local Device* g_current = nullptr;
+}
+
+Device::Device(DeviceOptions options) : name_(std::move(options.name)) {
+    if (options.preferencesFile)
+        preferences_ = std::make_unique<PreferenceStore>(*options.preferencesFile);
+    else if (options.persistPreferences)
+        preferences_ = std::make_unique<PreferenceStore>(PreferenceStore::defaultFile(name_));
+    else
+        preferences_ = std::make_unique<PreferenceStore>();
+    std::uint64_t seed = options.seed ? *options.seed : (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
+    engine_ = std::make_unique<Engine>(*this, seed);
+    if (!g_current) g_current = this;
+}
+
+Device::~Device() {
+    {
+        // Objects first, while the records and services they may call still exist; then the
+        // single records, newest first; then the services.
+        Scope s(*this);
+        engine_->shutdown();
+        for (auto it = singleOrder_.rbegin(); it != singleOrder_.rend(); ++it) singles_.erase(*it);
+        singleOrder_.clear();
+        polled_.clear();
+        for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
+        serviceOrder_.clear();
+        engine_.reset();
+    }
+    if (g_current == this) g_current = nullptr;
+}
+
+Device& Device::current() {
+    LUDO_ASSERT(g_current, "no current Device: create one (the first becomes current) or enter a Device::Scope");
+    return *g_current;
+}
+
+Device* Device::currentOrNull() { return g_current; }
+
+Device::Scope::Scope(Device& device) : previous_(g_current) { g_current = &device; }
+Device::Scope::~Scope() { g_current = previous_; }
+
+void Device::frame(float seconds) {
+    Scope s(*this);
+    pollServices();
+    engine_->frame(seconds);
+}
+
+void Device::pollServices() {
+    // A poll may install or remove services; look the list up afresh each time.
+    for (std::size_t i = 0; i < polled_.size(); ++i) polled_[i].second->poll();
+}
+
+void Device::removeService(std::type_index key) {
+    std::erase_if(polled_, [&](auto& p) { return p.first == key; });
+    std::erase(serviceOrder_, key);
+    services_.erase(key);
+}
+
+}  // namespace ludo

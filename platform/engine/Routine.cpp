@@ -1,0 +1,121 @@
+// Resuming and dropping waiting routines.
+#include "platform/engine/Routine.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "platform/Assert.h"
+#include "platform/Log.h"
+
+namespace ludo {
+
+void Routine::promise_type::unhandled_exception() {
+    log("Routine ended by an exception");
+    std::terminate();
+}
+
+void Routine::promise_type::Wait::await_suspend(std::coroutine_handle<> h) {
+    detail::RoutineSlot* s = p->slot;
+    LUDO_ASSERT(s, "a Routine must be started with Component::startRoutine before it can wait");
+    s->resume = h;
+    s->kind = kind;
+    s->suspendedFrame = s->runner->frame();
+    s->cond = std::move(cond);
+    if (kind == 1) s->until = s->runner->time() + seconds;
+    if (kind == 2) s->until = s->runner->unscaledTime() + seconds;
+}
+
+RoutineRunner::~RoutineRunner() { clear(); }
+
+RoutineId RoutineRunner::start(Component* owner, Routine r) {
+    if (!r.valid()) return 0;
+    auto slot = std::make_unique<detail::RoutineSlot>();
+    slot->id = nextId_++;
+    slot->owner = owner;
+    slot->runner = this;
+    slot->root = std::move(r);
+    slot->root.h_.promise().slot = slot.get();
+    slot->resume = slot->root.h_;
+    auto& s = *slot;
+    slots_.push_back(std::move(slot));
+    RoutineId id = s.id;
+    resume(s);
+    if (!ticking_) compact();
+    return id;
+}
+
+void RoutineRunner::resume(detail::RoutineSlot& s) {
+    s.running = true;
+    auto h = s.resume;
+    s.resume = nullptr;
+    s.cond = nullptr;
+    h.resume();
+    s.running = false;
+    if (s.dead || s.root.h_.done()) kill(s);
+}
+
+void RoutineRunner::kill(detail::RoutineSlot& s) {
+    s.dead = true;
+    if (s.running) return;  // destroyed once it suspends again
+    s.cond = nullptr;
+    s.root = Routine();
+}
+
+void RoutineRunner::stop(RoutineId id) {
+    for (auto& s : slots_)
+        if (s->id == id && !s->dead) kill(*s);
+    if (!ticking_) compact();
+}
+
+void RoutineRunner::stopOwner(const Component* owner) {
+    for (auto& s : slots_)
+        if (s->owner == owner && !s->dead) kill(*s);
+    if (!ticking_) compact();
+}
+
+bool RoutineRunner::running(RoutineId id) const {
+    for (auto& s : slots_)
+        if (s->id == id) return !s->dead;
+    return false;
+}
+
+std::size_t RoutineRunner::count() const {
+    return static_cast<std::size_t>(std::count_if(slots_.begin(), slots_.end(), [](auto& s) { return !s->dead; }));
+}
+
+void RoutineRunner::setClock(std::uint64_t frame, double time, double unscaledTime) {
+    frame_ = frame;
+    time_ = time;
+    unscaled_ = unscaledTime;
+}
+
+void RoutineRunner::tick() {
+    constexpr double kEpsilon = 1e-6;
+    ticking_ = true;
+    // Routines started during this pass wait for the next frame.
+    for (std::size_t i = 0, n = slots_.size(); i < n; ++i) {
+        auto& s = *slots_[i];
+        if (s.dead || !s.resume || s.suspendedFrame >= frame_) continue;
+        bool due = false;
+        switch (s.kind) {
+            case 0: due = true; break;
+            case 1: due = time_ + kEpsilon >= s.until; break;
+            case 2: due = unscaled_ + kEpsilon >= s.until; break;
+            case 3: due = !s.cond || s.cond(); break;
+        }
+        if (due && !s.dead) resume(s);
+    }
+    ticking_ = false;
+    compact();
+}
+
+void RoutineRunner::compact() {
+    std::erase_if(slots_, [](auto& s) { return s->dead && !s->running; });
+}
+
+void RoutineRunner::clear() {
+    for (auto& s : slots_) kill(*s);
+    if (!ticking_) compact();
+}
+
+}  // namespace ludo

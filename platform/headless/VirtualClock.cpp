@@ -1,0 +1,59 @@
+// Several devices on one virtual clock.
+#include "platform/headless/VirtualClock.h"
+
+#include <algorithm>
+
+#include "platform/Assert.h"
+
+namespace ludo::headless {
+namespace {
+constexpr double kEpsilon = 1e-9;
+}
+
+void VirtualClock::add(Device& device, double step) {
+    LUDO_ASSERT(step > 0, "a device on the virtual clock needs a positive frame step");
+    members_.push_back(Member{&device, step, now_, 0});
+}
+
+void VirtualClock::remove(Device& device) {
+    std::erase_if(members_, [&](const Member& m) { return m.device == &device; });
+}
+
+bool VirtualClock::stepOnce(double limit) {
+    if (members_.empty()) return false;
+    double next = members_.front().next();
+    for (auto& m : members_) next = std::min(next, m.next());
+    if (next > limit + kEpsilon) return false;
+    now_ = next;
+    // A frame may add or remove devices; index afresh and skip ones added now.
+    const std::size_t n = members_.size();
+    std::vector<Device*> due;
+    for (std::size_t i = 0; i < n; ++i)
+        if (members_[i].next() <= next + kEpsilon) due.push_back(members_[i].device);
+    for (Device* d : due) {
+        auto it = std::find_if(members_.begin(), members_.end(), [&](const Member& m) { return m.device == d; });
+        if (it == members_.end()) continue;
+        ++it->frames;
+        double step = it->step;
+        d->frame(static_cast<float>(step));
+    }
+    return true;
+}
+
+void VirtualClock::advance(double seconds) {
+    const double target = now_ + seconds;
+    while (stepOnce(target)) {
+    }
+    now_ = std::max(now_, target);
+}
+
+bool VirtualClock::runUntil(const std::function<bool()>& done, double limitSeconds) {
+    const double end = now_ + limitSeconds;
+    if (done()) return true;
+    while (stepOnce(end))
+        if (done()) return true;
+    now_ = std::max(now_, end);
+    return false;
+}
+
+}  // namespace ludo::headless

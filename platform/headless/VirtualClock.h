@@ -1,0 +1,45 @@
+// One virtual clock for several devices of one process. Each device runs frames of its own step
+// (they may differ); the clock moves from one frame time to the next and runs the devices due at
+// that time in the order they were added, each with itself as the current device. With equal
+// steps this is plain lockstep.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/engine/Device.h"
+
+namespace ludo::headless {
+
+class VirtualClock {
+public:
+    // Adds a device that runs frames of `step` seconds from now on.
+    void add(Device& device, double step);
+    void remove(Device& device);
+    double now() const { return now_; }
+
+    // Runs every frame due within the next `seconds`; the clock ends at now + seconds.
+    void advance(double seconds);
+    // Runs frames until done() holds (checked before the first and after every frame time) or
+    // limitSeconds have passed; returns whether it held.
+    bool runUntil(const std::function<bool()>& done, double limitSeconds);
+
+private:
+    struct Member {
+        Device* device;
+        double step;
+        double origin;
+        std::uint64_t frames;
+        double next() const { return origin + step * static_cast<double>(frames + 1); }
+    };
+    // Runs the devices due at the earliest next frame time if it is not after `limit`.
+    bool stepOnce(double limit);
+
+    std::vector<Member> members_;
+    double now_ = 0;
+};
+
+using Lockstep = VirtualClock;
+
+}  // namespace ludo::headless
