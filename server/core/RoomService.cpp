@@ -1,0 +1,537 @@
+// Realtime rooms and lobby.
+#include "server/core/RoomService.h"
+
+#include <algorithm>
+#include <deque>
+
+#include "platform/Log.h"
+#include "server/core/Crypto.h"
+#include "server/core/Validation.h"
+
+namespace ludo::core {
+namespace {
+
+struct Member {
+    int actor = -1;
+    ConnectionId connection = 0;
+    std::string nick;
+};
+
+struct Room {
+    std::uint64_t seq = 0;  // creation order: the random join fills the oldest room first
+    std::string name;
+    bool isPrivate = false;  // named by its creator: never listed, never picked at random
+    bool open = true;
+    bool visible = true;
+    int maxPlayers = 0;
+    RoomProperties props;
+    std::vector<std::string> lobbyProps;
+    std::vector<Member> members;  // joining order, so front() is the oldest member
+    int nextActor = 1;
+    int master = -1;
+    std::vector<std::string> indexKeys;  // postings this room is filed under
+};
+
+struct Connection {
+    ConnectionId id = 0;
+    std::string account;
+    std::string realm;
+    RealtimeSink sink;
+    bool inLobby = false;
+    std::string room;  // empty outside a room
+    std::deque<std::int64_t> lookups;
+};
+
+// Rooms visible to each other: one application id and game version.
+struct Realm {
+    std::map<std::string, std::unique_ptr<Room>> rooms;      // by exact name
+    std::map<std::uint64_t, Room*> bySeq;
+    std::map<std::string, std::set<std::uint64_t>> index;   // lobby property value -> joinable rooms
+    std::set<std::uint64_t> joinable;
+    std::set<ConnectionId> lobby;
+};
+
+std::string postingKey(const std::string& key, const RoomPropertyValue& value) {
+    if (const int* i = std::get_if<int>(&value)) return key + '\x1f' + "i" + std::to_string(*i);
+    return key + '\x1f' + "s" + std::get<std::string>(value);
+}
+
+bool isLobbyProperty(const Room& room, const std::string& key) {
+    return std::find(room.lobbyProps.begin(), room.lobbyProps.end(), key) != room.lobbyProps.end();
+}
+
+}  // namespace
+
+struct RoomService::Impl {
+    TokenService& tokens;
+    const Clock& clock;
+    const ServiceSettings& settings;
+    mutable std::mutex mutex;
+    std::map<ConnectionId, Connection> connections;
+    std::map<std::string, Realm> realms;
+    ConnectionId nextConnection = 1;
+    std::uint64_t nextRoomSeq = 1;
+
+    Impl(TokenService& t, const Clock& c, const ServiceSettings& s) : tokens(t), clock(c), settings(s) {}
+
+    Connection* find(ConnectionId id) {
+        auto it = connections.find(id);
+        return it == connections.end() ? nullptr : &it->second;
+    }
+
+    int capacity(const Room& room) const {
+        return room.maxPlayers > 0 ? room.maxPlayers : settings.maxPlayersPerRoom;
+    }
+    bool joinable(const Room& room) const {
+        return !room.isPrivate && room.open && room.visible &&
+               static_cast<int>(room.members.size()) < capacity(room);
+    }
+    static bool listed(const Room& room) { return !room.isPrivate && room.visible; }
+
+    RoomInfo info(const Room& room) const {
+        RoomInfo out;
+        out.name = room.name;
+        out.playerCount = static_cast<int>(room.members.size());
+        out.maxPlayers = room.maxPlayers;
+        out.isOpen = room.open;
+        for (const auto& key : room.lobbyProps) {
+            if (auto it = room.props.find(key); it != room.props.end()) out.customProperties[key] = it->second;
+        }
+        return out;
+    }
+
+    RealtimeRoom snapshot(const Room& room) const {
+        RealtimeRoom out;
+        out.name = room.name;
+        out.isOpen = room.open;
+        out.isVisible = room.visible;
+        out.maxPlayers = room.maxPlayers;
+        out.customProperties = room.props;
+        out.lobbyProperties = room.lobbyProps;
+        for (const auto& m : room.members) out.players.push_back(RealtimePlayer{m.actor, m.nick});
+        out.masterClientActor = room.master;
+        return out;
+    }
+
+    // Keeps the random-join index in step with the room: filed under each lobby-visible value
+    // while it can take a player, under nothing otherwise.
+    void reindex(Realm& realm, Room& room) {
+        for (const auto& key : room.indexKeys) {
+            auto it = realm.index.find(key);
+            if (it == realm.index.end()) continue;
+            it->second.erase(room.seq);
+            if (it->second.empty()) realm.index.erase(it);
+        }
+        room.indexKeys.clear();
+        realm.joinable.erase(room.seq);
+        if (!joinable(room)) return;
+        realm.joinable.insert(room.seq);
+        for (const auto& key : room.lobbyProps) {
+            auto it = room.props.find(key);
+            if (it == room.props.end()) continue;
+            auto posting = postingKey(key, it->second);
+            realm.index[posting].insert(room.seq);
+            room.indexKeys.push_back(std::move(posting));
+        }
+    }
+
+    void sendLobbyList(Realm& realm, Connection& to) {
+        rt::RoomList list;
+        for (const auto& [seq, room] : realm.bySeq) {
+            if (!listed(*room)) continue;
+            if (list.rooms.size() >= settings.maxListedRooms) break;
+            list.rooms.push_back(info(*room));
+        }
+        to.sink(std::move(list));
+    }
+
+    void lobbyChanged(Realm& realm) {
+        for (auto id : realm.lobby) {
+            if (auto* c = find(id)) sendLobbyList(realm, *c);
+        }
+    }
+
+    void leaveLobby(Connection& c, bool tell) {
+        if (!c.inLobby) return;
+        c.inLobby = false;
+        realms[c.realm].lobby.erase(c.id);
+        if (tell) c.sink(rt::LeftLobby{});
+    }
+
+    void enter(Connection& c, Realm& realm, Room& room, bool created) {
+        leaveLobby(c, true);
+        Member member{room.nextActor++, c.id, c.account};
+        if (room.master < 0) room.master = member.actor;
+        for (const auto& m : room.members) {
+            if (auto* other = find(m.connection)) {
+                other->sink(rt::PlayerEntered{RealtimePlayer{member.actor, member.nick}});
+            }
+        }
+        room.members.push_back(member);
+        c.room = room.name;
+        reindex(realm, room);
+        if (created) c.sink(rt::CreatedRoom{});
+        c.sink(rt::JoinedRoom{snapshot(room), member.actor});
+        if (listed(room)) lobbyChanged(realm);
+    }
+
+    void leave(Connection& c, bool tell) {
+        if (c.room.empty()) return;
+        auto& realm = realms[c.realm];
+        auto it = realm.rooms.find(c.room);
+        c.room.clear();
+        if (it != realm.rooms.end()) {
+            Room& room = *it->second;
+            auto pos = std::find_if(room.members.begin(), room.members.end(),
+                                    [&](const Member& m) { return m.connection == c.id; });
+            if (pos != room.members.end()) {
+                RealtimePlayer gone{pos->actor, pos->nick};
+                room.members.erase(pos);
+                for (const auto& m : room.members) {
+                    if (auto* other = find(m.connection)) other->sink(rt::PlayerLeft{gone});
+                }
+                if (room.members.empty()) {
+                    room.open = false;  // unfiles it
+                    reindex(realm, room);
+                    bool wasListed = listed(room);
+                    realm.bySeq.erase(room.seq);
+                    realm.rooms.erase(it);
+                    if (wasListed) lobbyChanged(realm);
+                } else {
+                    if (gone.actorNumber == room.master) {
+                        const Member& oldest = room.members.front();
+                        room.master = oldest.actor;
+                        for (const auto& m : room.members) {
+                            if (auto* other = find(m.connection)) {
+                                other->sink(rt::MasterClientSwitched{RealtimePlayer{oldest.actor, oldest.nick}});
+                            }
+                        }
+                    }
+                    reindex(realm, room);
+                    if (listed(room)) lobbyChanged(realm);
+                }
+            }
+        }
+        if (tell) {
+            c.sink(rt::LeftRoom{});
+            c.sink(rt::ConnectedToMaster{});
+        }
+    }
+
+    Room* roomOf(Connection& c) {
+        if (c.room.empty()) return nullptr;
+        auto& realm = realms[c.realm];
+        auto it = realm.rooms.find(c.room);
+        return it == realm.rooms.end() ? nullptr : it->second.get();
+    }
+
+    std::optional<ServiceError> checkProperties(const RoomProperties& props, std::size_t existing) const {
+        if (props.size() + existing > settings.maxRoomProperties) {
+            return serviceError(ErrorCode::LimitExceeded, "Too many room properties");
+        }
+        for (const auto& [key, value] : props) {
+            if (!isPlainText(key, settings.maxPropertyKeyLength)) {
+                return serviceError(ErrorCode::InvalidRequest, "Invalid room property name");
+            }
+            if (const auto* text = std::get_if<std::string>(&value);
+                text != nullptr && text->size() > settings.maxPropertyTextLength) {
+                return serviceError(ErrorCode::InvalidRequest, "Room property " + key + " is too long");
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+RoomService::RoomService(TokenService& tokens, const Clock& clock, const ServiceSettings& settings)
+    : impl_(std::make_unique<Impl>(tokens, clock, settings)) {}
+
+RoomService::~RoomService() = default;
+
+Result<ConnectionId> RoomService::connect(const RealtimeAuth& auth, const std::string& applicationId,
+                                          const std::string& gameVersion, RealtimeSink sink) {
+    if (!isPlainText(applicationId, 128) || !isPlainText(gameVersion, 32, true)) {
+        return serviceError(ErrorCode::InvalidRequest, "Invalid application id or version");
+    }
+    auto account = impl_->tokens.verify(auth.token, auth.userName, applicationId);
+    if (!account) return account.error();
+    if (!auth.userId.empty() && auth.userId != account.value()) {
+        return serviceError(ErrorCode::TokenInvalid, "Token was issued to another user");
+    }
+    std::lock_guard lock(impl_->mutex);
+    Connection c;
+    c.id = impl_->nextConnection++;
+    c.account = account.value();
+    c.realm = applicationId + '\n' + gameVersion;
+    c.sink = std::move(sink);
+    auto id = c.id;
+    auto& stored = impl_->connections.emplace(id, std::move(c)).first->second;
+    stored.sink(rt::ConnectedToMaster{});
+    return id;
+}
+
+void RoomService::disconnect(ConnectionId connection, DisconnectCause cause) {
+    std::lock_guard lock(impl_->mutex);
+    auto* c = impl_->find(connection);
+    if (c == nullptr) return;
+    impl_->leave(*c, false);
+    impl_->leaveLobby(*c, false);
+    if (cause != DisconnectCause::ConnectionLost) c->sink(rt::Disconnected{cause});
+    impl_->connections.erase(connection);
+}
+
+namespace {
+ServiceError unknownConnection() { return serviceError(ErrorCode::NotConnected, "Not connected"); }
+}  // namespace
+
+Status RoomService::joinLobby(ConnectionId connection) {
+    std::lock_guard lock(impl_->mutex);
+    auto* c = impl_->find(connection);
+    if (c == nullptr) return unknownConnection();
+    if (!c->room.empty()) return serviceError(ErrorCode::AlreadyInRoom, "Leave the room first");
+    auto& realm = impl_->realms[c->realm];
+    c->inLobby = true;
+    realm.lobby.insert(c->id);
+    c->sink(rt::JoinedLobby{});
+    impl_->sendLobbyList(realm, *c);
+    return ok();
+}
+
+Status RoomService::leaveLobby(ConnectionId connection) {
+    std::lock_guard lock(impl_->mutex);
+    auto* c = impl_->find(connection);
+    if (c == nullptr) return unknownConnection();
+    if (!c->inLobby) return serviceError(ErrorCode::NotInLobby, "Not in the lobby");
+    impl_->leaveLobby(*c, true);
+    return ok();
+}
+
+Status RoomService::findRoom(ConnectionId connection, std::uint64_t requestId, const std::string& name) {
+    std::lock_guard lock(impl_->mutex);
+    auto* c = impl_->find(connection);
+    if (c == nullptr) return unknownConnection();
+    auto now = impl_->clock.nowMs();
+    while (!c->lookups.empty() && c->lookups.front() <= now - 60'000) c->lookups.pop_front();
+    if (static_cast<int>(c->lookups.size()) >= impl_->settings.maxRoomLookupsPerMinute) {
+        c->sink(rt::RoomLookupFailed{requestId, serviceError(ErrorCode::LimitExceeded,
+                                                             "Too many room lookups, try again later")});
+        return ok();
+    }
+    c->lookups.push_back(now);
+    auto& realm = impl_->realms[c->realm];
+    auto it = isPlainText(name, impl_->settings.maxRoomNameLength) ? realm.rooms.find(name) : realm.rooms.end();
+    if (it == realm.rooms.end()) {
+        c->sink(rt::RoomLookupFailed{requestId, serviceError(ErrorCode::RoomNotFound, "Game does not exist")});
+    } else {
+        c->sink(rt::RoomFound{requestId, impl_->info(*it->second)});
+    }
+    return ok();
+}
+
+Status RoomService::joinRandomRoom(ConnectionId connection, const RoomProperties& expected, int maxPlayers) {
+    std::lock_guard lock(impl_->mutex);
+    auto* c = impl_->find(connection);
+    if (c == nullptr) return unknownConnection();
+    auto fail = [&](ErrorCode code, std::string message) {
+        c->sink(rt::JoinRandomFailed{serviceError(code, std::move(message))});
+        return ok();
+    };
+    if (!c->room.empty()) return fail(ErrorCode::AlreadyInRoom, "Already in a room");
+    if (auto bad = impl_->checkProperties(expected, 0)) return fail(bad->code, bad->message);
+    auto& realm = impl_->realms[c->realm];
+    // The smallest posting among the expected values bounds the candidates.
+    const std::set<std::uint64_t>* candidates = &realm.joinable;
+    for (const auto& [key, value] : expected) {
+        auto it = realm.index.find(postingKey(key, value));
+        if (it == realm.index.end()) return fail(ErrorCode::NoMatchFound, "No match found");
+        if (it->second.size() < candidates->size()) candidates = &it->second;
+    }
+    for (auto seq : *candidates) {
+        Room& room = *realm.bySeq.at(seq);
+        if (maxPlayers > 0 && room.maxPlayers != maxPlayers) continue;
+        bool all = std::all_of(expected.begin(), expected.end(), [&](const auto& kv) {
+            auto p = room.props.find(kv.first);
+            return isLobbyProperty(room, kv.first) && p != room.props.end() && p->second == kv.second;
+        });
+        if (!all) continue;
+        impl_->enter(*c, realm, room, false);
+        return ok();
+    }
+    return fail(ErrorCode::NoMatchFound, "No match found");
+}
+
+Status RoomService::createRoom(ConnectionId connection, const std::string& name, const RoomOptions& options) {
+    std::lock_guard lock(impl_->mutex);
+    auto* c = impl_->find(connection);
+    if (c == nullptr) return unknownConnection();
+    const auto& settings = impl_->settings;
+    auto fail = [&](ErrorCode code, std::string message) {
+        c->sink(rt::CreateRoomFailed{serviceError(code, std::move(message))});
+        return ok();
+    };
+    if (!c->room.empty()) return fail(ErrorCode::AlreadyInRoom, "Already in a room");
+    if (!name.empty() && !isPlainText(name, settings.maxRoomNameLength)) {
+        return fail(ErrorCode::InvalidRequest, "Invalid room name");
+    }
+    if (options.maxPlayers < 0 || options.maxPlayers > settings.maxPlayersPerRoom) {
+        return fail(ErrorCode::InvalidRequest, "Invalid maximum of players");
+    }
+    if (auto bad = impl_->checkProperties(options.customProperties, 0)) return fail(bad->code, bad->message);
+    if (options.lobbyProperties.size() > settings.maxRoomProperties) {
+        return fail(ErrorCode::LimitExceeded, "Too many lobby properties");
+    }
+    for (const auto& key : options.lobbyProperties) {
+        if (!isPlainText(key, settings.maxPropertyKeyLength)) {
+            return fail(ErrorCode::InvalidRequest, "Invalid lobby property name");
+        }
+    }
+    auto& realm = impl_->realms[c->realm];
+    std::string roomName = name;
+    if (roomName.empty()) {
+        do {
+            roomName = randomHex(8);
+        } while (realm.rooms.count(roomName) != 0);
+    } else if (realm.rooms.count(roomName) != 0) {
+        return fail(ErrorCode::RoomNameTaken, "A game with this name already exists");
+    }
+    auto room = std::make_unique<Room>();
+    room->seq = impl_->nextRoomSeq++;
+    room->name = roomName;
+    room->isPrivate = !name.empty();
+    room->open = options.isOpen;
+    room->visible = options.isVisible;
+    room->maxPlayers = options.maxPlayers;
+    room->props = options.customProperties;
+    room->lobbyProps = options.lobbyProperties;
+    Room& stored = *room;
+    realm.bySeq[stored.seq] = &stored;
+    realm.rooms.emplace(roomName, std::move(room));
+    impl_->enter(*c, realm, stored, true);
+    return ok();
+}
+
+Status RoomService::joinRoom(ConnectionId connection, const std::string& name) {
+    std::lock_guard lock(impl_->mutex);
+    auto* c = impl_->find(connection);
+    if (c == nullptr) return unknownConnection();
+    auto fail = [&](ErrorCode code, std::string message) {
+        c->sink(rt::JoinRoomFailed{serviceError(code, std::move(message))});
+        return ok();
+    };
+    if (!c->room.empty()) return fail(ErrorCode::AlreadyInRoom, "Already in a room");
+    auto& realm = impl_->realms[c->realm];
+    auto it = realm.rooms.find(name);
+    if (it == realm.rooms.end()) return fail(ErrorCode::RoomNotFound, "Game does not exist");
+    Room& room = *it->second;
+    if (!room.open) return fail(ErrorCode::RoomClosed, "Game closed");
+    if (static_cast<int>(room.members.size()) >= impl_->capacity(room)) {
+        return fail(ErrorCode::RoomFull, "Game full");
+    }
+    impl_->enter(*c, realm, room, false);
+    return ok();
+}
+
+Status RoomService::leaveRoom(ConnectionId connection) {
+    std::lock_guard lock(impl_->mutex);
+    auto* c = impl_->find(connection);
+    if (c == nullptr) return unknownConnection();
+    if (c->room.empty()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+    impl_->leave(*c, true);
+    return ok();
+}
+
+Status RoomService::setRoomOpen(ConnectionId connection, bool open) {
+    std::lock_guard lock(impl_->mutex);
+    auto* c = impl_->find(connection);
+    if (c == nullptr) return unknownConnection();
+    Room* room = impl_->roomOf(*c);
+    if (room == nullptr) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+    if (room->open == open) return ok();
+    room->open = open;
+    auto& realm = impl_->realms[c->realm];
+    impl_->reindex(realm, *room);
+    for (const auto& m : room->members) {
+        if (auto* member = impl_->find(m.connection)) member->sink(rt::RoomFlagsChanged{room->open, room->visible});
+    }
+    if (Impl::listed(*room)) impl_->lobbyChanged(realm);
+    return ok();
+}
+
+Status RoomService::setRoomVisible(ConnectionId connection, bool visible) {
+    std::lock_guard lock(impl_->mutex);
+    auto* c = impl_->find(connection);
+    if (c == nullptr) return unknownConnection();
+    Room* room = impl_->roomOf(*c);
+    if (room == nullptr) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+    if (room->visible == visible) return ok();
+    bool wasListed = Impl::listed(*room);
+    room->visible = visible;
+    auto& realm = impl_->realms[c->realm];
+    impl_->reindex(realm, *room);
+    for (const auto& m : room->members) {
+        if (auto* member = impl_->find(m.connection)) member->sink(rt::RoomFlagsChanged{room->open, room->visible});
+    }
+    if (wasListed || Impl::listed(*room)) impl_->lobbyChanged(realm);
+    return ok();
+}
+
+Status RoomService::setRoomProperties(ConnectionId connection, const RoomProperties& properties) {
+    std::lock_guard lock(impl_->mutex);
+    auto* c = impl_->find(connection);
+    if (c == nullptr) return unknownConnection();
+    Room* room = impl_->roomOf(*c);
+    if (room == nullptr) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+    std::size_t fresh = 0;
+    for (const auto& kv : properties) fresh += room->props.count(kv.first) == 0 ? 1 : 0;
+    if (auto bad = impl_->checkProperties(properties, 0)) return *bad;
+    if (room->props.size() + fresh > impl_->settings.maxRoomProperties) {
+        return serviceError(ErrorCode::LimitExceeded, "Too many room properties");
+    }
+    bool lobbyTouched = false;
+    for (const auto& [key, value] : properties) {
+        room->props[key] = value;
+        lobbyTouched = lobbyTouched || isLobbyProperty(*room, key);
+    }
+    auto& realm = impl_->realms[c->realm];
+    if (lobbyTouched) impl_->reindex(realm, *room);
+    for (const auto& m : room->members) {
+        if (auto* member = impl_->find(m.connection)) member->sink(rt::RoomPropertiesChanged{properties});
+    }
+    if (lobbyTouched && Impl::listed(*room)) impl_->lobbyChanged(realm);
+    return ok();
+}
+
+Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPayload& payload) {
+    std::lock_guard lock(impl_->mutex);
+    auto* c = impl_->find(connection);
+    if (c == nullptr) return unknownConnection();
+    if (code < 0 || code > 255) return serviceError(ErrorCode::InvalidRequest, "Event code must be 0 to 255");
+    if (const auto* text = std::get_if<std::string>(&payload);
+        text != nullptr && text->size() > impl_->settings.maxEventTextLength) {
+        return serviceError(ErrorCode::InvalidRequest, "Event payload too long");
+    }
+    Room* room = impl_->roomOf(*c);
+    if (room == nullptr) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+    int sender = -1;
+    for (const auto& m : room->members) {
+        if (m.connection == c->id) sender = m.actor;
+    }
+    for (const auto& m : room->members) {
+        if (m.connection == c->id) continue;
+        if (auto* member = impl_->find(m.connection)) member->sink(rt::Event{RealtimeEvent{code, sender, payload}});
+    }
+    return ok();
+}
+
+std::size_t RoomService::roomCount() const {
+    std::lock_guard lock(impl_->mutex);
+    std::size_t n = 0;
+    for (const auto& [key, realm] : impl_->realms) n += realm.rooms.size();
+    return n;
+}
+
+std::size_t RoomService::connectionCount() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->connections.size();
+}
+
+}  // namespace ludo::core

@@ -1,0 +1,401 @@
+// SQLite implementation of the store.
+#include "server/store/SqliteStore.h"
+
+#include <sqlite3.h>
+
+#include <array>
+
+namespace ludo::store {
+namespace {
+
+// Each entry moves the schema one version up; never edit a released entry, append a new one.
+constexpr std::array kMigrations{
+    R"sql(
+    CREATE TABLE accounts (
+        id TEXT PRIMARY KEY,
+        custom_id TEXT UNIQUE,
+        email TEXT UNIQUE,
+        password_hash TEXT NOT NULL DEFAULT '',
+        social_id TEXT UNIQUE,
+        display_name TEXT NOT NULL DEFAULT '',
+        created_ms INTEGER NOT NULL
+    );
+    CREATE TABLE tokens (
+        kind INTEGER NOT NULL,
+        hash TEXT NOT NULL,
+        account_id TEXT NOT NULL,
+        application_id TEXT NOT NULL DEFAULT '',
+        expires_ms INTEGER NOT NULL,
+        PRIMARY KEY (kind, hash)
+    );
+    CREATE INDEX tokens_by_account ON tokens (kind, account_id);
+    CREATE INDEX tokens_by_expiry ON tokens (expires_ms);
+    CREATE TABLE records (
+        account_id TEXT NOT NULL,
+        key TEXT NOT NULL,
+        value TEXT NOT NULL,
+        updated_ms INTEGER NOT NULL,
+        is_public INTEGER NOT NULL,
+        PRIMARY KEY (account_id, key)
+    );
+    CREATE TABLE friends (
+        account_id TEXT NOT NULL,
+        friend_id TEXT NOT NULL,
+        seq INTEGER PRIMARY KEY AUTOINCREMENT,
+        UNIQUE (account_id, friend_id)
+    );
+    CREATE TABLE news (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        title TEXT NOT NULL,
+        body TEXT NOT NULL,
+        timestamp_ms INTEGER NOT NULL
+    );
+    CREATE INDEX news_by_time ON news (timestamp_ms);
+    )sql",
+};
+
+// An empty text is stored as NULL in the unique columns, so many accounts may lack one.
+bool isEmpty(const std::string& s) { return s.empty(); }
+
+}  // namespace
+
+void SqliteStore::CloseDb::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+
+// A prepared statement, finalised on scope exit. Binds by position starting at 1.
+class SqliteStore::Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+            throw StoreError(std::string("prepare failed: ") + sqlite3_errmsg(db));
+        }
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, const std::string& text) {
+        check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                                SQLITE_TRANSIENT));
+        return *this;
+    }
+    Statement& bindOrNull(int index, const std::string& text) {
+        if (isEmpty(text)) {
+            check(sqlite3_bind_null(stmt_, index));
+            return *this;
+        }
+        return bind(index, text);
+    }
+    Statement& bind(int index, std::int64_t value) {
+        check(sqlite3_bind_int64(stmt_, index, value));
+        return *this;
+    }
+    // True while a row is available.
+    bool step() {
+        int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        lastCode_ = rc;
+        if ((rc & 0xff) == SQLITE_CONSTRAINT) throw ConstraintError();
+        throw StoreError(std::string("step failed: ") + sqlite3_errmsg(db_));
+    }
+    void run() {
+        while (step()) {
+        }
+    }
+    void reset() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    std::string text(int column) const {
+        const auto* p = sqlite3_column_text(stmt_, column);
+        if (p == nullptr) return {};
+        return std::string(reinterpret_cast<const char*>(p),
+                           static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+    }
+    std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+    struct ConstraintError {};
+
+private:
+    void check(int rc) {
+        if (rc != SQLITE_OK) throw StoreError(std::string("bind failed: ") + sqlite3_errmsg(db_));
+    }
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+    int lastCode_ = 0;
+};
+
+namespace {
+
+void exec(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error != nullptr ? error : "unknown error";
+        sqlite3_free(error);
+        throw StoreError("sql failed: " + message);
+    }
+}
+
+// Commits on commit(); rolls back if left without it (an exception on the way).
+class Transaction {
+public:
+    explicit Transaction(sqlite3* db) : db_(db) { exec(db_, "BEGIN IMMEDIATE"); }
+    ~Transaction() {
+        if (!done_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void commit() {
+        exec(db_, "COMMIT");
+        done_ = true;
+    }
+
+private:
+    sqlite3* db_;
+    bool done_ = false;
+};
+
+}  // namespace
+
+SqliteStore::SqliteStore(const std::string& path) {
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &raw,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
+    db_.reset(raw);
+    if (rc != SQLITE_OK) {
+        throw StoreError("cannot open store " + path + ": " +
+                         (raw != nullptr ? sqlite3_errmsg(raw) : "out of memory"));
+    }
+    sqlite3_busy_timeout(db_.get(), 5000);
+    exec(db_.get(), "PRAGMA journal_mode=WAL");
+    // FULL syncs the log at every commit: an acknowledged write survives a crash or power loss.
+    exec(db_.get(), "PRAGMA synchronous=FULL");
+    exec(db_.get(), "PRAGMA foreign_keys=ON");
+    migrate();
+}
+
+SqliteStore::~SqliteStore() = default;
+
+int SqliteStore::latestSchemaVersion() { return static_cast<int>(kMigrations.size()); }
+
+void SqliteStore::migrate() {
+    std::lock_guard lock(mutex_);
+    Statement version(db_.get(), "PRAGMA user_version");
+    int current = version.step() ? static_cast<int>(version.integer(0)) : 0;
+    if (current > latestSchemaVersion()) {
+        throw StoreError("store schema version " + std::to_string(current) +
+                         " is newer than this server knows (" +
+                         std::to_string(latestSchemaVersion()) + ")");
+    }
+    for (int v = current; v < latestSchemaVersion(); ++v) {
+        Transaction tx(db_.get());
+        exec(db_.get(), kMigrations[static_cast<std::size_t>(v)]);
+        exec(db_.get(), ("PRAGMA user_version=" + std::to_string(v + 1)).c_str());
+        tx.commit();
+    }
+}
+
+int SqliteStore::schemaVersion() {
+    std::lock_guard lock(mutex_);
+    Statement version(db_.get(), "PRAGMA user_version");
+    return version.step() ? static_cast<int>(version.integer(0)) : 0;
+}
+
+bool SqliteStore::insertAccount(const AccountRow& a) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_.get(),
+                "INSERT INTO accounts (id, custom_id, email, password_hash, social_id, "
+                "display_name, created_ms) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    s.bind(1, a.id).bindOrNull(2, a.customId).bindOrNull(3, a.email).bind(4, a.passwordHash);
+    s.bindOrNull(5, a.socialId).bind(6, a.displayName).bind(7, a.createdMs);
+    try {
+        s.run();
+    } catch (const Statement::ConstraintError&) {
+        return false;
+    }
+    return true;
+}
+
+std::optional<AccountRow> SqliteStore::accountWhere(const char* sql, const std::string& value) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_.get(), sql);
+    s.bind(1, value);
+    if (!s.step()) return std::nullopt;
+    AccountRow a;
+    a.id = s.text(0);
+    a.customId = s.text(1);
+    a.email = s.text(2);
+    a.passwordHash = s.text(3);
+    a.socialId = s.text(4);
+    a.displayName = s.text(5);
+    a.createdMs = s.integer(6);
+    return a;
+}
+
+#define LUDO_ACCOUNT_COLUMNS \
+    "SELECT id, custom_id, email, password_hash, social_id, display_name, created_ms FROM accounts "
+
+std::optional<AccountRow> SqliteStore::accountById(const std::string& id) {
+    return accountWhere(LUDO_ACCOUNT_COLUMNS "WHERE id = ?", id);
+}
+std::optional<AccountRow> SqliteStore::accountByCustomId(const std::string& customId) {
+    return accountWhere(LUDO_ACCOUNT_COLUMNS "WHERE custom_id = ?", customId);
+}
+std::optional<AccountRow> SqliteStore::accountByEmail(const std::string& email) {
+    return accountWhere(LUDO_ACCOUNT_COLUMNS "WHERE email = ?", email);
+}
+std::optional<AccountRow> SqliteStore::accountBySocialId(const std::string& socialId) {
+    return accountWhere(LUDO_ACCOUNT_COLUMNS "WHERE social_id = ?", socialId);
+}
+#undef LUDO_ACCOUNT_COLUMNS
+
+void SqliteStore::setDisplayName(const std::string& id, const std::string& displayName) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_.get(), "UPDATE accounts SET display_name = ? WHERE id = ?");
+    s.bind(1, displayName).bind(2, id).run();
+}
+
+void SqliteStore::setPasswordHash(const std::string& id, const std::string& hash) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_.get(), "UPDATE accounts SET password_hash = ? WHERE id = ?");
+    s.bind(1, hash).bind(2, id).run();
+}
+
+void SqliteStore::setSocialId(const std::string& id, const std::string& socialId) {
+    std::lock_guard lock(mutex_);
+    Transaction tx(db_.get());
+    Statement clear(db_.get(), "UPDATE accounts SET social_id = NULL WHERE social_id = ?");
+    clear.bind(1, socialId).run();
+    Statement set(db_.get(), "UPDATE accounts SET social_id = ? WHERE id = ?");
+    set.bindOrNull(1, socialId).bind(2, id).run();
+    tx.commit();
+}
+
+void SqliteStore::insertToken(TokenKind kind, const std::string& hash, const TokenRow& row) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_.get(),
+                "INSERT OR REPLACE INTO tokens (kind, hash, account_id, application_id, "
+                "expires_ms) VALUES (?, ?, ?, ?, ?)");
+    s.bind(1, static_cast<std::int64_t>(kind)).bind(2, hash).bind(3, row.accountId);
+    s.bind(4, row.applicationId).bind(5, row.expiresMs).run();
+}
+
+std::optional<TokenRow> SqliteStore::token(TokenKind kind, const std::string& hash) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_.get(),
+                "SELECT account_id, application_id, expires_ms FROM tokens "
+                "WHERE kind = ? AND hash = ?");
+    s.bind(1, static_cast<std::int64_t>(kind)).bind(2, hash);
+    if (!s.step()) return std::nullopt;
+    return TokenRow{s.text(0), s.text(1), s.integer(2)};
+}
+
+std::optional<TokenRow> SqliteStore::takeToken(TokenKind kind, const std::string& hash) {
+    std::lock_guard lock(mutex_);
+    Transaction tx(db_.get());
+    Statement s(db_.get(),
+                "SELECT account_id, application_id, expires_ms FROM tokens "
+                "WHERE kind = ? AND hash = ?");
+    s.bind(1, static_cast<std::int64_t>(kind)).bind(2, hash);
+    if (!s.step()) return std::nullopt;
+    TokenRow row{s.text(0), s.text(1), s.integer(2)};
+    Statement del(db_.get(), "DELETE FROM tokens WHERE kind = ? AND hash = ?");
+    del.bind(1, static_cast<std::int64_t>(kind)).bind(2, hash).run();
+    tx.commit();
+    return row;
+}
+
+void SqliteStore::deleteTokensOf(TokenKind kind, const std::string& accountId) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_.get(), "DELETE FROM tokens WHERE kind = ? AND account_id = ?");
+    s.bind(1, static_cast<std::int64_t>(kind)).bind(2, accountId).run();
+}
+
+void SqliteStore::deleteExpiredTokens(std::int64_t nowMs) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_.get(), "DELETE FROM tokens WHERE expires_ms <= ?");
+    s.bind(1, nowMs).run();
+}
+
+std::map<std::string, RecordEntryRow> SqliteStore::record(const std::string& accountId) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_.get(),
+                "SELECT key, value, updated_ms, is_public FROM records WHERE account_id = ?");
+    s.bind(1, accountId);
+    std::map<std::string, RecordEntryRow> out;
+    while (s.step()) {
+        out[s.text(0)] = RecordEntryRow{s.text(1), s.integer(2), s.integer(3) != 0};
+    }
+    return out;
+}
+
+bool SqliteStore::applyRecordChanges(const std::string& accountId,
+                                     const std::vector<RecordChange>& changes, bool isPublic,
+                                     std::int64_t nowMs, std::size_t maxKeys) {
+    std::lock_guard lock(mutex_);
+    Transaction tx(db_.get());
+    Statement upsert(db_.get(),
+                     "INSERT INTO records (account_id, key, value, updated_ms, is_public) "
+                     "VALUES (?, ?, ?, ?, ?) ON CONFLICT (account_id, key) DO UPDATE SET "
+                     "value = excluded.value, updated_ms = excluded.updated_ms, "
+                     "is_public = excluded.is_public");
+    for (const auto& change : changes) {
+        upsert.bind(1, accountId).bind(2, change.key).bind(3, change.value).bind(4, nowMs);
+        upsert.bind(5, static_cast<std::int64_t>(isPublic ? 1 : 0)).run();
+        upsert.reset();
+    }
+    Statement count(db_.get(), "SELECT COUNT(*) FROM records WHERE account_id = ?");
+    count.bind(1, accountId);
+    count.step();
+    if (static_cast<std::size_t>(count.integer(0)) > maxKeys) return false;  // rolled back
+    tx.commit();
+    return true;
+}
+
+bool SqliteStore::addFriend(const std::string& accountId, const std::string& friendId) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_.get(), "INSERT INTO friends (account_id, friend_id) VALUES (?, ?)");
+    s.bind(1, accountId).bind(2, friendId);
+    try {
+        s.run();
+    } catch (const Statement::ConstraintError&) {
+        return false;
+    }
+    return true;
+}
+
+bool SqliteStore::removeFriend(const std::string& accountId, const std::string& friendId) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_.get(), "DELETE FROM friends WHERE account_id = ? AND friend_id = ?");
+    s.bind(1, accountId).bind(2, friendId).run();
+    return sqlite3_changes(db_.get()) > 0;
+}
+
+std::vector<std::string> SqliteStore::friends(const std::string& accountId) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_.get(), "SELECT friend_id FROM friends WHERE account_id = ? ORDER BY seq");
+    s.bind(1, accountId);
+    std::vector<std::string> out;
+    while (s.step()) out.push_back(s.text(0));
+    return out;
+}
+
+std::int64_t SqliteStore::addNews(const std::string& title, const std::string& body,
+                                  std::int64_t timestampMs) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_.get(), "INSERT INTO news (title, body, timestamp_ms) VALUES (?, ?, ?)");
+    s.bind(1, title).bind(2, body).bind(3, timestampMs).run();
+    return sqlite3_last_insert_rowid(db_.get());
+}
+
+std::vector<NewsRow> SqliteStore::news(std::size_t limit) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_.get(),
+                "SELECT id, title, body, timestamp_ms FROM news "
+                "ORDER BY timestamp_ms DESC, id DESC LIMIT ?");
+    s.bind(1, static_cast<std::int64_t>(limit));
+    std::vector<NewsRow> out;
+    while (s.step()) out.push_back(NewsRow{s.integer(0), s.text(1), s.text(2), s.integer(3)});
+    return out;
+}
+
+}  // namespace ludo::store
