@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DeviceServices.h"
 #include "platform/ServiceError.h"
 
 namespace ludo {
@@ -48,7 +49,8 @@ using SuccessCallback = std::function<void(const T&)>;
 using DoneCallback = std::function<void()>;
 using ErrorCallback = std::function<void(const ServiceError&)>;
 
-class IBackend {
+// Polled once per frame by the device (IPolledService), so answers land between frames.
+class IBackend : public IPolledService {
 public:
     virtual ~IBackend() = default;
 
@@ -110,7 +112,7 @@ public:
                                   SuccessCallback<std::string> onSuccess, ErrorCallback onError) = 0;
 
     // Delivers the answers that have arrived; the device calls it once per frame.
-    virtual void poll() = 0;
+    void poll() override = 0;
 };
 
 }  // namespace ludo

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/DeviceServices.h"
 #include "platform/ServiceError.h"
 
 namespace ludo {
@@ -55,7 +56,8 @@ public:
     virtual void debugReturn(const std::string& /*message*/) {}
 };
 
-class IChat {
+// Polled once per frame by the device (IPolledService), so answers land between frames.
+class IChat : public IPolledService {
 public:
     virtual ~IChat() = default;
 
@@ -71,7 +73,7 @@ public:
     // Services the connection: delivers what has arrived. The game calls it once per frame; the
     // device may poll as well, calling both in one frame delivers nothing twice.
     virtual void service() = 0;
-    void poll() { service(); }
+    void poll() override { service(); }
 
     virtual bool subscribe(const std::vector<std::string>& channels) = 0;
     virtual bool unsubscribe(const std::vector<std::string>& channels) = 0;

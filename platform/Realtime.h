@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/DeviceServices.h"
 #include "platform/ServiceError.h"
 
 namespace ludo {
@@ -107,7 +108,8 @@ public:
     virtual void onDisconnected(DisconnectCause /*cause*/) {}
 };
 
-class IRealtime {
+// Polled once per frame by the device (IPolledService), so answers land between frames.
+class IRealtime : public IPolledService {
 public:
     virtual ~IRealtime() = default;
 
@@ -178,7 +180,7 @@ public:
     virtual void removeEventHandler(int id) = 0;
 
     // Delivers the callbacks and events that have arrived; the device calls it once per frame.
-    virtual void poll() = 0;
+    void poll() override = 0;
 };
 
 }  // namespace ludo
