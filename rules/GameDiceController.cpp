@@ -1,0 +1,146 @@
+// Dice: rolls, faces, and the cues of a turn.
+#include "rules/GameDiceController.h"
+
+#include "config/EnumPhoton.h"
+#include "config/GameManager.h"
+#include "config/StaticStrings.h"
+#include "platform/DeviceServices.h"
+#include "platform/Log.h"
+#include "platform/engine/Animator.h"
+#include "platform/engine/AudioSource.h"
+#include "platform/engine/Button.h"
+#include "platform/engine/Device.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Image.h"
+#include "rules/DiceController2.h"
+#include "rules/IGameGUIController.h"
+#include "rules/LudoGameController.h"
+#include "rules/MovePayloads.h"
+
+namespace ludo {
+namespace {
+
+void setShown(const Handle<GameObject>& object, bool on) {
+    if (object) object->setActive(on);
+}
+
+bool currentPlayerIsBot() {
+    auto& cur = GameManager::Instance().currentPlayer;
+    return cur && cur->isBot;
+}
+
+}  // namespace
+
+void GameDiceController::findController() {
+    if (controller) return;
+    GameObject* holder = LudoController.get();
+    if (!holder) holder = engine().find("GameSpecific", true);
+    if (holder)
+        if (auto* c = holder->getComponent<LudoGameController>()) controller = Handle<LudoGameController>(c);
+}
+
+void GameDiceController::start() {
+    if (!button)
+        if (auto* b = gameObject().getComponent<Button>()) button = Handle<Button>(b);
+    findController();
+    if (button) {
+        button->setInteractable(false);
+        if (!clickListener_) clickListener_ = button->addClickListener([this] { RollDice(); });
+    }
+}
+
+void GameDiceController::RollDice() {
+    if (!isMyDice) return;
+    findController();
+    if (!controller) return;
+    controller->nextShotPossible = false;
+    auto* gui = controller->gUIController();
+    if (gui) gui->PauseTimers();
+    if (button) button->setInteractable(false);
+    setShown(arrowObject, false);
+    log("Roll Dice");
+    const int value = engine().random().rangeInclusive(1, 6);
+    RollDiceStart(value);
+    controller->raiseEvent(code(EnumGame::DiceRoll),
+                           formatDiceRoll(value, gui ? gui->GetCurrentPlayerIndex() : 0));
+    log("Value: " + std::to_string(value));
+}
+
+void GameDiceController::RollDiceBot(int value) {
+    findController();
+    if (controller) {
+        controller->nextShotPossible = false;
+        if (auto* gui = controller->gUIController()) gui->PauseTimers();
+    }
+    log("Roll Dice bot");
+    steps = value;
+    RollDiceStart(value);
+}
+
+void GameDiceController::RollDiceStart(int value) {
+    // A schedule value outside the die is folded onto it the same way on every device.
+    if (value < 1 || value > 6) {
+        log("Die value out of range: " + std::to_string(value));
+        value = ((value % 6) + 6) % 6 + 1;
+    }
+    if (auto* audio = gameObject().getComponent<AudioSource>()) audio->play();
+    steps = value;
+    setShown(diceValueObject, false);
+    Animator* animator = nullptr;
+    if (diceAnim) {
+        diceAnim->setActive(true);
+        animator = diceAnim->getComponent<Animator>();
+    }
+    if (animator && animator->hasClip(DiceController2::kRollClip)) {
+        animator->play(DiceController2::kRollClip);
+    } else {
+        // Without a roll animation the value shows at once.
+        SetDiceValue();
+    }
+}
+
+void GameDiceController::SetDiceValue() {
+    log("Set dice value called");
+    if (diceValueObject) {
+        if (auto* image = diceValueObject->getComponent<Image>())
+            image->setPicture(diceValueSprites[static_cast<std::size_t>(steps - 1)]);
+        diceValueObject->setActive(true);
+    }
+    setShown(diceAnim, false);
+    findController();
+    if (!controller) return;
+    if (auto* gui = controller->gUIController()) gui->restartTimer();
+    if (isMyDice || currentPlayerIsBot()) controller->HighlightPawnsToMove(player, steps);
+}
+
+void GameDiceController::EnableShot() {
+    if (currentPlayerIsBot()) {
+        if (auto* game = GameManager::Instance().miniGame.get()) game->BotTurn(false);
+        setShown(notInteractable, false);
+        return;
+    }
+    if (device().preferences().getInt(StaticStrings::VibrationsKey, 0) == 0) {
+        log("Vibrate");
+        if (auto* vibration = device().service<IVibration>()) vibration->vibrate();
+    } else {
+        log("Vibrations OFF");
+    }
+    findController();
+    if (controller)
+        if (auto* gui = controller->gUIController()) gui->playMyTurnSound();
+    setShown(notInteractable, false);
+    if (button) button->setInteractable(true);
+    setShown(arrowObject, true);
+}
+
+void GameDiceController::DisableShot() {
+    setShown(notInteractable, true);
+    if (button) button->setInteractable(false);
+    setShown(arrowObject, false);
+}
+
+void GameDiceController::EnableDiceShadow() { setShown(notInteractable, true); }
+void GameDiceController::DisableDiceShadow() { setShown(notInteractable, false); }
+
+}  // namespace ludo

@@ -1,0 +1,48 @@
+// One seat's die: the local roll (drawn here and sent to the others), a bot's roll from the
+// schedule, a replayed roll, the face shown when the roll ends, and the cues that a turn began
+// (arrow, button, vibration, turn sound) or that the die is inactive (its cover).
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Handle.h"
+
+namespace ludo {
+
+class Button;
+class GameObject;
+class LudoGameController;
+
+class GameDiceController : public Component {
+public:
+    std::array<std::string, 6> diceValueSprites;  // picture names for the values 1 to 6
+    Handle<GameObject> diceValueObject;
+    Handle<GameObject> diceAnim;
+    Handle<GameObject> arrowObject;
+    Handle<GameObject> notInteractable;
+    Handle<Button> button;
+    bool isMyDice = false;
+    Handle<GameObject> LudoController;
+    Handle<LudoGameController> controller;
+    int steps = 1;
+    int player = 1;
+
+    void RollDice();
+    void RollDiceBot(int value);
+    void RollDiceStart(int steps);
+    void SetDiceValue();
+    void EnableShot();
+    void DisableShot();
+    void EnableDiceShadow();
+    void DisableDiceShadow();
+
+    void start() override;
+
+private:
+    void findController();
+    int clickListener_ = 0;
+};
+
+}  // namespace ludo

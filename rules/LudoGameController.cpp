@@ -1,0 +1,291 @@
+// The rules controller: turns, roll evaluation, bots and replayed events.
+#include "rules/LudoGameController.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "config/EnumPhoton.h"
+#include "config/GameManager.h"
+#include "platform/Log.h"
+#include "platform/engine/Device.h"
+#include "platform/engine/GameObject.h"
+#include "rules/GameDiceController.h"
+#include "rules/IGameGUIController.h"
+#include "rules/LudoPawnController.h"
+#include "rules/MatchEventChannel.h"
+#include "rules/MovePayloads.h"
+#include "rules/MoveRules.h"
+
+namespace ludo {
+
+LudoGameController::LudoGameController() = default;
+LudoGameController::~LudoGameController() = default;
+
+void LudoGameController::onCreated() {
+    GameManager::Instance().miniGame.set(this);
+    if (!channel_) {
+        if (auto* realtime = device().service<IRealtime>())
+            setEventChannel(std::make_unique<RealtimeEventChannel>(*realtime));
+    }
+}
+
+void LudoGameController::start() {
+    if (GameGui) {
+        for (std::size_t i = 0; i < GameGui->componentCount(); ++i) {
+            auto* c = GameGui->component(i);
+            if (dynamic_cast<IGameGUIController*>(c)) {
+                gui_ = Handle<Component>(c);
+                break;
+            }
+        }
+    }
+}
+
+void LudoGameController::onDestroy() {
+    if (channel_ && subscription_) channel_->unsubscribe(subscription_);
+    subscription_ = 0;
+    auto& gm = GameManager::Instance();
+    if (gm.miniGame.get() == static_cast<IMiniGame*>(this)) gm.miniGame.reset();
+}
+
+IGameGUIController* LudoGameController::gUIController() const {
+    if (auto* c = gui_.get()) return dynamic_cast<IGameGUIController*>(c);
+    if (GameGui) {
+        for (std::size_t i = 0; i < GameGui->componentCount(); ++i)
+            if (auto* g = dynamic_cast<IGameGUIController*>(GameGui->component(i))) return g;
+    }
+    return nullptr;
+}
+
+void LudoGameController::setEventChannel(std::unique_ptr<IMatchEventChannel> channel) {
+    if (channel_ && subscription_) channel_->unsubscribe(subscription_);
+    subscription_ = 0;
+    channel_ = std::move(channel);
+    if (channel_) {
+        Handle<Component> self(this);
+        subscription_ = channel_->subscribe([self, this](const RealtimeEvent& e) {
+            if (self) OnEvent(e);
+        });
+    }
+}
+
+void LudoGameController::raiseEvent(int eventCode, EventPayload payload) {
+    if (channel_) channel_->raise(eventCode, std::move(payload));
+}
+
+bool LudoGameController::currentIsBot() const {
+    auto& cur = GameManager::Instance().currentPlayer;
+    return cur && cur->isBot;
+}
+
+std::shared_ptr<PlayerObject> LudoGameController::playerAt(int index) const {
+    auto& players = GameManager::Instance().playerObjects;
+    if (index < 0 || index >= static_cast<int>(players.size())) return nullptr;
+    return players[static_cast<std::size_t>(index)];
+}
+
+void LudoGameController::setMyTurn() {
+    SixStepsCount = 0;
+    GameManager::Instance().diceShot = false;
+    if (dice[0]) dice[0]->EnableShot();
+}
+
+void LudoGameController::setOpponentTurn() {
+    SixStepsCount = 0;
+    GameManager::Instance().diceShot = false;
+    if (dice[0]) dice[0]->DisableShot();
+    Unhighlight();
+}
+
+void LudoGameController::CheckShot() { throw std::logic_error("CheckShot is not implemented by the Ludo game"); }
+
+void LudoGameController::Unhighlight() {
+    for (auto* list : {&Pawns1, &Pawns2, &Pawns3, &Pawns4})
+        for (auto& p : *list)
+            if (p) p->Highlight(false);
+}
+
+void LudoGameController::sendFinishTurnWithDelay() {
+    schedule("sendFinishTurnWithDelay", 1.0f, [this] {
+        if (auto* gui = gUIController()) gui->SendFinishTurn();
+    });
+}
+
+void LudoGameController::passTurnAfterDelay() { sendFinishTurnWithDelay(); }
+
+void LudoGameController::whenBoardAtRest(std::function<void()> action) {
+    if (boardAtRest() && !flushing_) {
+        action();
+        return;
+    }
+    pending_.push_back(std::move(action));
+}
+
+void LudoGameController::walkEnded() {
+    if (walks_ > 0) --walks_;
+    if (walks_ == 0) flushPending();
+}
+
+void LudoGameController::flushPending() {
+    if (flushing_) return;
+    flushing_ = true;
+    while (walks_ == 0 && !pending_.empty()) {
+        auto action = std::move(pending_.front());
+        pending_.pop_front();
+        action();
+    }
+    flushing_ = false;
+}
+
+void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
+    whenBoardAtRest([this, value] { evaluateRoll(value); });
+}
+
+void LudoGameController::evaluateRoll(int value) {
+    auto& gm = GameManager::Instance();
+    botPawns.clear();
+    auto* gui = gUIController();
+    if (gui) gui->restartTimer();
+    steps = value;
+    if (countSixes(value, SixStepsCount, nextShotPossible) == SixesOutcome::ThirdSix) {
+        passTurnAfterDelay();
+        return;
+    }
+    if (!gm.currentPlayer) return;
+    Handle<LudoPawnController> last;
+    for (auto& p : gm.currentPlayer->pawns) {
+        if (p && p->CheckIfCanMove(steps)) {
+            botPawns.push_back(p);
+            last = p;
+        }
+    }
+    const bool bot = currentIsBot();
+    const std::size_t count = botPawns.size();
+    if (count == 0) {
+        log("game controller call finish turn");
+        if (gui) gui->PauseTimers();
+        passTurnAfterDelay();
+        return;
+    }
+    Handle<LudoPawnController> chosen;
+    if (count == 2 && last->inJoint()) {
+        // The joined pair: either pawn moves both; the one named is the pair's non-main pawn.
+        if (last->mainInJoint) {
+            chosen = last->pawnInJoint;
+            if (bot) log("BBB");
+        } else {
+            chosen = last;
+            if (bot) log("AAA");
+        }
+    } else if (count == 1) {
+        chosen = last;
+    }
+    if (chosen) {
+        if (bot)
+            startRoutine(movePawn(chosen, false));
+        else
+            chosen->MakeMove();
+        return;
+    }
+    if (!bot) return;  // the highlighted pawns wait for a press or the turn timer
+    std::vector<int> scores;
+    scores.reserve(count);
+    for (auto& p : botPawns) scores.push_back(p->GetMoveScore(steps));
+    startRoutine(movePawn(botPawns[static_cast<std::size_t>(firstBestIndex(scores))], true));
+}
+
+void LudoGameController::BotTurn(bool first) {
+    auto& gm = GameManager::Instance();
+    if (first) SixStepsCount = 0;
+    const int k = botScheduleIndex(botCounter, gm.botDelays.size());
+    if (k < 0) {
+        // No schedule to play from: the bot passes its turn as if nothing could move.
+        log("Bot schedule empty, bot passes the turn");
+        passTurnAfterDelay();
+        return;
+    }
+    schedule("RollDiceWithDelay", gm.botDelays[static_cast<std::size_t>(k)], [this] { RollDiceWithDelay(); });
+    ++botCounter;
+}
+
+void LudoGameController::RollDiceWithDelay() {
+    auto& gm = GameManager::Instance();
+    const int k = botScheduleIndex(botCounter, gm.botDelays.size());
+    if (k < 0 || gm.botDiceValues.empty() || !gm.currentPlayer || !gm.currentPlayer->dice) {
+        passTurnAfterDelay();
+        return;
+    }
+    const int v = gm.botDiceValues[static_cast<std::size_t>(k) % gm.botDiceValues.size()];
+    gm.currentPlayer->dice->RollDiceBot(v);
+}
+
+Routine LudoGameController::movePawn(Handle<LudoPawnController> pawn, bool delay) {
+    if (delay) {
+        auto& gm = GameManager::Instance();
+        const int k = botScheduleIndex(botCounter, gm.botDelays.size());
+        if (k >= 0) co_await WaitSeconds{gm.botDelays[static_cast<std::size_t>(k)]};
+        ++botCounter;
+    }
+    if (pawn) pawn->MakeMovePC();
+}
+
+void LudoGameController::OnEvent(const RealtimeEvent& event) {
+    log("Received event Ludo: " + std::to_string(event.code));
+    if (event.code == code(EnumGame::DiceRoll))
+        handleDiceRoll(event);
+    else if (event.code == code(EnumGame::PawnMove))
+        handlePawnMove(event);
+}
+
+void LudoGameController::handleDiceRoll(const RealtimeEvent& event) {
+    std::string why;
+    auto roll = parseDiceRoll(event.payload, &why);
+    if (roll && (roll->value < 1 || roll->value > 6)) why = "die value out of range", roll.reset();
+    std::shared_ptr<PlayerObject> player;
+    if (roll && !(player = playerAt(roll->player))) why = "no such player", roll.reset();
+    if (roll && !player->dice) why = "player has no die", roll.reset();
+    if (roll && senderCheck && !senderCheck(event, roll->player)) why = "sender does not hold that seat", roll.reset();
+    if (!roll) {
+        log("Ignored DiceRoll event: " + why);
+        return;
+    }
+    const int value = roll->value;
+    std::weak_ptr<PlayerObject> weak = player;
+    whenBoardAtRest([this, weak, value] {
+        auto p = weak.lock();
+        if (!p || !p->dice) return;
+        if (auto* gui = gUIController()) gui->PauseTimers();
+        p->dice->RollDiceStart(value);
+    });
+}
+
+void LudoGameController::handlePawnMove(const RealtimeEvent& event) {
+    std::string why;
+    auto move = parsePawnMove(event.payload, &why);
+    if (move && (move->steps < 1 || move->steps > 6)) why = "die value out of range", move.reset();
+    std::shared_ptr<PlayerObject> player;
+    if (move && !(player = playerAt(move->player))) why = "no such player", move.reset();
+    if (move && (move->pawn < 0 || move->pawn >= static_cast<int>(player->pawns.size()) ||
+                 !player->pawns[static_cast<std::size_t>(move->pawn)]))
+        why = "no such pawn", move.reset();
+    if (move && senderCheck && !senderCheck(event, move->player)) why = "sender does not hold that seat", move.reset();
+    if (!move) {
+        log("Ignored PawnMove event: " + why);
+        return;
+    }
+    Handle<LudoPawnController> pawn = player->pawns[static_cast<std::size_t>(move->pawn)];
+    const int value = move->steps;
+    whenBoardAtRest([this, pawn, value] {
+        if (!pawn) return;
+        // Judged on this board once it is at rest: a move it cannot make would walk off the
+        // route or through a blockade, so it is refused rather than played.
+        if (!pawn->canMove(value)) {
+            log("Ignored PawnMove event: the move is not legal on this board");
+            return;
+        }
+        steps = value;
+        pawn->MakeMovePC();
+    });
+}
+
+}  // namespace ludo

@@ -1,0 +1,98 @@
+// The rules controller of one match (on the scene object "GameSpecific"): starts and ends the
+// local player's turns for the match controller, turns a rolled value into a decision (sixes,
+// legal pawns, automatic moves, passing the turn), plays bot turns from the shared schedule, and
+// replays the rolls and moves other devices report.
+//
+// Board actions are kept in order: a replayed roll or move, and the evaluation of a roll, wait
+// until every walk on the board has finished, so each device judges every roll on the same
+// board however its frames and the network spread the events.
+#pragma once
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "config/IMiniGame.h"
+#include "platform/Realtime.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Handle.h"
+#include "platform/engine/Routine.h"
+
+namespace ludo {
+
+class GameDiceController;
+class GameObject;
+class IGameGUIController;
+class IMatchEventChannel;
+class LudoPawnController;
+class PlayerObject;
+
+class LudoGameController : public Component, public IMiniGame {
+public:
+    LudoGameController();
+    ~LudoGameController() override;
+
+    std::array<Handle<GameDiceController>, 4> dice;
+    Handle<GameObject> GameGui;
+    std::vector<Handle<LudoPawnController>> Pawns1, Pawns2, Pawns3, Pawns4;
+    int steps = 5;
+    bool nextShotPossible = false;
+    int SixStepsCount = 0;
+    int botCounter = 0;
+    std::vector<Handle<LudoPawnController>> botPawns;
+
+    // Lets the match layer refuse an event whose sender is not the device of the player it
+    // names; unset, every well-formed event is acted on.
+    std::function<bool(const RealtimeEvent& event, int playerIndex)> senderCheck;
+
+    // IMiniGame.
+    void setMyTurn() override;
+    void setOpponentTurn() override;
+    void CheckShot() override;  // refused: not implemented by this game
+    void BotTurn(bool first) override;
+
+    void HighlightPawnsToMove(int player, int steps);
+    void Unhighlight();
+    void sendFinishTurnWithDelay();
+    void RollDiceWithDelay();
+    Routine movePawn(Handle<LudoPawnController> pawn, bool delay);
+    void OnEvent(const RealtimeEvent& event);
+
+    // The match controller found on GameGui (a component implementing the port); null when
+    // there is none.
+    IGameGUIController* gUIController() const;
+    // Replaces the event channel (the device's realtime client by default).
+    void setEventChannel(std::unique_ptr<IMatchEventChannel> channel);
+    void raiseEvent(int code, EventPayload payload);
+
+    // No walk running and no board action waiting.
+    bool boardAtRest() const { return walks_ == 0 && pending_.empty(); }
+    // Runs `action` now when the board is at rest, else after the actions before it.
+    void whenBoardAtRest(std::function<void()> action);
+    void walkBegan() { ++walks_; }
+    void walkEnded();
+
+    void onCreated() override;
+    void start() override;
+    void onDestroy() override;
+
+private:
+    void evaluateRoll(int value);
+    bool currentIsBot() const;
+    void passTurnAfterDelay();
+    void flushPending();
+    void handleDiceRoll(const RealtimeEvent& event);
+    void handlePawnMove(const RealtimeEvent& event);
+    std::shared_ptr<PlayerObject> playerAt(int index) const;
+
+    Handle<Component> gui_;
+    std::unique_ptr<IMatchEventChannel> channel_;
+    int subscription_ = 0;
+    int walks_ = 0;
+    bool flushing_ = false;
+    std::deque<std::function<void()>> pending_;
+};
+
+}  // namespace ludo

@@ -1,0 +1,412 @@
+// Pawns: legality, moves, walking, base and the end of a move.
+#include "rules/LudoPawnController.h"
+
+#include <algorithm>
+#include <string>
+
+#include "config/GameManager.h"
+#include "config/EnumPhoton.h"
+#include "platform/Log.h"
+#include "platform/engine/AudioSource.h"
+#include "platform/engine/Button.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "rules/GameDiceController.h"
+#include "rules/IGameGUIController.h"
+#include "rules/LudoGameController.h"
+#include "rules/LudoPathObjectController.h"
+#include "rules/MovePayloads.h"
+#include "rules/MoveRules.h"
+
+namespace ludo {
+namespace {
+
+// The squares of one pawn's route as the move rules read them.
+struct PawnRoute {
+    const std::vector<Handle<LudoPathObjectController>>& path;
+    int routeLength() const { return static_cast<int>(path.size()); }
+    const LudoPathObjectController* at(int i) const { return path[static_cast<std::size_t>(i)].get(); }
+    int pawnCount(int i) const {
+        auto* sq = at(i);
+        return sq ? static_cast<int>(sq->pawns.size()) : 0;
+    }
+    const LudoPawnController* first(int i) const {
+        auto* sq = at(i);
+        return sq && !sq->pawns.empty() ? sq->pawns.front().get() : nullptr;
+    }
+    bool firstPawnInJoint(int i) const {
+        auto* p = first(i);
+        return p && p->inJoint();
+    }
+    int firstPawnPlayer(int i) const {
+        auto* p = first(i);
+        return p ? p->playerIndex : -1;
+    }
+    bool holdsPlayer(int i, int player) const {
+        auto* sq = at(i);
+        if (!sq) return false;
+        return std::any_of(sq->pawns.begin(), sq->pawns.end(),
+                           [&](const Handle<LudoPawnController>& h) { return h && h->playerIndex == player; });
+    }
+    bool isProtected(int i) const {
+        auto* sq = at(i);
+        return sq && sq->isProtectedPlace;
+    }
+};
+static_assert(RouteQuery<PawnRoute>);
+
+std::shared_ptr<PlayerObject> playerOf(int playerIndex) {
+    auto& gm = GameManager::Instance();
+    if (playerIndex < 0 || playerIndex >= static_cast<int>(gm.playerObjects.size())) return nullptr;
+    return gm.playerObjects[static_cast<std::size_t>(playerIndex)];
+}
+
+bool currentPlayerIsBot() {
+    auto& cur = GameManager::Instance().currentPlayer;
+    return cur && cur->isBot;
+}
+
+void setShown(const Handle<GameObject>& object, bool on) {
+    if (object) object->setActive(on);
+}
+
+}  // namespace
+
+MoverState LudoPawnController::moverState() const { return MoverState{playerIndex, currentPosition, inJoint()}; }
+
+void LudoPawnController::start() {
+    if (auto* found = engine().find("GameSpecific", true))
+        if (auto* c = found->getComponent<LudoGameController>()) ludoController = Handle<LudoGameController>(c);
+    initScale = transform().scale;
+    initPosition = transform().position;
+    if (auto* b = gameObject().getComponentInChildren<Button>(true)) {
+        button_ = Handle<Button>(b);
+        b->setInteractable(false);
+        b->addClickListener([this] {
+            if (highlighted_) MakeMove();
+        });
+    }
+    canMakeJoint = GameManager::Instance().mode == MyGameMode::Master;
+}
+
+void LudoPawnController::onDisable() {
+    // A pawn hidden mid-walk (its player left) never finishes; the board must not wait for it.
+    endWalk();
+}
+
+void LudoPawnController::Highlight(bool active) {
+    const bool on = active && !currentPlayerIsBot();
+    highlighted_ = on;
+    if (button_) button_->setInteractable(on);
+    setShown(highlight, on);
+}
+
+bool LudoPawnController::canMove(int value) const {
+    auto& gm = GameManager::Instance();
+    auto player = playerOf(playerIndex);
+    return canMoveBySteps(PawnRoute{path}, moverState(), value, gm.needToKillOpponentToEnterHome,
+                          player && player->canEnterHome);
+}
+
+bool LudoPawnController::CheckIfCanMove(int value) {
+    if (!canMove(value)) return false;
+    Highlight(true);
+    return true;
+}
+
+int LudoPawnController::GetMoveScore(int value) const {
+    auto& gm = GameManager::Instance();
+    const bool canEnter = gm.currentPlayer && gm.currentPlayer->canEnterHome;
+    return moveScore(PawnRoute{path}, moverState(), value, gm.mode == MyGameMode::Quick, canEnter);
+}
+
+void LudoPawnController::MakeMove() {
+    log("Make move button");
+    auto* ctrl = ludoController.get();
+    if (!ctrl) return;
+    auto* gui = ctrl->gUIController();
+    const int current = gui ? gui->GetCurrentPlayerIndex() : playerIndex;
+    ctrl->raiseEvent(code(EnumGame::PawnMove), formatPawnMove(index, current, ctrl->steps));
+    if (inJoint()) ctrl->steps /= 2;
+    GameManager::Instance().diceShot = true;
+    myTurn = true;
+    if (gui) gui->PauseTimers();
+    ctrl->Unhighlight();
+    walkOrLeave(ctrl->steps);
+}
+
+void LudoPawnController::MakeMovePC() {
+    auto* ctrl = ludoController.get();
+    if (!ctrl) return;
+    if (inJoint()) ctrl->steps /= 2;
+    myTurn = false;
+    if (auto* gui = ctrl->gUIController()) gui->PauseTimers();
+    walkOrLeave(ctrl->steps);
+}
+
+void LudoPawnController::walkOrLeave(int value) {
+    if (isOnBoard) {
+        if (auto partner = pawnInJoint) {
+            partner->myTurn = myTurn;
+            partner->MoveBySteps(value);
+        }
+        MoveBySteps(value);
+    } else {
+        GoToStartPosition();
+    }
+    isOnBoard = true;
+}
+
+Vec2 LudoPawnController::squarePosition(int routeIndex) const {
+    if (routeIndex < 0 || routeIndex >= static_cast<int>(path.size())) return initPosition;
+    auto& sq = path[static_cast<std::size_t>(routeIndex)];
+    return sq ? sq->transform().position : initPosition;
+}
+
+void LudoPawnController::MoveBySteps(int value) {
+    if (currentPosition >= 0 && currentPosition < static_cast<int>(path.size())) {
+        if (auto* sq = path[static_cast<std::size_t>(currentPosition)].get()) {
+            sq->RemovePawn(*this);
+            RepositionPawns(static_cast<int>(sq->pawns.size()), currentPosition);
+        }
+    }
+    gameObject().setAsLastSibling();
+    // Never walk past the home square, whatever a caller asks.
+    value = std::min(value, static_cast<int>(path.size()) - 1 - currentPosition);
+    if (value <= 0) {
+        beginWalk();
+        MoveFinished();
+        return;
+    }
+    beginWalk();
+    for (int i = 0; i < value; ++i) {
+        const Vec2 from = squarePosition(currentPosition);
+        ++currentPosition;
+        const Vec2 to = squarePosition(currentPosition);
+        startRoutine(MoveDelayed(i, from, to, singlePathSpeed, i == value - 1, true));
+    }
+}
+
+Routine LudoPawnController::MoveDelayed(int delay, Vec2 from, Vec2 to, float time, bool last,
+                                        bool playSound) {
+    transform().scale = Vec3{initScale.x * 1.2f, initScale.y * 1.2f, transform().scale.z};
+    if (delay > 0) co_await WaitSeconds{static_cast<float>(delay) * singlePathSpeed};
+    if (playSound && !sound.empty()) {
+        auto& source = sound[static_cast<std::size_t>(currentAudioSource) % sound.size()];
+        if (source) source->play();
+        ++currentAudioSource;
+    }
+    tweenValue(
+        0.0f, 1.0f, time,
+        [this, from, to](float t) { UpdatePosition(Vec2{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}); },
+        [this, last] {
+            if (last) MoveFinished();
+        });
+}
+
+void LudoPawnController::GoToStartPosition() {
+    gameObject().setAsLastSibling();
+    currentPosition = 0;
+    beginWalk();
+    startRoutine(MoveDelayed(0, initPosition, squarePosition(0), MoveToStartPositionSpeed, true, true));
+    if (auto partner = pawnInJoint) {
+        pawnInJoint.reset();
+        mainInJoint = false;
+        partner->pawnInJoint.reset();
+        partner->mainInJoint = false;
+        partner->showSingle();
+        showSingle();
+        partner->GoToStartPosition();
+    }
+}
+
+void LudoPawnController::GoToInitPosition(bool /*callEnd*/) {
+    // Whatever the pawn was doing ends here: a walk in flight must not land it anywhere.
+    stopAllRoutines();
+    cancelTweens();
+    endWalk();
+    if (killedPawnSound) killedPawnSound->play();
+    gameObject().setAsLastSibling();
+    isOnBoard = false;
+    currentPosition = -1;
+    showSingle();
+    if (gameObject().activeInHierarchy())
+        startRoutine(MoveDelayed(0, transform().position, initPosition, MoveToStartPositionSpeed, true, false));
+    else
+        UpdatePosition(initPosition), resetScale();
+    if (auto partner = pawnInJoint) {
+        partner->pawnInJoint.reset();
+        partner->mainInJoint = false;
+        partner->GoToInitPosition(false);
+        pawnInJoint.reset();
+    }
+    mainInJoint = false;
+}
+
+void LudoPawnController::beginWalk() {
+    if (walking_) return;
+    walking_ = true;
+    if (ludoController) ludoController->walkBegan();
+}
+
+void LudoPawnController::endWalk() {
+    if (!walking_) return;
+    walking_ = false;
+    if (ludoController) ludoController->walkEnded();
+}
+
+void LudoPawnController::showSingle() {
+    setShown(pawnTop, true);
+    setShown(pawnTopMultiple, false);
+}
+
+void LudoPawnController::showJoint() {
+    setShown(pawnTop, false);
+    setShown(pawnTopMultiple, true);
+}
+
+void LudoPawnController::MoveFinished() {
+    resetScale();
+    if (currentPosition < 0 || currentPosition >= static_cast<int>(path.size())) {
+        endWalk();
+        return;
+    }
+    auto* sq = path[static_cast<std::size_t>(currentPosition)].get();
+    if (!sq) {
+        endWalk();
+        return;
+    }
+    sq->AddPawn(*this);
+    finishOnSquare(*sq);
+    endWalk();
+}
+
+void LudoPawnController::finishOnSquare(LudoPathObjectController& sq) {
+    auto& gm = GameManager::Instance();
+    auto* ctrl = ludoController.get();
+    if (inJoint() && !mainInJoint) return;  // the main pawn handles the pair
+    if (inJoint()) log("Main in joint");
+    const int n = static_cast<int>(sq.pawns.size());
+    log("Pawns count: " + std::to_string(n));
+    bool continueTurn = true;
+
+    // The home square behaves like a protected square for joints: a pair arriving there splits,
+    // and nothing forms there, or two pawns home would block the other two for ever.
+    if (sq.isProtectedPlace || atHome()) {
+        if (auto partner = pawnInJoint) {
+            showSingle();
+            partner->showSingle();
+            partner->pawnInJoint.reset();
+            partner->mainInJoint = false;
+            pawnInJoint.reset();
+            mainInJoint = false;
+            continueTurn = false;
+            // The former partner now finishes as a single pawn and carries the turn on. When it
+            // is already in the list it stopped earlier as a partner, so it runs here, after this
+            // pawn; otherwise its own last step will run it.
+            if (sq.contains(*partner)) {
+                partner->finishOnSquare(sq);
+            }
+        }
+    } else {
+        // The other pawns, newest first; captures change the list as we go.
+        std::vector<Handle<LudoPawnController>> others(sq.pawns.begin(), sq.pawns.begin() + std::max(0, n - 1));
+        for (int i = static_cast<int>(others.size()) - 1; i >= 0; --i) {
+            auto* other = others[static_cast<std::size_t>(i)].get();
+            if (!other || other == this || !sq.contains(*other)) continue;
+            if (other->playerIndex == playerIndex) {
+                if (canMakeJoint && !inJoint() && !other->inJoint()) {
+                    log("Joint");
+                    mainInJoint = true;
+                    pawnInJoint = Handle<LudoPawnController>(other);
+                    other->mainInJoint = false;
+                    other->pawnInJoint = Handle<LudoPawnController>(this);
+                    showJoint();
+                    other->showJoint();
+                }
+                continue;
+            }
+            const int ofThatPlayer = static_cast<int>(std::count_if(
+                sq.pawns.begin(), sq.pawns.end(),
+                [&](const Handle<LudoPawnController>& h) { return h && h->playerIndex == other->playerIndex; }));
+            if (ofThatPlayer == 1 || canMakeJoint) {
+                if (ctrl) ctrl->nextShotPossible = true;
+                if (auto me = playerOf(playerIndex)) {
+                    me->canEnterHome = true;
+                    setShown(me->homeLockObjects, false);
+                }
+                // Its joint partner goes back with it; take both off the square.
+                auto partner = other->pawnInJoint;
+                other->GoToInitPosition(false);
+                sq.RemovePawn(*other);
+                if (partner) sq.RemovePawn(*partner);
+            }
+        }
+    }
+
+    if (!inJoint()) RepositionPawns(static_cast<int>(sq.pawns.size()), currentPosition);
+    if (atHome() && inHomeSound) inHomeSound->play();
+
+    auto current = gm.currentPlayer;
+    const bool bot = current && current->isBot;
+    if ((myTurn || bot) && atHome() && current) {
+        const int needed = gm.mode == MyGameMode::Quick ? 1 : 4;
+        // A player who has finished takes no further part in the turn.
+        if (current->finishedPawns >= needed) return;
+        ++current->finishedPawns;
+        if (current->finishedPawns == needed) {
+            log("FINISHSSSS");
+            if (ctrl)
+                if (auto* gui = ctrl->gUIController()) gui->FinishedGame();
+            return;
+        }
+        if (ctrl) ctrl->nextShotPossible = true;
+    }
+
+    if (!ctrl) return;
+    auto* gui = ctrl->gUIController();
+    if (continueTurn && ((myTurn && gm.diceShot) || bot)) {
+        if (ctrl->nextShotPossible) {
+            if (current && current->dice) current->dice->EnableShot();
+            if (gui) gui->restartTimer();
+        } else {
+            log("move finished call finish turn");
+            ctrl->sendFinishTurnWithDelay();
+        }
+    } else if (gui) {
+        gui->restartTimer();
+    }
+}
+
+void LudoPawnController::RepositionPawns(int otherCount, int position) {
+    if (otherCount < 1) return;
+    if (position < 0 || position >= static_cast<int>(path.size())) return;
+    auto* sq = path[static_cast<std::size_t>(position)].get();
+    if (!sq) return;
+    const int n = std::min(otherCount, static_cast<int>(sq->pawns.size()));
+    if (n < 1) return;
+    const int me = GameManager::Instance().myPlayerIndex;
+    std::vector<LudoPawnController*> order;
+    for (int j = 0; j < n; ++j) {
+        auto* p = sq->pawns[static_cast<std::size_t>(j)].get();
+        if (!p) continue;
+        if (p->playerIndex == me)
+            order.push_back(p);
+        else
+            order.insert(order.begin(), p);
+    }
+    const Vec2 centre = sq->transform().position;
+    const float scale = sharingScale(n);
+    for (int j = 0; j < static_cast<int>(order.size()); ++j) {
+        auto* p = order[static_cast<std::size_t>(j)];
+        p->UpdatePosition(Vec2{centre.x + sharingOffset(j, n), centre.y});
+        p->transform().scale = Vec3{scale * initScale.x, scale * initScale.y, 0};
+        p->gameObject().setAsLastSibling();
+    }
+}
+
+void LudoPawnController::UpdatePosition(Vec2 pos) { transform().position = pos; }
+
+void LudoPawnController::resetScale() { transform().scale = initScale; }
+
+}  // namespace ludo
