@@ -1,0 +1,65 @@
+// ludo-server: the backend, realtime and chat services on one port.
+//
+//   ludo-server --listen 127.0.0.1:7780 --data DIR        serve
+//   ludo-server --data DIR news add --title T --body B    add a title news item
+//
+// Every setting also comes from an environment variable (LUDO_LISTEN, LUDO_DATA, ...) and from
+// a settings file (--config FILE, INI/TOML "key = value" lines named like the long flags).
+// Flags win over the environment, which wins over the file.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "platform/Log.h"
+#include "server/net/Server.h"
+
+int main(int argc, char** argv) {
+    ludo::server::ServerSettings s;
+    CLI::App app{"ludo-server: backend (HTTP), realtime and chat (WebSocket) services on one port"};
+    app.set_config("--config", "", "Settings file (key = value, named like the long flags)");
+    app.add_option("--listen", s.listen, "Address and port to listen on; loopback unless opened on purpose")
+        ->envname("LUDO_LISTEN")->capture_default_str();
+    app.add_option("--data", s.dataDir, "Data directory: SQLite store, mail outbox, secret key file")
+        ->envname("LUDO_DATA")->capture_default_str();
+    app.add_option("--threads", s.threads, "Network threads")->envname("LUDO_THREADS")->capture_default_str();
+    app.add_option("--ticket-lifetime", s.ticketLifetimeSeconds, "Backend session ticket lifetime, seconds")
+        ->envname("LUDO_TICKET_LIFETIME")->capture_default_str();
+    app.add_option("--token-lifetime", s.tokenLifetimeSeconds, "Realtime/chat token lifetime, seconds")
+        ->envname("LUDO_TOKEN_LIFETIME")->capture_default_str();
+    app.add_option("--max-body", s.maxBodyBytes, "Largest HTTP request body, bytes")
+        ->envname("LUDO_MAX_BODY")->capture_default_str();
+    app.add_option("--max-header", s.maxHeaderBytes, "Largest HTTP request header block, bytes")
+        ->envname("LUDO_MAX_HEADER")->capture_default_str();
+    app.add_option("--max-message", s.maxMessageBytes, "Largest WebSocket message, bytes")
+        ->envname("LUDO_MAX_MESSAGE")->capture_default_str();
+    app.add_option("--max-queued", s.maxQueuedMessages, "Outgoing messages queued for one client before it is dropped")
+        ->envname("LUDO_MAX_QUEUED")->capture_default_str();
+    app.add_option("--max-connections-per-address", s.maxConnectionsPerAddress, "Open connections from one address")
+        ->envname("LUDO_MAX_CONNECTIONS_PER_ADDRESS")->capture_default_str();
+    app.add_option("--requests-per-second", s.requestsPerSecond, "Sustained requests per session per second")
+        ->envname("LUDO_REQUESTS_PER_SECOND")->capture_default_str();
+    app.add_option("--request-burst", s.requestBurst, "Requests a session may send in a burst above the rate")
+        ->envname("LUDO_REQUEST_BURST")->capture_default_str();
+    app.add_option("--handshake-timeout", s.handshakeTimeoutSeconds, "Seconds for a request or WebSocket hello")
+        ->envname("LUDO_HANDSHAKE_TIMEOUT")->capture_default_str();
+    app.add_option("--idle-timeout", s.idleTimeoutSeconds, "Seconds of silence before a WebSocket is closed")
+        ->envname("LUDO_IDLE_TIMEOUT")->capture_default_str();
+    app.add_option("--max-rooms-listed", s.maxRoomsListed, "Rooms in one lobby listing")
+        ->envname("LUDO_MAX_ROOMS_LISTED")->capture_default_str();
+
+    auto* news = app.add_subcommand("news", "Title news");
+    auto* newsAdd = news->add_subcommand("add", "Add a title news item to the store of --data");
+    std::string title;
+    std::string body;
+    newsAdd->add_option("--title", title, "Title")->required();
+    newsAdd->add_option("--body", body, "Body: text, then ';' and a picture address")->required();
+    news->require_subcommand(1);
+
+    CLI11_PARSE(app, argc, argv);
+
+    // The server's log goes to standard error, always.
+    ludo::LogSink sink([](std::string_view line) { std::cerr << line << '\n'; });
+
+    if (*newsAdd) return ludo::server::addNewsItem(s.dataDir, title, body);
+    return ludo::server::Server(s).run();
+}

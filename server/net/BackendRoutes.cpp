@@ -1,0 +1,197 @@
+// Backend routes: request checking, ticket authentication, the call into the services.
+#include "server/net/BackendRoutes.h"
+
+#include "platform/Log.h"
+#include "server/core/Services.h"
+#include "server/store/Store.h"
+
+namespace ludo::server {
+namespace {
+
+using Json = wire::Json;
+
+// Generous upper bounds on the wire; the services check their own, tighter limits.
+constexpr std::size_t kMaxField = 16 * 1024;
+constexpr std::size_t kMaxId = 256;
+
+HttpAnswer okAnswer(Json body) { return HttpAnswer{200, wire::dump(body)}; }
+
+HttpAnswer errorAnswer(const ServiceError& e) {
+    return HttpAnswer{wire::httpStatusFor(e.code), wire::httpError(e.code, e.message)};
+}
+
+HttpAnswer bad(std::string_view message) {
+    return HttpAnswer{400, wire::httpError(ErrorCode::InvalidRequest, message)};
+}
+
+Json grantJson(const core::SessionGrant& g) {
+    return Json{{"accountId", g.accountId}, {"newlyCreated", g.newlyCreated}, {"ticket", g.ticket},
+                {"expiresMs", g.expiresMs}};
+}
+
+Json recordJson(const UserData& data) {
+    Json out = Json::object();
+    for (const auto& [key, entry] : data) {
+        out[key] = Json{{"value", entry.value},
+                        {"updatedMs", entry.lastUpdatedMs},
+                        {"public", entry.visibility == UserDataVisibility::Public}};
+    }
+    return out;
+}
+
+}  // namespace
+
+BackendRoutes::BackendRoutes(core::Services& services, const ServerSettings& settings)
+    : services_(services), settings_(settings) {}
+
+HttpAnswer BackendRoutes::handle(const std::string& target, std::string_view body,
+                                 const std::string& bearer) {
+    auto json = wire::parseObject(body.empty() ? std::string_view("{}") : body);
+    if (!json) return bad("body must be a JSON object");
+    try {
+        return route(target, *json, bearer);
+    } catch (const store::StoreError& e) {
+        // The store's message may name tables or paths; the client gets a plain answer.
+        log(std::string("Store error on ") + target + ": " + e.what());
+        return HttpAnswer{500, wire::httpError(ErrorCode::Internal, "storage failure")};
+    } catch (const std::exception& e) {
+        log(std::string("Backend error on ") + target + ": " + e.what());
+        return HttpAnswer{500, wire::httpError(ErrorCode::Internal, "internal error")};
+    }
+}
+
+bool BackendRoutes::allowSession(const std::string& account) {
+    std::lock_guard lock(rateMutex_);
+    auto it = rates_.find(account);
+    if (it == rates_.end()) {
+        // Bounded: forget idle sessions once the map grows large.
+        if (rates_.size() > 100000) rates_.clear();
+        it = rates_.emplace(account, RateLimiter(settings_.requestsPerSecond, settings_.requestBurst)).first;
+    }
+    return it->second.allow();
+}
+
+HttpAnswer BackendRoutes::route(const std::string& target, const Json& body, const std::string& bearer) {
+    auto& accounts = services_.accounts();
+    const std::string titleId = wire::text(body, "titleId", kMaxId, true).value_or("");
+
+    if (target == "/v1/login/custom") {
+        auto customId = wire::text(body, "customId", kMaxField);
+        auto create = body.contains("create") ? wire::boolean(body, "create") : std::optional<bool>(false);
+        if (!customId || !create) return bad("needs customId (text) and create (bool)");
+        auto r = accounts.loginWithCustomId(titleId, *customId, *create);
+        return r ? okAnswer(grantJson(r.value())) : errorAnswer(r.error());
+    }
+    if (target == "/v1/login/email") {
+        auto email = wire::text(body, "email", kMaxField);
+        auto password = wire::text(body, "password", kMaxField, true);
+        if (!email || !password) return bad("needs email and password");
+        auto r = accounts.loginWithEmail(titleId, *email, *password);
+        return r ? okAnswer(grantJson(r.value())) : errorAnswer(r.error());
+    }
+    if (target == "/v1/register") {
+        auto email = wire::text(body, "email", kMaxField);
+        auto password = wire::text(body, "password", kMaxField, true);
+        auto userName = wire::text(body, "userName", kMaxField, true).value_or("");
+        if (!email || !password) return bad("needs email and password");
+        auto r = accounts.registerUser(titleId, *email, *password, userName);
+        return r ? okAnswer(grantJson(r.value())) : errorAnswer(r.error());
+    }
+    if (target == "/v1/recovery") {
+        auto email = wire::text(body, "email", kMaxField);
+        if (!email) return bad("needs email");
+        auto r = accounts.sendAccountRecoveryEmail(titleId, *email);
+        return r ? okAnswer(Json::object()) : errorAnswer(r.error());
+    }
+    if (target == "/v1/login/social") {
+        auto token = wire::text(body, "accessToken", kMaxField);
+        auto create = body.contains("create") ? wire::boolean(body, "create") : std::optional<bool>(false);
+        if (!token || !create) return bad("needs accessToken and create (bool)");
+        auto r = accounts.loginWithSocial(titleId, *token, *create);
+        return r ? okAnswer(grantJson(r.value())) : errorAnswer(r.error());
+    }
+
+    // Everything below acts for the ticket's account and nothing else.
+    if (bearer.empty()) {
+        return HttpAnswer{401, wire::httpError(ErrorCode::NotAuthenticated, "session ticket required")};
+    }
+    auto account = accounts.authenticate(bearer);
+    if (!account) {
+        return HttpAnswer{401, wire::httpError(ErrorCode::NotAuthenticated, "session ticket unknown or expired")};
+    }
+    if (!allowSession(account.value())) {
+        return HttpAnswer{429, wire::httpError(ErrorCode::LimitExceeded, "too many requests for this session")};
+    }
+    return authorised(target, body, account.value());
+}
+
+HttpAnswer BackendRoutes::authorised(const std::string& target, const Json& body, const std::string& account) {
+    if (target == "/v1/link/social") {
+        auto token = wire::text(body, "accessToken", kMaxField);
+        auto force = body.contains("forceLink") ? wire::boolean(body, "forceLink") : std::optional<bool>(false);
+        if (!token || !force) return bad("needs accessToken and forceLink (bool)");
+        auto r = services_.accounts().linkSocialAccount(account, *token, *force);
+        return r ? okAnswer(Json::object()) : errorAnswer(r.error());
+    }
+    if (target == "/v1/displayName") {
+        auto name = wire::text(body, "displayName", kMaxField, true);
+        if (!name) return bad("needs displayName");
+        auto r = services_.accounts().updateDisplayName(account, *name);
+        return r ? okAnswer(Json{{"displayName", r.value()}}) : errorAnswer(r.error());
+    }
+    if (target == "/v1/userData/get") {
+        auto target = body.contains("accountId") ? wire::text(body, "accountId", kMaxId, true)
+                                                 : std::optional<std::string>("");
+        if (!target) return bad("accountId must be a text");
+        auto r = services_.records().getUserData(account, *target);
+        return r ? okAnswer(Json{{"data", recordJson(r.value())}}) : errorAnswer(r.error());
+    }
+    if (target == "/v1/userData/update") {
+        auto it = body.find("changes");
+        if (it == body.end() || !it->is_object()) return bad("needs changes {key: text}");
+        std::map<std::string, std::string> changes;
+        for (auto c = it->begin(); c != it->end(); ++c) {
+            if (!c.value().is_string()) return bad("every change must be a text value");
+            changes.emplace(c.key(), c.value().get<std::string>());
+        }
+        auto isPublic = body.contains("public") ? wire::boolean(body, "public") : std::optional<bool>(false);
+        if (!isPublic) return bad("public must be a bool");
+        auto r = services_.records().updateUserData(
+            account, changes, *isPublic ? UserDataVisibility::Public : UserDataVisibility::Private);
+        return r ? okAnswer(Json::object()) : errorAnswer(r.error());
+    }
+    if (target == "/v1/friends/get") {
+        auto r = services_.friends().friends(account);
+        if (!r) return errorAnswer(r.error());
+        Json list = Json::array();
+        for (const auto& f : r.value())
+            list.push_back(Json{{"accountId", f.accountId}, {"titleDisplayName", f.titleDisplayName}});
+        return okAnswer(Json{{"friends", list}});
+    }
+    if (target == "/v1/friends/add" || target == "/v1/friends/remove") {
+        auto friendId = wire::text(body, "friendId", kMaxId);
+        if (!friendId) return bad("needs friendId");
+        auto r = target == "/v1/friends/add" ? services_.friends().addFriend(account, *friendId)
+                                             : services_.friends().removeFriend(account, *friendId);
+        return r ? okAnswer(Json::object()) : errorAnswer(r.error());
+    }
+    if (target == "/v1/news/get") {
+        auto count = wire::integer(body, "count", 1, 1000000);
+        if (!count) return bad("needs count (integer of at least 1)");
+        auto r = services_.news().news(static_cast<int>(*count));
+        if (!r) return errorAnswer(r.error());
+        Json list = Json::array();
+        for (const auto& n : r.value())
+            list.push_back(Json{{"newsId", n.newsId}, {"title", n.title}, {"body", n.body}, {"timestampMs", n.timestampMs}});
+        return okAnswer(Json{{"news", list}});
+    }
+    if (target == "/v1/token/realtime") {
+        auto appId = wire::text(body, "applicationId", kMaxId, true);
+        if (!appId) return bad("needs applicationId");
+        auto r = services_.tokens().issue(account, *appId);
+        return r ? okAnswer(Json{{"token", r.value()}}) : errorAnswer(r.error());
+    }
+    return HttpAnswer{404, wire::httpError(ErrorCode::InvalidRequest, "unknown route")};
+}
+
+}  // namespace ludo::server

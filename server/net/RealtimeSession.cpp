@@ -1,0 +1,169 @@
+// Realtime commands from the wire to the room service, and its messages back.
+#include "server/net/RealtimeSession.h"
+
+#include <boost/asio/post.hpp>
+
+#include "platform/Log.h"
+#include "server/core/Services.h"
+#include "server/net/RealtimeWire.h"
+#include "server/net/ServerContext.h"
+
+namespace ludo::server {
+namespace {
+
+constexpr int kMaxStrikes = 20;
+constexpr std::size_t kMaxIdText = 128;
+constexpr std::size_t kMaxTokenText = 512;
+
+}  // namespace
+
+RealtimeSession::RealtimeSession(tcp::socket&& socket, ServerContext& context,
+                                 std::unique_ptr<ConnectionLimiter::Slot> slot)
+    : WsSession(std::move(socket), context.settings, std::move(slot)), context_(context) {}
+
+void RealtimeSession::refuse(ErrorCode code, std::string_view message, std::string_view re) {
+    sendNow(std::make_shared<const std::string>(wire::wsError(code, message, re)));
+    if (++strikes_ >= kMaxStrikes) closeNow(websocket::close_code::policy_error, "too many bad requests");
+}
+
+void RealtimeSession::onMessage(std::string_view text) {
+    auto msg = wire::parseObject(text);
+    if (!msg) return refuse(ErrorCode::InvalidRequest, "message is not a JSON object", "");
+    auto type = wire::text(*msg, "t", 32);
+    if (!type) return refuse(ErrorCode::InvalidRequest, "missing message type \"t\"", "");
+    if (!connection_) {
+        if (*type != "hello") {
+            sendNow(std::make_shared<const std::string>(
+                wire::wsError(ErrorCode::NotAuthenticated, "hello expected first", *type)));
+            return closeNow(websocket::close_code::policy_error, "hello expected first");
+        }
+        return hello(*msg);
+    }
+    if (!allowRequest()) return refuse(ErrorCode::LimitExceeded, "too many requests", *type);
+    command(*type, *msg);
+}
+
+void RealtimeSession::hello(const wire::Json& msg) {
+    auto version = wire::integer(msg, "v", 0, 1000);
+    if (!version || *version != wire::kProtocolVersion) {
+        sendNow(std::make_shared<const std::string>(
+            wire::wsError(ErrorCode::InvalidRequest, "unsupported protocol version", "hello")));
+        return closeNow(websocket::close_code::policy_error, "unsupported protocol version");
+    }
+    auto userName = wire::text(msg, "userName", kMaxIdText);
+    auto token = wire::text(msg, "token", kMaxTokenText);
+    auto userId = wire::text(msg, "userId", kMaxIdText, true);
+    auto appId = wire::text(msg, "appId", kMaxIdText, true);
+    auto gameVersion = wire::text(msg, "gameVersion", kMaxIdText, true);
+    if (!userName || !token || !userId || !appId || !gameVersion) {
+        sendNow(std::make_shared<const std::string>(wire::wsError(
+            ErrorCode::InvalidRequest, "hello needs userName, token, userId, appId, gameVersion", "hello")));
+        return closeNow(websocket::close_code::policy_error, "malformed hello");
+    }
+    if (context_.stopping()) {
+        return closeNow(websocket::close_code::going_away, "server is shutting down");
+    }
+    RealtimeAuth auth{*userName, *token, *userId};
+    std::weak_ptr<WsSession> weak = weak_from_this();
+    // Called under the room service's lock, in delivery order: only hop onto our strand.
+    auto sink = [weak](core::RealtimeMessage message) {
+        if (auto s = weak.lock()) {
+            boost::asio::post(s->executor(), [s, message = std::move(message)]() mutable {
+                static_cast<RealtimeSession&>(*s).deliver(std::move(message));
+            });
+        }
+    };
+    auto result = context_.services.rooms().connect(auth, *appId, *gameVersion, sink);
+    if (!result) {
+        // The reason stays vague on purpose: unknown, expired and foreign tokens look alike.
+        wire::Json bye{{"t", "bye"}, {"cause", "auth"},
+                       {"error", {{"code", errorCodeName(result.error().code)}, {"message", "authentication failed"}}}};
+        sendNow(std::make_shared<const std::string>(wire::dump(bye)));
+        return closeNow(websocket::close_code::policy_error, "authentication failed");
+    }
+    connection_ = result.value();
+    helloDone();
+}
+
+void RealtimeSession::command(const std::string& type, const wire::Json& msg) {
+    auto& rooms = context_.services.rooms();
+    const auto id = *connection_;
+    Status status = ok();
+    if (type == "ev") {
+        auto code = wire::integer(msg, "c", 0, 255);
+        auto payload = wire::payloadField(msg, "p");
+        if (!code || !payload) return refuse(ErrorCode::InvalidRequest, "ev needs c (0..255) and p (null, int or text)", type);
+        status = rooms.raiseEvent(id, static_cast<int>(*code), *payload);
+    } else if (type == "joinLobby") {
+        status = rooms.joinLobby(id);
+    } else if (type == "leaveLobby") {
+        status = rooms.leaveLobby(id);
+    } else if (type == "findRoom") {
+        auto rid = wire::integer(msg, "rid", 0, (1LL << 53));
+        auto name = wire::text(msg, "name", kMaxIdText);
+        if (!rid || !name) return refuse(ErrorCode::InvalidRequest, "findRoom needs rid and name", type);
+        status = rooms.findRoom(id, static_cast<std::uint64_t>(*rid), *name);
+    } else if (type == "joinRandom") {
+        auto expected = wire::propertiesField(msg, "expect");
+        auto max = msg.contains("max") ? wire::integer(msg, "max", 0, 1000) : std::optional<long long>(0);
+        if (!expected || !max) return refuse(ErrorCode::InvalidRequest, "joinRandom needs expect {} and max", type);
+        status = rooms.joinRandomRoom(id, *expected, static_cast<int>(*max));
+    } else if (type == "create") {
+        auto name = msg.contains("name") ? wire::text(msg, "name", kMaxIdText, true) : std::optional<std::string>("");
+        auto options = wire::roomOptionsField(msg, "options");
+        if (!name || !options) return refuse(ErrorCode::InvalidRequest, "create needs name and options", type);
+        status = rooms.createRoom(id, *name, *options);
+    } else if (type == "join") {
+        auto name = wire::text(msg, "name", kMaxIdText);
+        if (!name) return refuse(ErrorCode::InvalidRequest, "join needs name", type);
+        status = rooms.joinRoom(id, *name);
+    } else if (type == "leave") {
+        status = rooms.leaveRoom(id);
+    } else if (type == "setOpen" || type == "setVisible") {
+        auto value = wire::boolean(msg, "value");
+        if (!value) return refuse(ErrorCode::InvalidRequest, type + " needs value (bool)", type);
+        status = type == "setOpen" ? rooms.setRoomOpen(id, *value) : rooms.setRoomVisible(id, *value);
+    } else if (type == "setProps") {
+        auto props = wire::propertiesField(msg, "props");
+        if (!props || props->empty()) return refuse(ErrorCode::InvalidRequest, "setProps needs props {}", type);
+        status = rooms.setRoomProperties(id, *props);
+    } else if (type == "bye") {
+        return closeNow(websocket::close_code::normal, "bye");
+    } else {
+        return refuse(ErrorCode::InvalidRequest, "unknown message type", type);
+    }
+    if (!status) refuse(status.error().code, status.error().message, type);
+}
+
+void RealtimeSession::deliver(core::RealtimeMessage message) {
+    if (auto bye = std::get_if<core::rt::Disconnected>(&message)) {
+        (void)bye;
+        sendNow(std::make_shared<const std::string>(wire::encode(message)));
+        connection_.reset();  // the service has already forgotten it
+        return closeNow(websocket::close_code::going_away, "disconnected by the server");
+    }
+    sendNow(std::make_shared<const std::string>(wire::encode(message)));
+}
+
+void RealtimeSession::onOpen() { context_.sessions.add(shared_from_this()); }
+
+void RealtimeSession::onShutdown() {
+    if (connection_) {
+        // The service tells the others in the room and answers with a goodbye, which closes.
+        auto id = *connection_;
+        connection_.reset();
+        context_.services.rooms().disconnect(id, DisconnectCause::ServerDisconnect);
+    } else {
+        closeNow(websocket::close_code::going_away, "server is shutting down");
+    }
+}
+
+void RealtimeSession::onClosed() {
+    context_.sessions.remove(this);
+    if (connection_) {
+        context_.services.rooms().disconnect(*connection_, DisconnectCause::ConnectionLost);
+        connection_.reset();
+    }
+}
+
+}  // namespace ludo::server

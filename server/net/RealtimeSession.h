@@ -1,0 +1,36 @@
+// A realtime client over WebSocket: the first message authenticates (hello with user name and
+// token), every later one is a command for the room service. What the service tells this
+// connection comes back through its sink, in order, and is sent as JSON.
+#pragma once
+
+#include <optional>
+
+#include "server/core/RealtimeMessages.h"
+#include "server/net/Wire.h"
+#include "server/net/WsSession.h"
+
+namespace ludo::server {
+
+struct ServerContext;
+
+class RealtimeSession final : public WsSession {
+public:
+    RealtimeSession(tcp::socket&& socket, ServerContext& context,
+                    std::unique_ptr<ConnectionLimiter::Slot> slot);
+
+private:
+    void onMessage(std::string_view text) override;
+    void onOpen() override;
+    void onClosed() override;
+    void onShutdown() override;
+    void hello(const wire::Json& msg);
+    void command(const std::string& type, const wire::Json& msg);
+    void deliver(core::RealtimeMessage message);
+    void refuse(ErrorCode code, std::string_view message, std::string_view re);
+
+    ServerContext& context_;
+    std::optional<core::ConnectionId> connection_;
+    int strikes_ = 0;  // malformed or refused requests; too many closes the connection
+};
+
+}  // namespace ludo::server

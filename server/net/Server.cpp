@@ -1,0 +1,235 @@
+// The server's lifetime: data directory, services, listener, threads, signals, shutdown.
+#include "server/net/Server.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <thread>
+#include <vector>
+
+#include "platform/Log.h"
+#include "server/core/Crypto.h"
+#include "server/core/Services.h"
+#include "server/net/BackendRoutes.h"
+#include "server/net/Listener.h"
+#include "server/net/ServerContext.h"
+#include "server/net/WsSession.h"
+#include "server/store/SqliteStore.h"
+
+namespace ludo::server {
+
+namespace fs = std::filesystem;
+namespace asio = boost::asio;
+
+std::optional<std::string> Server::prepareDataDir(const std::string& dataDir) {
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    if (ec) {
+        log("Cannot create the data directory " + dataDir + ": " + ec.message());
+        return std::nullopt;
+    }
+    // The store and the outbox hold account data: nobody but the owner reads them.
+    ::chmod(dataDir.c_str(), 0700);
+    return (fs::path(dataDir) / "ludo.sqlite3").string();
+}
+
+std::string Server::loadOrCreateSecretKey(const std::string& dataDir) {
+    const std::string path = (fs::path(dataDir) / "secret.key").string();
+    if (fs::exists(path)) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
+            // Tighten rather than refuse: the key has not been used by us with wider rights.
+            log("Secret key file was readable by others; permissions set to owner-only");
+            ::chmod(path.c_str(), 0600);
+        }
+        std::ifstream in(path);
+        std::string key;
+        std::getline(in, key);
+        if (key.size() < 64) {
+            log("Secret key file " + path + " is unreadable or too short");
+            return {};
+        }
+        return key;
+    }
+    if (sodium_init() < 0) return {};
+    std::string key = core::randomHex(32);
+    // Created with owner-only rights from the start; never briefly readable by others.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0) {
+        log("Cannot create the secret key file " + path);
+        return {};
+    }
+    std::string line = key + "\n";
+    bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    written = ::fsync(fd) == 0 && written;
+    ::close(fd);
+    if (!written) {
+        log("Cannot write the secret key file " + path);
+        return {};
+    }
+    log("Created secret key file " + path);
+    return key;
+}
+
+namespace {
+
+core::ServiceSettings serviceSettings(const ServerSettings& s) {
+    core::ServiceSettings out;
+    out.sessionLifetimeMs = static_cast<std::int64_t>(s.ticketLifetimeSeconds) * 1000;
+    out.realtimeTokenLifetimeMs = static_cast<std::int64_t>(s.tokenLifetimeSeconds) * 1000;
+    out.maxListedRooms = static_cast<std::size_t>(s.maxRoomsListed);
+    return out;
+}
+
+std::unique_ptr<core::Services> openServices(const ServerSettings& settings) {
+    auto storePath = Server::prepareDataDir(settings.dataDir);
+    if (!storePath) return nullptr;
+    if (Server::loadOrCreateSecretKey(settings.dataDir).empty()) return nullptr;
+    try {
+        auto store = std::make_unique<store::SqliteStore>(*storePath);
+        auto outbox = std::make_shared<core::DirectoryMailOutbox>((fs::path(settings.dataDir) / "outbox").string());
+        return std::make_unique<core::Services>(std::move(store), std::make_shared<core::SystemClock>(),
+                                                std::move(outbox), serviceSettings(settings));
+    } catch (const std::exception& e) {
+        log(std::string("Cannot open the store: ") + e.what());
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+struct Server::Impl {
+    ServerSettings settings;
+    std::unique_ptr<core::Services> services;
+    std::unique_ptr<BackendRoutes> backend;
+    SessionRegistry sessions;
+    std::atomic<bool> stopping{false};
+    asio::io_context ioc;
+    std::unique_ptr<asio::thread_pool> pool;
+    std::unique_ptr<ServerContext> context;
+    std::shared_ptr<Listener> listener;
+
+    explicit Impl(ServerSettings s) : settings(std::move(s)), ioc(settings.threads) {}
+
+    void beginShutdown() {
+        if (stopping.exchange(true)) return;
+        log("Stopping: no new connections, telling connected clients");
+        listener->stop();
+        for (auto& weak : sessions.snapshot()) {
+            if (auto session = weak.lock()) session->shutdown();
+        }
+        auto timer = std::make_shared<asio::steady_timer>(ioc);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        waitForSessions(timer, deadline);
+    }
+
+    // Polls until every WebSocket has closed (bounded), then lets the threads go.
+    void waitForSessions(std::shared_ptr<asio::steady_timer> timer, std::chrono::steady_clock::time_point deadline) {
+        if (sessions.size() == 0 || std::chrono::steady_clock::now() >= deadline) {
+            ioc.stop();
+            return;
+        }
+        timer->expires_after(std::chrono::milliseconds(20));
+        timer->async_wait([this, timer, deadline](boost::system::error_code) { waitForSessions(timer, deadline); });
+    }
+
+    void schedulePurge(std::shared_ptr<asio::steady_timer> timer) {
+        timer->expires_after(std::chrono::minutes(10));
+        timer->async_wait([this, timer](boost::system::error_code ec) {
+            if (ec || stopping) return;
+            asio::post(*pool, [this] {
+                try {
+                    services->purgeExpired();
+                } catch (const std::exception& e) {
+                    log(std::string("Purge of expired tickets failed: ") + e.what());
+                }
+            });
+            schedulePurge(timer);
+        });
+    }
+};
+
+Server::Server(ServerSettings settings) : impl_(std::make_unique<Impl>(std::move(settings))) {}
+Server::~Server() = default;
+
+int Server::run() {
+    auto& d = *impl_;
+    if (auto problem = validate(d.settings)) {
+        log("Bad setting: " + *problem);
+        return 2;
+    }
+    auto address = parseListenAddress(d.settings.listen);
+    boost::system::error_code ec;
+    auto ip = asio::ip::make_address(address->host, ec);
+    if (ec) {
+        log("Listen address must be a numeric IP address: " + address->host);
+        return 2;
+    }
+    d.services = openServices(d.settings);
+    if (!d.services) return 1;
+    d.backend = std::make_unique<BackendRoutes>(*d.services, d.settings);
+    d.pool = std::make_unique<asio::thread_pool>(std::max(2, d.settings.threads));
+    d.context.reset(new ServerContext{
+        d.settings, std::make_shared<ConnectionLimiter>(d.settings.maxConnectionsPerAddress), *d.backend,
+        *d.services, d.sessions,
+        [&d](std::function<void()> work) { asio::post(*d.pool, std::move(work)); },
+        [&d] { return d.stopping.load(); }});
+    d.listener = std::make_shared<Listener>(d.ioc, *d.context);
+    if (!d.listener->open(tcp::endpoint(ip, address->port))) return 1;
+    d.listener->run();
+
+    asio::signal_set signals(d.ioc, SIGTERM, SIGINT);
+    signals.async_wait([&d](boost::system::error_code sec, int) {
+        if (!sec) d.beginShutdown();
+    });
+    auto purgeTimer = std::make_shared<asio::steady_timer>(d.ioc);
+    d.schedulePurge(purgeTimer);
+
+    auto local = d.listener->localEndpoint();
+    // Tests and scripts wait for this line; it carries the port actually bound (for port 0).
+    std::cout << "LISTENING " << local.address().to_string() << ":" << local.port() << " pid=" << ::getpid()
+              << std::endl;
+    log("ludo-server serving on " + local.address().to_string() + ":" + std::to_string(local.port()) + " with " +
+        std::to_string(d.settings.threads) + " threads, data in " + d.settings.dataDir);
+
+    std::vector<std::thread> threads;
+    for (int i = 1; i < d.settings.threads; ++i) threads.emplace_back([&d] { d.ioc.run(); });
+    d.ioc.run();
+    for (auto& t : threads) t.join();
+
+    // Backend work already started finishes and commits before the store closes.
+    d.pool->join();
+    d.context.reset();
+    d.backend.reset();
+    d.services.reset();  // closes the store: everything committed is on disk
+    log("Stopped");
+    return 0;
+}
+
+int addNewsItem(const std::string& dataDir, const std::string& title, const std::string& body) {
+    ServerSettings settings;
+    settings.dataDir = dataDir;
+    auto services = openServices(settings);
+    if (!services) return 1;
+    auto r = services->news().addNews(title, body);
+    if (!r) {
+        std::cerr << "news add: " << r.error().message << "\n";
+        return 1;
+    }
+    std::cout << "Added news item " << r.value().newsId << "\n";
+    return 0;
+}
+
+}  // namespace ludo::server

@@ -1,0 +1,43 @@
+// Everything an operator can set on ludo-server: where it listens, where it keeps its data,
+// how long tickets and tokens live, and the limits that keep one client from hurting the rest.
+// Filled from defaults, a settings file, environment variables and flags by the server main.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace ludo::server {
+
+struct ServerSettings {
+    std::string listen = "127.0.0.1:7780";   // address:port; loopback unless opened on purpose
+    std::string dataDir = "ludo-data";       // SQLite store, mail outbox, secret key file
+    int threads = 2;                         // io threads serving every connection
+
+    int ticketLifetimeSeconds = 24 * 3600;   // backend session ticket
+    int tokenLifetimeSeconds = 3600;         // realtime / chat token
+
+    std::size_t maxBodyBytes = 64 * 1024;        // HTTP request body
+    std::size_t maxHeaderBytes = 8 * 1024;       // HTTP request header block
+    std::size_t maxMessageBytes = 16 * 1024;     // one WebSocket message
+    std::size_t maxQueuedMessages = 4096;        // outgoing backlog before a slow reader is dropped
+    int maxConnectionsPerAddress = 64;
+    double requestsPerSecond = 50;               // per session, sustained
+    double requestBurst = 100;                   // per session, short burst above the rate
+    int handshakeTimeoutSeconds = 10;            // TCP accept to first HTTP request / WS hello
+    int idleTimeoutSeconds = 60;                 // no traffic (pings count) for this long closes
+    int maxRoomsListed = 200;                    // rooms in one lobby listing
+};
+
+// "host:port" split, with the port checked. Empty on a malformed text.
+struct ListenAddress {
+    std::string host;
+    std::uint16_t port = 0;
+};
+std::optional<ListenAddress> parseListenAddress(const std::string& text);
+
+// Checks the values for sense; returns the first problem in words, or nothing when all is well.
+std::optional<std::string> validate(const ServerSettings& settings);
+
+}  // namespace ludo::server

@@ -1,0 +1,168 @@
+// WebSocket session plumbing: accept, read loop, write queue, close.
+#include "server/net/WsSession.h"
+
+#include <boost/asio/post.hpp>
+
+#include "platform/Log.h"
+
+namespace ludo::server {
+
+WsSession::WsSession(tcp::socket&& socket, const ServerSettings& settings,
+                     std::unique_ptr<ConnectionLimiter::Slot> slot)
+    : ws_(std::move(socket)),
+      settings_(settings),
+      slot_(std::move(slot)),
+      limiter_(settings.requestsPerSecond, settings.requestBurst),
+      helloTimer_(ws_.get_executor()) {
+    beast::error_code ec;
+    auto ep = beast::get_lowest_layer(ws_).socket().remote_endpoint(ec);
+    remote_ = ec ? std::string("?") : ep.address().to_string();
+}
+
+WsSession::~WsSession() = default;
+
+void WsSession::run(http::request<http::string_body> request) {
+    // The HTTP side set a time-out on the stream; the websocket keeps its own from here on.
+    beast::get_lowest_layer(ws_).expires_never();
+    websocket::stream_base::timeout timeout{};
+    timeout.handshake_timeout = std::chrono::seconds(settings_.handshakeTimeoutSeconds);
+    timeout.idle_timeout = std::chrono::seconds(settings_.idleTimeoutSeconds);
+    timeout.keep_alive_pings = true;  // a quiet but live client answers pings and stays
+    ws_.set_option(timeout);
+    ws_.read_message_max(settings_.maxMessageBytes);
+    ws_.auto_fragment(false);
+    ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& res) {
+        res.set(http::field::server, "ludo-server");
+    }));
+    ws_.async_accept(request,
+                     beast::bind_front_handler(&WsSession::onAccept, shared_from_this()));
+}
+
+void WsSession::onAccept(beast::error_code ec) {
+    if (ec) return fail(ec, "accept");
+    // The first message must come soon, or the connection is only holding a slot.
+    helloTimer_.expires_after(std::chrono::seconds(settings_.handshakeTimeoutSeconds));
+    helloTimer_.async_wait([weak = weak_from_this()](beast::error_code tec) {
+        if (tec) return;
+        if (auto self = weak.lock())
+            self->closeNow(websocket::close_code::policy_error, "hello time-out");
+    });
+    onOpen();
+    doRead();
+}
+
+void WsSession::helloDone() { helloTimer_.cancel(); }
+
+void WsSession::doRead() {
+    ws_.async_read(buffer_, beast::bind_front_handler(&WsSession::onRead, shared_from_this()));
+}
+
+void WsSession::onRead(beast::error_code ec, std::size_t) {
+    if (ec == websocket::error::message_too_big) {
+        // The stream is failed after this; say why in the log, the peer sees 1009.
+        log("WebSocket message over the size limit from " + remote_);
+        return fail(ec, "read");
+    }
+    if (ec) return fail(ec, "read");
+    if (!closing_) {
+        if (!ws_.got_text()) {
+            closeNow(websocket::close_code::bad_payload, "text frames only");
+        } else {
+            auto data = buffer_.cdata();
+            onMessage(std::string_view(static_cast<const char*>(data.data()), data.size()));
+        }
+    }
+    buffer_.consume(buffer_.size());
+    doRead();
+}
+
+void WsSession::send(SharedText message) {
+    asio::post(ws_.get_executor(), [self = shared_from_this(), message = std::move(message)]() mutable {
+        self->sendNow(std::move(message));
+    });
+}
+
+void WsSession::sendNow(SharedText message) {
+    if (closing_ || closed_) return;
+    if (queue_.size() >= settings_.maxQueuedMessages) {
+        // A reader this far behind would make the server hold its backlog forever.
+        log("Dropping slow WebSocket reader " + remote_);
+        queue_.clear();
+        closeNow(websocket::close_code::policy_error, "too slow");
+        return;
+    }
+    queue_.push_back(std::move(message));
+    if (!writing_) doWrite();
+}
+
+void WsSession::doWrite() {
+    if (queue_.empty()) {
+        writing_ = false;
+        if (closing_) doClose();
+        return;
+    }
+    writing_ = true;
+    ws_.text(true);
+    ws_.async_write(asio::buffer(*queue_.front()),
+                    beast::bind_front_handler(&WsSession::onWrite, shared_from_this()));
+}
+
+void WsSession::onWrite(beast::error_code ec, std::size_t) {
+    if (ec) return fail(ec, "write");
+    queue_.pop_front();
+    doWrite();
+}
+
+void WsSession::close(websocket::close_code code, std::string reason) {
+    asio::post(ws_.get_executor(), [self = shared_from_this(), code, reason = std::move(reason)]() mutable {
+        self->closeNow(code, std::move(reason));
+    });
+}
+
+void WsSession::shutdown() {
+    asio::post(ws_.get_executor(), [self = shared_from_this()] {
+        if (!self->closing()) self->onShutdown();
+    });
+}
+
+void WsSession::closeNow(websocket::close_code code, std::string reason) {
+    if (closing_ || closed_) return;
+    closing_ = true;
+    helloTimer_.cancel();
+    // Close reasons are limited to 123 bytes by the framing.
+    if (reason.size() > 120) reason.resize(120);
+    closeReason_ = websocket::close_reason(code, reason);
+    if (!writing_) doClose();
+}
+
+void WsSession::doClose() {
+    writing_ = true;  // nothing else may write now
+    // A peer that never answers the close would hold us; bound it.
+    beast::get_lowest_layer(ws_).expires_after(std::chrono::seconds(5));
+    ws_.async_close(closeReason_, beast::bind_front_handler(&WsSession::onClose, shared_from_this()));
+}
+
+void WsSession::onClose(beast::error_code ec) {
+    if (ec) return fail(ec, "close");
+    finish();
+}
+
+void WsSession::fail(beast::error_code ec, const char* what) {
+    // Ordinary ends of a connection are not worth a line.
+    if (ec != asio::error::operation_aborted && ec != websocket::error::closed &&
+        ec != asio::error::eof && ec != asio::error::connection_reset &&
+        ec != beast::error::timeout && ec != asio::error::broken_pipe) {
+        log(std::string("WebSocket ") + what + " from " + remote_ + ": " + ec.message());
+    }
+    finish();
+}
+
+void WsSession::finish() {
+    helloTimer_.cancel();
+    queue_.clear();
+    if (closed_) return;
+    closed_ = true;
+    onClosed();
+}
+
+}  // namespace ludo::server

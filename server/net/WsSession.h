@@ -1,0 +1,96 @@
+// One WebSocket connection: accepts the upgrade, reads messages one at a time and keeps one
+// write in flight with a queue behind it. The session keeps itself alive through
+// shared_from_this while a read or write is pending; everything it does runs on its own strand.
+// Realtime and chat sessions derive from it and give meaning to the messages.
+#pragma once
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "server/net/ConnectionLimiter.h"
+#include "server/net/RateLimiter.h"
+#include "server/net/ServerSettings.h"
+
+namespace ludo::server {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+using SharedText = std::shared_ptr<const std::string>;
+
+class WsSession : public std::enable_shared_from_this<WsSession> {
+public:
+    WsSession(tcp::socket&& socket, const ServerSettings& settings,
+              std::unique_ptr<ConnectionLimiter::Slot> slot);
+    virtual ~WsSession();
+
+    // Completes the upgrade that the HTTP session has read.
+    void run(http::request<http::string_body> request);
+
+    // Queues a message; safe from any thread.
+    void send(SharedText message);
+    void send(std::string message) { send(std::make_shared<const std::string>(std::move(message))); }
+
+    // Sends a close frame with the reason after what is queued; safe from any thread.
+    void close(websocket::close_code code, std::string reason);
+
+    // Ends the session because the server stops: the service is told, the client gets a last
+    // message and a going-away close. Safe from any thread.
+    void shutdown();
+
+    const std::string& remoteAddress() const { return remote_; }
+    // The session's strand: where service sinks post what they deliver.
+    asio::any_io_executor executor() { return ws_.get_executor(); }
+
+protected:
+    // All of these run on the session's strand.
+    virtual void onOpen() {}
+    virtual void onMessage(std::string_view text) = 0;
+    virtual void onClosed() {}
+    virtual void onShutdown() { closeNow(websocket::close_code::going_away, "server is shutting down"); }
+
+    // Call from the strand only.
+    void sendNow(SharedText message);
+    void closeNow(websocket::close_code code, std::string reason);
+    bool closing() const { return closing_ || closed_; }
+    bool allowRequest() { return limiter_.allow(); }
+    // Cancels the hello deadline once the first message authenticated the session.
+    void helloDone();
+    const ServerSettings& settings() const { return settings_; }
+
+private:
+    void onAccept(beast::error_code ec);
+    void doRead();
+    void onRead(beast::error_code ec, std::size_t bytes);
+    void doWrite();
+    void onWrite(beast::error_code ec, std::size_t bytes);
+    void doClose();
+    void onClose(beast::error_code ec);
+    void fail(beast::error_code ec, const char* what);
+    void finish();
+
+    websocket::stream<beast::tcp_stream> ws_;
+    beast::flat_buffer buffer_;
+    const ServerSettings& settings_;
+    std::unique_ptr<ConnectionLimiter::Slot> slot_;
+    std::string remote_;
+    RateLimiter limiter_;
+    asio::steady_timer helloTimer_;
+    std::deque<SharedText> queue_;
+    bool writing_ = false;
+    bool closing_ = false;   // a close frame is queued or sent
+    bool closed_ = false;    // onClosed has run
+    websocket::close_reason closeReason_;
+};
+
+}  // namespace ludo::server
