@@ -24,11 +24,13 @@ void Component::setEnabled(bool on) {
 }
 
 TaskId Component::schedule(std::string name, float delay, std::function<void()> fn) {
+    if (destroyed_) return 0;  // it would outlive its owner
     Engine& e = engine();
     return e.scheduler().add(this, std::move(name), e.timeExact() + delay, 0, std::move(fn));
 }
 
 TaskId Component::scheduleRepeating(std::string name, float delay, float interval, std::function<void()> fn) {
+    if (destroyed_) return 0;
     Engine& e = engine();
     // A zero interval would mean "every frame"; the scheduler runs a task at most once a frame.
     return e.scheduler().add(this, std::move(name), e.timeExact() + delay, interval > 0 ? interval : 1e-9,

@@ -18,6 +18,7 @@
 #include "platform/Assert.h"
 #include "platform/DeviceServices.h"
 #include "platform/PreferenceStore.h"
+#include "platform/engine/Engine.h"
 
 namespace ludo {
 
@@ -25,9 +26,9 @@ class Engine;
 
 struct DeviceOptions {
     std::string name = "device";
-    std::optional<std::uint64_t> seed;           // random seed; none: from the system
+    std::optional<std::uint64_t> seed{};  // random seed; none: from the system
     // Preference file; none: the default file for `name` when persistPreferences, else memory.
-    std::optional<std::filesystem::path> preferencesFile;
+    std::optional<std::filesystem::path> preferencesFile{};
     bool persistPreferences = true;
 };
 

@@ -3,7 +3,8 @@
 
 namespace ludo::headless {
 namespace {
-constexpr double kEpsilon = 1e-9;
+// Steps are floats (0.1f is a little over 0.1); a frame due "at" the target must still run.
+constexpr double kEpsilon = 1e-6;
 
 DeviceOptions deviceOptions(const HeadlessOptions& o) {
     DeviceOptions d;

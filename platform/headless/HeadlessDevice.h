@@ -14,7 +14,7 @@ struct HeadlessOptions {
     std::string name = "device";
     std::uint64_t seed = 1;
     float step = 1.0f / 60;
-    std::optional<std::filesystem::path> preferencesFile;  // none: in memory
+    std::optional<std::filesystem::path> preferencesFile{};  // none: in memory
 };
 
 class HeadlessDevice : public Device {

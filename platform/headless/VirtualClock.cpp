@@ -7,7 +7,8 @@
 
 namespace ludo::headless {
 namespace {
-constexpr double kEpsilon = 1e-9;
+// Steps are floats (0.1f is a little over 0.1); a frame due "at" the target must still run.
+constexpr double kEpsilon = 1e-6;
 }
 
 void VirtualClock::add(Device& device, double step) {

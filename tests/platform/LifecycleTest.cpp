@@ -1,0 +1,163 @@
+// Lifecycle order, active flags, hierarchy lookups and destruction.
+#include <gtest/gtest.h>
+
+#include "platform/headless/HeadlessDevice.h"
+#include "tests/platform/Probe.h"
+
+namespace ludo {
+namespace {
+
+using testing::Journal;
+using testing::Probe;
+
+struct LifecycleFixture : ::testing::Test {
+    Journal j;  // outlives the device, whose shutdown still reports to it
+    headless::HeadlessDevice dev{{.step = 0.1f}};
+    Engine& engine = dev.engine();
+};
+
+TEST_F(LifecycleFixture, OrderFromCreationToDestruction) {
+    GameObject& o = engine.createObject("A");
+    o.addComponent<Probe>(j, "a");
+    EXPECT_EQ(j, (Journal{"a:created", "a:enable"}));
+    dev.frame();
+    dev.frame();
+    EXPECT_EQ(j, (Journal{"a:created", "a:enable", "a:start", "a:update", "a:update"}));
+    j.clear();
+    o.setActive(false);
+    dev.frame();
+    o.setActive(true);
+    dev.frame();
+    EXPECT_EQ(j, (Journal{"a:disable", "a:enable", "a:update"})) << "start runs once only";
+    j.clear();
+    engine.destroyImmediate(o);
+    EXPECT_EQ(j, (Journal{"a:disable", "a:destroy"}));
+}
+
+TEST_F(LifecycleFixture, InactiveParentHoldsBackChildren) {
+    GameObject& window = engine.createObject("Window");
+    window.setActive(false);
+    GameObject& button = window.createChild("Button");
+    button.addComponent<Probe>(j, "b");
+    dev.advance(0.3);
+    EXPECT_EQ(j, (Journal{"b:created"})) << "no enable, start or update while the parent is inactive";
+    EXPECT_TRUE(button.activeSelf());
+    EXPECT_FALSE(button.activeInHierarchy());
+
+    window.setActive(true);
+    dev.frame();
+    EXPECT_EQ(j, (Journal{"b:created", "b:enable", "b:start", "b:update"}));
+
+    // Moving under an inactive parent hides; back to a root shows again.
+    GameObject& hidden = engine.createObject("Hidden");
+    hidden.setActive(false);
+    j.clear();
+    button.setParent(&hidden);
+    button.setParent(nullptr);
+    EXPECT_EQ(j, (Journal{"b:disable", "b:enable"}));
+}
+
+TEST_F(LifecycleFixture, DisabledComponentIsNotUpdatedButStarts) {
+    GameObject& o = engine.createObject("A");
+    auto& p = o.addComponent<Probe>(j, "a");
+    p.setEnabled(false);
+    dev.frame();
+    EXPECT_EQ(j, (Journal{"a:created", "a:enable", "a:disable"}));
+    p.setEnabled(true);
+    dev.frame();
+    EXPECT_EQ(j.back(), "a:update");
+    EXPECT_EQ(std::count(j.begin(), j.end(), "a:start"), 1);
+}
+
+TEST_F(LifecycleFixture, DeferredDestroyEmptiesHandlesAtEndOfFrame) {
+    GameObject& parent = engine.createObject("Parent");
+    GameObject& child = parent.createChild("Child");
+    auto& probe = child.addComponent<Probe>(j, "c");
+    Handle<GameObject> hp(parent), hc(child);
+    Handle<Probe> hprobe(probe);
+
+    struct Killer : Component {
+        Handle<GameObject> victim;
+        bool sawVictimAlive = false;
+        void update() override {
+            if (!victim) return;
+            victim->destroy();
+            sawVictimAlive = static_cast<bool>(victim);  // still there for the rest of the frame
+        }
+    };
+    auto& killer = engine.createObject("Killer").addComponent<Killer>();
+    killer.victim = hp;
+    dev.frame();
+    EXPECT_TRUE(killer.sawVictimAlive);
+    EXPECT_FALSE(hp);
+    EXPECT_FALSE(hc) << "children go with their parent";
+    EXPECT_FALSE(hprobe);
+    EXPECT_EQ(j.back(), "c:destroy");
+    EXPECT_EQ(engine.find("Parent", true), nullptr);
+}
+
+TEST_F(LifecycleFixture, ComponentDestroyLeavesObject) {
+    GameObject& o = engine.createObject("A");
+    auto& p = o.addComponent<Probe>(j, "a");
+    Handle<Probe> h(p);
+    p.destroy();
+    EXPECT_TRUE(h);
+    dev.frame();
+    EXPECT_FALSE(h);
+    EXPECT_EQ(o.getComponent<Probe>(), nullptr);
+    EXPECT_EQ(j.back(), "a:destroy");
+    EXPECT_EQ(engine.find("A"), &o);
+}
+
+TEST_F(LifecycleFixture, FindByNameAndPath) {
+    GameObject& canvas = engine.createObject("Canvas");
+    GameObject& avatar = canvas.createChild("Avatar");
+    GameObject& friendAvatar = avatar.createChild("FriendAvatar");
+    GameObject& off = canvas.createChild("Off");
+    off.setActive(false);
+
+    EXPECT_EQ(engine.find("FriendAvatar"), &friendAvatar);
+    EXPECT_EQ(canvas.findChild("Avatar/FriendAvatar"), &friendAvatar);
+    EXPECT_EQ(engine.find("Canvas/Avatar/FriendAvatar"), &friendAvatar);
+    EXPECT_EQ(canvas.findChild("Avatar/Nobody"), nullptr);
+    EXPECT_EQ(engine.find("Off"), nullptr) << "find sees active objects only";
+    EXPECT_EQ(engine.find("Off", true), &off);
+    EXPECT_EQ(canvas.findChild("Off"), &off) << "child lookup sees inactive children";
+}
+
+TEST_F(LifecycleFixture, DrawOnTopMovesToLastSibling) {
+    GameObject& board = engine.createObject("Board");
+    GameObject& a = board.createChild("A");
+    board.createChild("B");
+    board.createChild("C");
+    a.setAsLastSibling();
+    std::vector<std::string> names;
+    for (auto* c : board.children()) names.push_back(c->name());
+    EXPECT_EQ(names, (std::vector<std::string>{"B", "C", "A"}));
+    EXPECT_EQ(a.siblingIndex(), 2);
+}
+
+TEST_F(LifecycleFixture, OnlyUpdatingComponentsAreVisited) {
+    struct Idle : Component {};
+    for (int i = 0; i < 10; ++i) engine.createObject("o").addComponent<Idle>();
+    engine.createObject("p").addComponent<Probe>(j, "p");
+    EXPECT_EQ(engine.updatableCount(), 1u);
+}
+
+TEST_F(LifecycleFixture, SelfDestroyInsideCallbackIsSafe) {
+    struct Suicide : Component {
+        int updates = 0;
+        void update() override {
+            ++updates;
+            engine().destroyImmediate(gameObject());
+            schedule(0, [] { FAIL() << "task of a destroyed owner ran"; });
+        }
+    };
+    auto& s = engine.createObject("S").addComponent<Suicide>();
+    Handle<Suicide> h(s);
+    dev.advance(0.3);
+    EXPECT_FALSE(h);
+}
+
+}  // namespace
+}  // namespace ludo
