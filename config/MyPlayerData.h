@@ -80,6 +80,16 @@ public:
 // The local clock as 100-nanosecond ticks since 00:00 of 1 January of year 1, in decimal.
 std::string currentTicksText();
 
+// The avatar picture table of this device (picture names), as the scene's static game variables
+// hold it. Their owner fills it when it is created; loaders of records read it.
+struct AvatarPictureTable {
+    std::vector<std::string> avatars;
+    // The current device's table.
+    static AvatarPictureTable& current();
+    // Entry index, or the first picture when index is not a valid entry; empty with no table.
+    std::string pictureFor(std::string_view index) const;
+};
+
 // Reads a whole text as a decimal 32-bit integer (an optional leading '-', digits only).
 std::optional<int> parseDecimalInt(std::string_view text);
 
