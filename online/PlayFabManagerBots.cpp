@@ -1,0 +1,92 @@
+// Bot fill-in: the shared schedule written into quick-match rooms, and seating bots in the
+// free opponent slots once the wait for people has run out.
+#include "config/EnumPhoton.h"
+#include "config/GameManager.h"
+#include "online/BotMoves.h"
+#include "online/ControlAvatars.h"
+#include "online/PlayFabManager.h"
+#include "platform/Log.h"
+#include "platform/engine/Device.h"
+#include "platform/engine/Engine.h"
+
+namespace ludo {
+
+std::string PlayFabManager::generateBotMoves() {
+    Random& random = engine().random();
+    BotMoves moves = drawBotMoves(
+        GameManager::Instance().playerTime,
+        [&random](int lo, int hi) { return random.rangeInclusive(lo, hi); },
+        [&random](float lo, float hi) { return random.rangeFloat(lo, hi); });
+    return formatBotMoves(moves);
+}
+
+void PlayFabManager::extractBotMoves(std::string_view data) {
+    auto moves = parseBotMoves(data);
+    if (!moves) {
+        // All or nothing: a damaged schedule leaves the previous one in place.
+        log("Bot moves unreadable, keeping the previous schedule");
+        return;
+    }
+    GameManager& gm = GameManager::Instance();
+    gm.botDiceValues = std::move(moves->diceValues);
+    gm.botDelays = std::move(moves->delays);
+}
+
+void PlayFabManager::StartGameWithBots() {
+    IRealtime* r = realtime();
+    if (!r || !r->isMasterClient()) {
+        log("Not Master client");
+        return;
+    }
+    const RealtimeRoom* room = r->currentRoom();
+    if (room && room->playerCount() < GameManager::Instance().requiredPlayers) {
+        log("Master Client");
+        LoadBots();
+    }
+}
+
+void PlayFabManager::LoadBots() {
+    log("Close room - add bots");
+    closeRoom();
+    IRealtime* r = realtime();
+    if (r && r->isMasterClient()) {
+        auto me = self();
+        schedule("AddBots", 3.0f, [me] {
+            if (me) me->AddBots();
+        });
+    } else {
+        AddBots();
+    }
+}
+
+void PlayFabManager::AddBots() {
+    log("Add Bots with delay");
+    GameManager& gm = GameManager::Instance();
+    IRealtime* r = realtime();
+    const RealtimeRoom* room = r ? r->currentRoom() : nullptr;
+    // Left the room meanwhile: there is no table to fill.
+    if (!room || room->playerCount() >= gm.requiredPlayers) return;
+    if (r->isMasterClient()) r->raiseEvent(code(EnumPhoton::StartWithBots), {});
+    for (int i = 0; i <= gm.requiredPlayers - 2 && i < static_cast<int>(gm.opponentsIDs.size()); ++i) {
+        if (gm.opponentsIDs[static_cast<std::size_t>(i)].empty()) startRoutine(AddBot(i));
+    }
+}
+
+Routine PlayFabManager::AddBot(int i) {
+    Random& random = engine().random();
+    co_await WaitSeconds{random.rangeFloat(0.0f, 0.9f) + static_cast<float>(i)};
+    GameManager& gm = GameManager::Instance();
+    auto slot = static_cast<std::size_t>(i);
+    // The last picture of the table is never given to a bot.
+    int last = static_cast<int>(avatarSprites.size()) - 2;
+    gm.opponentsAvatars[slot] =
+        avatarSprites.empty() ? std::string()
+                              : avatarSprites[static_cast<std::size_t>(random.rangeInclusive(0, last < 0 ? 0 : last))];
+    std::string id = "_BOT" + std::to_string(i);
+    gm.opponentsIDs[slot] = id;
+    gm.opponentsNames[slot] = "Guest" + std::to_string(random.rangeExclusive(100000, 999999));
+    log("Name: " + gm.opponentsNames[slot]);
+    if (auto* screen = gm.controlAvatars.get()) screen->PlayerJoined(i, id);
+}
+
+}  // namespace ludo
