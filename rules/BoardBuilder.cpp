@@ -1,0 +1,133 @@
+// The board's scene objects, made from the layout.
+#include "rules/BoardBuilder.h"
+
+#include <string>
+
+#include "platform/engine/Animator.h"
+#include "platform/engine/AudioSource.h"
+#include "platform/engine/Button.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Image.h"
+#include "rules/DiceController2.h"
+#include "rules/GameDiceController.h"
+#include "rules/LudoGameController.h"
+#include "rules/LudoPathObjectController.h"
+#include "rules/LudoPawnController.h"
+
+namespace ludo {
+namespace {
+
+constexpr float kWidth = 720.0f;
+constexpr float kHeight = 1280.0f;
+
+GameObject& child(GameObject& parent, std::string name, Vec2 position = {}) {
+    auto& o = parent.createChild(std::move(name));
+    o.transform().position = position;
+    return o;
+}
+
+GameObject& picture(GameObject& parent, std::string name, std::string pictureName, bool shown) {
+    auto& o = child(parent, std::move(name));
+    o.addComponent<Image>(std::move(pictureName));
+    o.setActive(shown);
+    return o;
+}
+
+Handle<AudioSource> sound(GameObject& parent, std::string name, std::string clip) {
+    auto& o = child(parent, std::move(name));
+    return Handle<AudioSource>(&o.addComponent<AudioSource>(std::move(clip)));
+}
+
+}  // namespace
+
+Vec2 anchoredFromLayout(LayoutPoint p) { return Vec2{p.x - kWidth / 2, kHeight / 2 - p.y}; }
+
+void defineBoardAnimations(Engine& engine) {
+    if (engine.animations().find(DiceController2::kRollClip)) return;
+    AnimationClip clip;
+    clip.name = DiceController2::kRollClip;
+    clip.length = kRollAnimationLength;
+    clip.tracks.push_back({ClipTrack::Property::Rotation, 0.0f, 360.0f, Ease::OutQuad});
+    engine.animations().define(std::move(clip));
+}
+
+BuiltBoard buildBoard(Engine& engine, const BoardLayout& layout, GameObject* parent,
+                      Handle<GameObject> gameGui) {
+    defineBoardAnimations(engine);
+    BuiltBoard out;
+    auto& board = engine.createObject(kBoardObject, parent);
+    board.transform().size = Vec2{kWidth, kHeight};
+    out.board = board.handle();
+
+    auto& squares = child(board, "Squares");
+    for (const auto& spec : layout.squares) {
+        auto& o = child(squares, spec.name, anchoredFromLayout(spec.position));
+        o.addComponent<Image>(spec.isProtectedPlace ? "square_protected" : "square");
+        auto& marker = o.addComponent<LudoPathObjectController>();
+        marker.isProtectedPlace = spec.isProtectedPlace;
+        out.squares.emplace_back(&marker);
+    }
+
+    auto& rules = engine.createObject(kRulesObject, parent);
+    auto& controller = rules.addComponent<LudoGameController>();
+    controller.GameGui = gameGui;
+    out.controller = Handle<LudoGameController>(&controller);
+
+    auto& pawnsRoot = child(board, "Pawns");
+    auto& diceRoot = child(board, "Dice");
+    for (int seat = 0; seat < BoardLayout::kSeats; ++seat) {
+        const std::string s = std::to_string(seat);
+        auto& lock = picture(board, "HomeLock" + s, "home_lock", false);
+        out.homeLocks[seat] = lock.handle();
+
+        auto& dieObject = child(diceRoot, "Dice" + s, anchoredFromLayout(layout.dicePositions[seat]));
+        dieObject.addComponent<Image>("dice_background");
+        dieObject.addComponent<AudioSource>("dice_roll");
+        auto& dieButton = dieObject.addComponent<Button>();
+        auto& die = dieObject.addComponent<GameDiceController>();
+        die.isMyDice = seat == 0;
+        die.button = Handle<Button>(&dieButton);
+        die.LudoController = rules.handle();
+        die.controller = out.controller;
+        for (int v = 0; v < 6; ++v) die.diceValueSprites[v] = "dice_" + std::to_string(v + 1);
+        die.diceValueObject = picture(dieObject, "DiceValue", "dice_1", true).handle();
+        auto& anim = child(dieObject, "DiceAnim");
+        anim.addComponent<Image>("dice_rolling");
+        anim.addComponent<Animator>();
+        anim.addComponent<DiceController2>().mainDice = Handle<GameDiceController>(&die);
+        anim.setActive(false);
+        die.diceAnim = anim.handle();
+        die.arrowObject = picture(dieObject, "Arrow", "dice_arrow", false).handle();
+        die.notInteractable = picture(dieObject, "NotInteractable", "dice_cover", true).handle();
+        out.dice[seat] = Handle<GameDiceController>(&die);
+        controller.dice[seat] = out.dice[seat];
+
+        auto& seatPawns = seat == 0 ? controller.Pawns1 : seat == 1 ? controller.Pawns2
+                          : seat == 2 ? controller.Pawns3 : controller.Pawns4;
+        for (int p = 0; p < BoardLayout::kPawnsPerSeat; ++p) {
+            auto& o = child(pawnsRoot, "Pawn" + s + "_" + std::to_string(p),
+                            anchoredFromLayout(layout.baseSlots[seat][p]));
+            o.addComponent<Button>();
+            auto& pawn = o.addComponent<LudoPawnController>();
+            pawn.index = p;
+            pawn.playerIndex = seat;
+            for (int entry : layout.routes[seat]) pawn.path.push_back(out.squares[entry]);
+            pawn.singlePathSpeed = layout.singlePathSpeed;
+            pawn.MoveToStartPositionSpeed = layout.moveToStartPositionSpeed;
+            pawn.pawnTop = picture(o, "PawnTop", "pawn_" + s, true).handle();
+            pawn.pawnTopMultiple = picture(o, "PawnTopMultiple", "pawn_double_" + s, false).handle();
+            pawn.highlight = picture(o, "Highlight", "pawn_highlight", false).handle();
+            pawn.sound.push_back(sound(o, "StepSound", "pawn_step"));
+            pawn.killedPawnSound = sound(o, "KilledSound", "pawn_killed");
+            pawn.inHomeSound = sound(o, "HomeSound", "pawn_home");
+            pawn.ludoController = out.controller;
+            pawn.dice = out.dice[seat];
+            out.pawns[seat][p] = Handle<LudoPawnController>(&pawn);
+            seatPawns.push_back(out.pawns[seat][p]);
+        }
+    }
+    return out;
+}
+
+}  // namespace ludo

@@ -1,0 +1,73 @@
+// Reading the board for comparison.
+#include "rules/BoardSnapshot.h"
+
+#include "config/GameManager.h"
+#include "rules/LudoPathObjectController.h"
+#include "rules/LudoPawnController.h"
+
+namespace ludo {
+
+BoardSnapshot takeBoardSnapshot() {
+    BoardSnapshot out;
+    for (auto& player : GameManager::Instance().playerObjects) {
+        PlayerSnapshot ps;
+        if (player) {
+            ps.finishedPawns = player->finishedPawns;
+            ps.canEnterHome = player->canEnterHome;
+            for (std::size_t i = 0; i < player->pawns.size() && i < 4; ++i) {
+                auto* pawn = player->pawns[i].get();
+                if (!pawn) continue;
+                auto& s = ps.pawns[i];
+                s.position = pawn->currentPosition;
+                s.joined = pawn->inJoint();
+                s.mainInJoint = pawn->mainInJoint;
+                s.highlighted = pawn->isHighlighted();
+                if (pawn->currentPosition >= 0 && pawn->currentPosition < static_cast<int>(pawn->path.size()))
+                    if (auto* sq = pawn->path[static_cast<std::size_t>(pawn->currentPosition)].get();
+                        sq && sq->contains(*pawn))
+                        for (auto& h : sq->pawns)
+                            if (h) s.square.emplace_back(h->playerIndex, h->index);
+            }
+        }
+        out.players.push_back(std::move(ps));
+    }
+    return out;
+}
+
+bool BoardSnapshot::sameBoardAs(const BoardSnapshot& o) const {
+    if (players.size() != o.players.size()) return false;
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        const auto &a = players[i], &b = o.players[i];
+        if (a.finishedPawns != b.finishedPawns || a.canEnterHome != b.canEnterHome) return false;
+        for (std::size_t j = 0; j < 4; ++j) {
+            const auto &x = a.pawns[j], &y = b.pawns[j];
+            if (x.position != y.position || x.joined != y.joined || x.mainInJoint != y.mainInJoint ||
+                x.square != y.square)
+                return false;
+        }
+    }
+    return true;
+}
+
+std::string BoardSnapshot::describe() const {
+    std::string s;
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        const auto& p = players[i];
+        s += "player " + std::to_string(i) + ": finished " + std::to_string(p.finishedPawns) +
+             (p.canEnterHome ? ", may enter home" : "") + ";";
+        for (const auto& pawn : p.pawns) {
+            s += " " + std::to_string(pawn.position);
+            if (pawn.joined) s += pawn.mainInJoint ? "J" : "j";
+            if (pawn.highlighted) s += "*";
+            if (!pawn.square.empty()) {
+                s += "[";
+                for (auto [pl, pw] : pawn.square) s += std::to_string(pl) + "." + std::to_string(pw) + " ";
+                s.back() = ']';
+            }
+        }
+        s += "\n";
+    }
+    return s;
+}
+
+}  // namespace ludo
