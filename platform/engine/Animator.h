@@ -30,9 +30,9 @@ struct AnimationClip {
     std::string name;
     float length = 0;  // seconds at speed 1
     bool loop = false;
-    std::vector<ClipTrack> tracks;
+    std::vector<ClipTrack> tracks{};
     // Run at the end with the animated object (e.g. "hide the window").
-    std::vector<std::function<void(GameObject&)>> endEvents;
+    std::vector<std::function<void(GameObject&)>> endEvents{};
 };
 
 class AnimationLibrary {
