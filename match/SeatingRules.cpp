@@ -1,6 +1,7 @@
 // Player order, seats, orientation and prizes of a match.
 #include "match/SeatingRules.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ludo::seating {
@@ -30,24 +31,28 @@ std::vector<int> sortOrder(const std::vector<std::string>& ids) {
 
 bool isBotId(std::string_view id) { return id.find("_BOT") != std::string_view::npos; }
 
-int seatForOrder(int l, int playerCount, bool secondPlayerOnDiagonal) {
-    if (playerCount == 2 && secondPlayerOnDiagonal && l == 1) return 2;
-    return l;
-}
-
 std::vector<int> seatsByPlayerIndex(int myIndex, int playerCount, bool secondPlayerOnDiagonal) {
-    std::vector<int> seats(playerCount > 0 ? playerCount : 0, -1);
+    if (playerCount <= 0) return {};
+    std::vector<int> seats(playerCount, -1);
+    if (playerCount > 4) return seats;
+    if (myIndex < 0 || myIndex >= playerCount) myIndex = 0;
     for (int l = 0; l < playerCount; ++l) {
-        int b = (myIndex + l) % playerCount;
-        seats[b] = seatForOrder(l, playerCount, secondPlayerOnDiagonal);
+        const int b = (myIndex + l) % playerCount;
+        if (playerCount == 2) {
+            seats[b] = l == 0 ? 0 : (secondPlayerOnDiagonal ? 2 : 1);
+        } else {
+            seats[b] = ((b - myIndex) % 4 + 4) % 4;
+        }
     }
     return seats;
 }
 
-std::vector<int> unusedSeats(int playerCount, bool secondPlayerOnDiagonal) {
-    if (playerCount == 2) return secondPlayerOnDiagonal ? std::vector<int>{1, 3} : std::vector<int>{2, 3};
+std::vector<int> unusedSeats(int myIndex, int playerCount, bool secondPlayerOnDiagonal) {
+    auto used = seatsByPlayerIndex(myIndex, playerCount, secondPlayerOnDiagonal);
     std::vector<int> unused;
-    for (int s = playerCount < 0 ? 0 : playerCount; s < 4; ++s) unused.push_back(s);
+    for (int s = 0; s < 4; ++s) {
+        if (std::find(used.begin(), used.end(), s) == used.end()) unused.push_back(s);
+    }
     return unused;
 }
 

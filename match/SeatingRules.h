@@ -21,16 +21,17 @@ std::vector<int> sortOrder(const std::vector<std::string>& ids);
 
 bool isBotId(std::string_view id);
 
-// Seat (0..3) of the l-th player around the board from the local player (l = 0). In the diagonal
-// two-player layout the opponent sits opposite.
-int seatForOrder(int l, int playerCount, bool secondPlayerOnDiagonal);
-
-// seatOf[playerIndex] for a list of n players with the local player at myIndex.
+// seatOf[playerIndex] for a list of n players with the local player at myIndex (seat 0); the
+// others follow round the board in player-index order. Every device must see the same start
+// squares relative to each other, since moves are replayed as route positions: so a player sits
+// as many quarter turns from the local player as his index is from the local index, counted
+// round the four seats. In two-player matches the opponent sits opposite (the diagonal layout),
+// or on the next seat when the diagonal is switched off; that layout alone is not symmetric and
+// suits only matches where both devices agree to it.
 std::vector<int> seatsByPlayerIndex(int myIndex, int playerCount, bool secondPlayerOnDiagonal);
 
-// Seats whose frames and pawns are hidden: in two-player matches the two unused seats, in a
-// three-player match seat 3.
-std::vector<int> unusedSeats(int playerCount, bool secondPlayerOnDiagonal);
+// Seats no player uses on this device: their frames and pawns are hidden.
+std::vector<int> unusedSeats(int myIndex, int playerCount, bool secondPlayerOnDiagonal);
 
 struct Colour {
     std::uint8_t r = 0, g = 0, b = 0, a = 255;

@@ -1,0 +1,55 @@
+// Connection-lost dialog.
+#include "match/ConnectionLostController.h"
+
+#include "config/GameManager.h"
+#include "platform/DeviceServices.h"
+#include "platform/engine/Button.h"
+#include "platform/engine/Device.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Image.h"
+#include "platform/engine/Text.h"
+
+namespace ludo {
+
+void ConnectionLostController::start() {
+    engine().keepAcrossLoads(gameObject());
+    GameManager::Instance().connectionLost = Handle<ConnectionLostController>(this);
+    if (auto* reach = device().service<IReachability>();
+        reach && reach->reachability() == Reachability::NotReachable)
+        showDialog();
+}
+
+void ConnectionLostController::showDialog() {
+    if (canvas) canvas->setActive(true);
+}
+
+void ConnectionLostController::closeApp() {
+    if (auto* app = device().service<IApplication>()) app->quit();
+}
+
+void ConnectionLostController::destroy() { gameObject().destroy(); }
+
+ConnectionLostController& ConnectionLostController::create(Engine& engine) {
+    auto& root = engine.createObject(ObjectName);
+    auto& c = root.addComponent<ConnectionLostController>();
+    auto& dialog = root.createChild("Dialog");
+    dialog.transform().size = {560, 320};
+    dialog.addComponent<Image>("dialog_background");
+    auto& message = dialog.createChild("Message");
+    message.transform().position = {0, -40};
+    message.addComponent<Text>("No internet connection. Check your network and start the game again.");
+    auto& quit = dialog.createChild("QuitButton");
+    quit.transform().position = {0, 100};
+    quit.transform().size = {220, 80};
+    quit.addComponent<Image>("button_green");
+    quit.createChild("Label").addComponent<Text>("OK");
+    Handle<ConnectionLostController> self(&c);
+    quit.addComponent<Button>().addClickListener([self] {
+        if (self) self->closeApp();
+    });
+    dialog.setActive(false);
+    c.canvas = Handle<GameObject>(&dialog);
+    return c;
+}
+
+}  // namespace ludo

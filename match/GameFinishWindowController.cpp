@@ -1,0 +1,73 @@
+// Finish window.
+#include "match/GameFinishWindowController.h"
+
+#include "config/PlayerObject.h"
+#include "platform/DeviceServices.h"
+#include "platform/engine/Device.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Image.h"
+#include "platform/engine/Text.h"
+
+namespace ludo {
+
+void GameFinishWindowController::start() {
+    if (started_) return;
+    started_ = true;
+    for (auto& row : AvatarsMain)
+        if (row) row->setActive(false);
+}
+
+void GameFinishWindowController::fillRow(std::size_t row, const PlayerObject& player,
+                                         const std::string& localId) {
+    if (row >= AvatarsMain.size()) return;
+    if (AvatarsMain[row]) AvatarsMain[row]->setActive(true);
+    if (row < AvatarsImage.size() && AvatarsImage[row] && !player.avatar.empty())
+        AvatarsImage[row]->setPicture(player.avatar);
+    if (row < Names.size() && Names[row]) Names[row]->setText(player.name);
+    if (row < Ids.size() && Ids[row]) Ids[row]->setText(player.id);
+    if (row < Backgrounds.size() && Backgrounds[row])
+        Backgrounds[row]->setActive(player.id == localId);
+}
+
+void GameFinishWindowController::showWindow(
+    const std::vector<std::shared_ptr<PlayerObject>>& playersFinished,
+    const std::vector<std::shared_ptr<PlayerObject>>& otherPlayers, int firstPlacePrize,
+    int secondPlacePrize, const std::string& localId) {
+    // Rows are hidden when the window first starts; showing it before its first frame must not
+    // have them hidden again afterwards.
+    start();
+    if (secondPlacePrize == 0 && PrizeMainObjects.size() > 1 && PrizeMainObjects[1])
+        PrizeMainObjects[1]->setActive(false);
+    if (!prizeText.empty() && prizeText[0]) prizeText[0]->setText(std::to_string(firstPlacePrize));
+    if (prizeText.size() > 1 && prizeText[1]) prizeText[1]->setText(std::to_string(secondPlacePrize));
+    if (Window) Window->setActive(true);
+
+    std::size_t row = 0;
+    for (const auto& p : playersFinished) {
+        if (p) fillRow(row, *p, localId);
+        ++row;
+    }
+    for (const auto& p : otherPlayers) {
+        if (row == 1 && PrizeMainObjects.size() > 1 && PrizeMainObjects[1])
+            PrizeMainObjects[1]->setActive(false);
+        if (p) fillRow(row, *p, localId);
+        if (otherPlayers.size() >= 2 && row < placeIndicators.size() && placeIndicators[row])
+            placeIndicators[row]->setActive(false);
+        ++row;
+    }
+}
+
+void GameFinishWindowController::CopyToClipboard(const Text& text) {
+    if (auto* clipboard = device().service<IClipboard>()) clipboard->setText(text.text());
+}
+
+std::vector<std::string> GameFinishWindowController::shownIds() const {
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < AvatarsMain.size(); ++i) {
+        if (AvatarsMain[i] && AvatarsMain[i]->activeSelf() && i < Ids.size() && Ids[i])
+            ids.push_back(Ids[i]->text());
+    }
+    return ids;
+}
+
+}  // namespace ludo

@@ -1,0 +1,51 @@
+// The window that closes a match: one row per place with avatar, name and id, the local
+// player's row highlighted, the prize amounts, and the players still in the match below the
+// placed ones.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Handle.h"
+
+namespace ludo {
+
+class GameObject;
+class Image;
+class PlayerObject;
+class Text;
+
+class GameFinishWindowController : public Component {
+public:
+    Handle<GameObject> Window;
+    std::vector<Handle<GameObject>> AvatarsMain;
+    std::vector<Handle<Image>> AvatarsImage;
+    std::vector<Handle<Text>> Names;
+    std::vector<Handle<Text>> Ids;
+    std::vector<Handle<GameObject>> Backgrounds;
+    std::vector<Handle<GameObject>> PrizeMainObjects;
+    std::vector<Handle<Text>> prizeText;
+    std::vector<Handle<GameObject>> placeIndicators;
+    Handle<Text> _roomCode;
+
+    void start() override;
+
+    // localId is the local nick name, whose row is highlighted.
+    void showWindow(const std::vector<std::shared_ptr<PlayerObject>>& playersFinished,
+                    const std::vector<std::shared_ptr<PlayerObject>>& otherPlayers,
+                    int firstPlacePrize, int secondPlacePrize, const std::string& localId);
+
+    // Copies the content of the given text to the clipboard.
+    void CopyToClipboard(const Text& text);
+
+    // Rows as shown, top to bottom, for tests and tools: the ids of the visible rows.
+    std::vector<std::string> shownIds() const;
+
+private:
+    void fillRow(std::size_t row, const PlayerObject& player, const std::string& localId);
+    bool started_ = false;
+};
+
+}  // namespace ludo

@@ -1,0 +1,323 @@
+// Match controller: lifecycle, match setup and the start wait.
+#include "match/GameGUIController.h"
+
+#include <algorithm>
+
+#include "config/EnumPhoton.h"
+#include "config/GameManager.h"
+#include "match/MatchEvents.h"
+#include "match/PlayerAvatarController.h"
+#include "match/StaticGameVariablesController.h"
+#include "match/UpdatePlayerTimer.h"
+#include "platform/Backend.h"
+#include "platform/Log.h"
+#include "platform/engine/Button.h"
+#include "platform/engine/Device.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Image.h"
+#include "platform/engine/Text.h"
+#include "rules/BoardBuilder.h"
+#include "rules/GameDiceController.h"
+#include "rules/LudoGameController.h"
+#include "rules/LudoPawnController.h"
+
+namespace ludo {
+
+namespace {
+
+Color toColor(seating::Colour c) {
+    return Color{c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f};
+}
+
+}  // namespace
+
+IRealtime* GameGUIController::realtime() const { return device().service<IRealtime>(); }
+
+bool GameGUIController::inRoom() const {
+    auto* rt = realtime();
+    return rt && rt->isInRoom();
+}
+
+void GameGUIController::raise(int code, EventPayload payload) {
+    if (inRoom()) realtime()->raiseEvent(code, std::move(payload));
+}
+
+std::string GameGUIController::localNick() const {
+    if (auto* rt = realtime(); rt && !rt->nickName().empty()) return rt->nickName();
+    return myId;
+}
+
+void GameGUIController::onCreated() {
+    if (auto* rt = realtime()) {
+        Handle<GameGUIController> self(this);
+        eventHandlerId_ = rt->addEventHandler([self](const RealtimeEvent& e) {
+            if (self) self->OnEvent(e);
+        });
+        rt->addListener(*this);
+        listening_ = true;
+    }
+}
+
+void GameGUIController::onDestroy() {
+    if (auto* rt = realtime(); rt && listening_) {
+        rt->removeEventHandler(eventHandlerId_);
+        rt->removeListener(*this);
+    }
+    listening_ = false;
+}
+
+void GameGUIController::start() {
+    if (setupDone_) return;
+    setupDone_ = true;
+    setupMatch();
+}
+
+void GameGUIController::setupMatch() {
+    auto& gm = GameManager::Instance();
+    requiredToStart = gm.type == MyGameType::Private ? 2 : gm.requiredPlayers;
+    raise(code(EnumPhoton::ReadyToPlay), events::encodeReadyToPlay());
+
+    applyOrientation(engine().random().rangeInclusive(0, 3));
+    chargeTable();
+
+    currentPlayerIndex = 0;
+    if (auto* holder = engine().find(StaticGameVariablesController::ObjectName, true)) {
+        if (auto* vars = holder->getComponent<StaticGameVariablesController>()) emojiSprites = vars->emoji;
+    }
+    if (auto* backend = device().service<IBackend>()) myId = backend->accountId();
+    if (myId.empty()) myId = localNick();
+
+    learnRoomMembers();
+    buildPlayerList();
+    const int n = static_cast<int>(playerObjects.size());
+    ActivePlayersInRoom = n;
+
+    auto it = std::find_if(playerObjects.begin(), playerObjects.end(),
+                           [&](const auto& p) { return p->id == myId; });
+    myIndex = it == playerObjects.end() ? 0 : static_cast<int>(it - playerObjects.begin());
+    gm.myPlayerIndex = myIndex;
+    seatPlayers();
+
+    currentPlayerIndex = gm.firstPlayerInGame >= 0 && gm.firstPlayerInGame < n ? gm.firstPlayerInGame : 0;
+    gm.playerObjects = playerObjects;
+    gm.currentPlayer = n > 0 ? playerObjects[currentPlayerIndex] : nullptr;
+
+    showPrizes();
+
+    const bool locks = gm.mode == MyGameMode::Quick || gm.mode == MyGameMode::Master;
+    for (auto& p : playerObjects)
+        if (locks && p->homeLockObjects) p->homeLockObjects->setActive(true);
+    gm.needToKillOpponentToEnterHome = locks;
+
+    for (auto& p : playerObjects)
+        if (p->isBot) ++gm.readyPlayersCount;
+
+    // The rules act on a peer's roll or move only when it comes from that player's device.
+    if (auto* rulesObject = engine().find(kRulesObject, true)) {
+        if (auto* rules = rulesObject->getComponent<LudoGameController>()) {
+            Handle<GameGUIController> self(this);
+            rules->senderCheck = [self](const RealtimeEvent& e, int playerIndex) {
+                if (!self) return false;
+                if (playerIndex < 0 || playerIndex >= static_cast<int>(self->playerObjects.size()))
+                    return false;
+                const auto& p = self->playerObjects[playerIndex];
+                if (p->isBot || self->senderNick(e.sender) != p->id) {
+                    log("Ignored event " + std::to_string(e.code) + ": sender is not player " +
+                        std::to_string(playerIndex));
+                    return false;
+                }
+                return true;
+            };
+        }
+    }
+
+    markPlayersAlreadyGone();
+    CheckPlayersIfShouldFinishGame();
+    waitForPlayersToStart();
+}
+
+void GameGUIController::applyOrientation(int f) {
+    orientation = f;
+    const auto o = seating::orientationFor(f);
+    if (ludoBoard) ludoBoard->transform().rotation = o.boardRotation;
+    for (int s = 0; s < 4; ++s) {
+        // The stored colours may have been changed in the scene; map the table's defaults to them.
+        auto colour = o.seatColours[s];
+        if (colour == seating::colorRed) colour = colorRed;
+        else if (colour == seating::colorBlue) colour = colorBlue;
+        else if (colour == seating::colorYellow) colour = colorYellow;
+        else colour = colorGreen;
+        const Color c = toColor(colour);
+        if (diceBackgrounds[s]) diceBackgrounds[s]->setColor(c);
+        for (auto* list : {&playersPawnsColors[s], &playersPawnsMultiple[s]})
+            for (auto& obj : list->objectsArray)
+                if (obj)
+                    if (auto* img = obj->getComponent<Image>()) img->setColor(c);
+    }
+}
+
+void GameGUIController::chargeTable() {
+    auto& gm = GameManager::Instance();
+    auto& data = gm.myPlayerData;
+    int played = 0;
+    try {
+        played = std::max(data.GetPlayedGamesCount(), 0);
+    } catch (const PlayerDataError& e) {
+        log(std::string("Games played unreadable: ") + e.what());
+    }
+    data.UpdateUserData({{std::string(MyPlayerData::CoinsKey), std::to_string(data.GetCoins() - gm.payoutCoins)},
+                         {std::string(MyPlayerData::GamesPlayedKey), std::to_string(played + 1)}});
+}
+
+void GameGUIController::buildPlayerList() {
+    auto& gm = GameManager::Instance();
+    names.clear();
+    avatars.clear();
+    PlayersIDs.clear();
+    names.push_back(gm.nameMy);
+    avatars.push_back(gm.avatarMy);
+    PlayersIDs.push_back(myId);
+    // A slot without an id is skipped with its name and picture, so the three stay paired.
+    for (std::size_t s = 0; s < gm.opponentsIDs.size(); ++s) {
+        if (gm.opponentsIDs[s].empty()) continue;
+        PlayersIDs.push_back(gm.opponentsIDs[s]);
+        names.push_back(s < gm.opponentsNames.size() ? gm.opponentsNames[s] : std::string());
+        avatars.push_back(s < gm.opponentsAvatars.size() ? gm.opponentsAvatars[s] : std::string());
+    }
+    std::vector<std::shared_ptr<PlayerObject>> created;
+    for (std::size_t i = 0; i < PlayersIDs.size(); ++i)
+        created.push_back(PlayerObject::create(names[i], PlayersIDs[i], avatars[i]));
+    playerObjects.clear();
+    for (int k : seating::sortOrder(PlayersIDs)) playerObjects.push_back(created[k]);
+    for (auto& p : playerObjects) log(p->id);
+}
+
+void GameGUIController::seatPlayers() {
+    const int n = static_cast<int>(playerObjects.size());
+    seatOf_ = seating::seatsByPlayerIndex(myIndex, n, SecondPlayerOnDiagonal);
+    for (int s : seating::unusedSeats(myIndex, n, SecondPlayerOnDiagonal)) {
+        if (Players[s]) Players[s]->setActive(false);
+        for (auto& pawn : PlayersPawns[s].objectsArray)
+            if (pawn) pawn->setActive(false);
+        if (PlayersDices[s]) PlayersDices[s]->gameObject().setActive(false);
+    }
+    ActivePlayers.clear();
+    for (int l = 0; l < n; ++l) {
+        const int b = (myIndex + l) % n;
+        const int seat = seatOf_[b];
+        if (seat < 0) continue;
+        auto& p = *playerObjects[b];
+        p.timer = PlayersTimers[seat] ? Handle<UpdatePlayerTimer>(PlayersTimers[seat]->getComponent<UpdatePlayerTimer>())
+                                      : Handle<UpdatePlayerTimer>();
+        p.ChatBubble = PlayersChatBubbles[seat];
+        p.ChatBubbleText = PlayersChatBubblesText[seat];
+        p.ChatbubbleImage = PlayersChatBubblesImage[seat];
+        p.dice = PlayersDices[seat];
+        p.pawns.clear();
+        for (auto& obj : PlayersPawns[seat].objectsArray) {
+            Handle<LudoPawnController> pawn(obj ? obj->getComponent<LudoPawnController>() : nullptr);
+            if (pawn) pawn->setPlayerIndex(b);
+            p.pawns.push_back(pawn);
+        }
+        p.homeLockObjects = HomeLockObjects[seat];
+        p.AvatarObject = Players[seat];
+        ActivePlayers.push_back(Players[seat]);
+        if (auto* frame = frameOf(b)) {
+            if (frame->Name) frame->Name->setText(p.name);
+            if (frame->Avatar && !p.avatar.empty()) frame->Avatar->setPicture(p.avatar);
+        }
+        if (seat != 0 && PlayersAvatarsButton[seat]) {
+            auto& button = *PlayersAvatarsButton[seat];
+            button.removeAllClickListeners();
+            Handle<GameGUIController> self(this);
+            const std::string id = p.id;
+            button.addClickListener([self, id] {
+                if (self) self->ButtonClick(id);
+            });
+        }
+    }
+}
+
+void GameGUIController::showPrizes() {
+    const auto prizes = seating::prizesFor(static_cast<int>(playerObjects.size()),
+                                           GameManager::Instance().payoutCoins);
+    firstPlacePrize = prizes.first;
+    secondPlacePrize = prizes.second;
+    if (firstPrizeText) firstPrizeText->setText(std::to_string(firstPlacePrize));
+    if (secondPrizeText) secondPrizeText->setText(std::to_string(secondPlacePrize));
+    if (secondPlacePrize == 0 && SecondPrizeObject) {
+        SecondPrizeObject->setActive(false);
+        if (firstPrizeObject) firstPrizeObject->transform().position = SecondPrizeObject->transform().position;
+    }
+}
+
+void GameGUIController::markPlayersAlreadyGone() {
+    auto& gm = GameManager::Instance();
+    const auto* room = inRoom() ? realtime()->currentRoom() : nullptr;
+    for (int i = 0; i < static_cast<int>(playerObjects.size()); ++i) {
+        const auto& p = playerObjects[i];
+        if (p->isBot || p->id == myId) continue;
+        bool present = false;
+        if (room)
+            for (const auto& member : room->players) present |= member.nickName == p->id;
+        if (present) continue;
+        ++gm.readyPlayersCount;
+        log("Ready players: " + std::to_string(gm.readyPlayersCount));
+        setPlayerDisconnected(i);
+    }
+}
+
+void GameGUIController::waitForPlayersToStart() {
+    auto& gm = GameManager::Instance();
+    log("Waiting for players " + std::to_string(gm.readyPlayersCount) + " - " +
+        std::to_string(requiredToStart));
+    schedule("waitForPlayersToStart", 0.1f, [this] {
+        if (GameManager::Instance().readyPlayersCount < requiredToStart) {
+            waitForPlayersToStart();
+            return;
+        }
+        AllPlayersReady = true;
+        if (!FinishWindowActive && !playerObjects.empty()) SetTurn();
+    });
+}
+
+void GameGUIController::learnRoomMembers() {
+    if (!inRoom()) return;
+    if (const auto* room = realtime()->currentRoom())
+        for (const auto& member : room->players) actorNicks_[member.actorNumber] = member.nickName;
+}
+
+std::string GameGUIController::senderNick(int actor) {
+    // Departed members stay known: their last events may still be on the way to us.
+    auto it = actorNicks_.find(actor);
+    if (it != actorNicks_.end()) return it->second;
+    learnRoomMembers();
+    it = actorNicks_.find(actor);
+    return it == actorNicks_.end() ? std::string() : it->second;
+}
+
+void GameGUIController::onPlayerEnteredRoom(const RealtimePlayer& player) {
+    actorNicks_[player.actorNumber] = player.nickName;
+}
+
+PlayerAvatarController* GameGUIController::frameOf(int playerIndex) const {
+    if (playerIndex < 0 || playerIndex >= static_cast<int>(playerObjects.size())) return nullptr;
+    const auto& frame = playerObjects[playerIndex]->AvatarObject;
+    return frame ? frame->getComponent<PlayerAvatarController>() : nullptr;
+}
+
+int GameGUIController::seatOf(int playerIndex) const {
+    return playerIndex >= 0 && playerIndex < static_cast<int>(seatOf_.size()) ? seatOf_[playerIndex] : -1;
+}
+
+bool GameGUIController::isPlaying(int playerIndex) const {
+    auto* frame = frameOf(playerIndex);
+    return frame && frame->Active;
+}
+
+UpdatePlayerTimer* GameGUIController::timerOf(int playerIndex) const {
+    if (playerIndex < 0 || playerIndex >= static_cast<int>(playerObjects.size())) return nullptr;
+    return playerObjects[playerIndex]->timer.get();
+}
+
+}  // namespace ludo

@@ -1,0 +1,194 @@
+// The match controller of the game scene: turns what matchmaking left in the shared state into a
+// running match (player order, seats, prizes, the start wait), runs the turn cycle and the turn
+// timers, handles departures, records finishes and prizes, and shows chat bubbles and player
+// information. It hears the match events 172, 175 to 178 and the room's departure callbacks.
+//
+// Every device runs the whole match; a device acts on a peer's event only when the realtime
+// service says it came from the device entitled to send it (see OnEvent).
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/PlayerObject.h"
+#include "match/SeatingRules.h"
+#include "platform/Realtime.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Handle.h"
+#include "rules/IGameGUIController.h"
+
+namespace ludo {
+
+class AudioSource;
+class Button;
+class ChatWindowController;
+class FriendRequestDialog;
+class GameDiceController;
+class GameFinishWindowController;
+class GameObject;
+class Image;
+class PlayerAvatarController;
+class PlayerInfoController;
+class Text;
+class UpdatePlayerTimer;
+
+// One seat's list of scene objects (its pawns, or the pictures coloured with its colour).
+struct MultiDimensionalGameObject {
+    std::vector<Handle<GameObject>> objectsArray;
+};
+
+class GameGUIController : public Component, public IGameGUIController, public IRealtimeListener {
+public:
+    static constexpr const char* ObjectName = "GameGUI";
+
+    // --- match state ---------------------------------------------------------------------
+    std::vector<std::shared_ptr<PlayerObject>> playerObjects;
+    std::vector<std::string> PlayersIDs;
+    std::vector<std::string> names;
+    std::vector<std::string> avatars;
+    std::string myId;
+    int myIndex = 0;
+    int currentPlayerIndex = 0;
+    int ActivePlayersInRoom = 0;
+    int requiredToStart = 0;
+    bool AllPlayersReady = false;
+    int firstPlacePrize = 0;
+    int secondPlacePrize = 0;
+    std::vector<std::shared_ptr<PlayerObject>> playersFinished;
+    bool iFinished = false;
+    bool FinishWindowActive = false;
+    std::vector<std::string> emojiSprites;
+    bool SecondPlayerOnDiagonal = true;
+    seating::Colour colorRed = seating::colorRed;
+    seating::Colour colorBlue = seating::colorBlue;
+    seating::Colour colorYellow = seating::colorYellow;
+    seating::Colour colorGreen = seating::colorGreen;
+    std::string CurrentPlayerID;
+    // The board orientation drawn at setup (0..3); cosmetic, differs between devices.
+    int orientation = 0;
+
+    // --- scene, per seat 0..3 --------------------------------------------------------------
+    std::array<Handle<GameObject>, 4> Players;  // avatar frames (PlayerAvatarController)
+    std::array<Handle<GameObject>, 4> PlayersTimers;
+    std::array<Handle<GameObject>, 4> PlayersChatBubbles;
+    std::array<Handle<GameObject>, 4> PlayersChatBubblesText;
+    std::array<Handle<GameObject>, 4> PlayersChatBubblesImage;
+    std::array<Handle<GameDiceController>, 4> PlayersDices;
+    std::array<MultiDimensionalGameObject, 4> PlayersPawns;
+    std::array<Handle<GameObject>, 4> HomeLockObjects;
+    std::array<Handle<Button>, 4> PlayersAvatarsButton;
+    std::array<Handle<Image>, 4> diceBackgrounds;
+    std::array<MultiDimensionalGameObject, 4> playersPawnsColors;
+    std::array<MultiDimensionalGameObject, 4> playersPawnsMultiple;
+    std::vector<Handle<GameObject>> ActivePlayers;
+
+    // --- scene, single objects -------------------------------------------------------------
+    Handle<GameObject> ludoBoard;
+    Handle<GameObject> firstPrizeObject;
+    Handle<GameObject> SecondPrizeObject;
+    Handle<Text> firstPrizeText;
+    Handle<Text> secondPrizeText;
+    Handle<AudioSource> oppoTurnSource;
+    Handle<AudioSource> myTurnSource;
+    Handle<AudioSource> WinSound;
+    Handle<GameFinishWindowController> GameFinishWindow;
+    Handle<GameObject> TIPButtonObject;
+    Handle<GameObject> TIPObject;
+    Handle<GameObject> ChatWindow;
+    Handle<ChatWindowController> ChatWindowControl;
+    Handle<GameObject> ChatButton;
+    Handle<PlayerInfoController> PlayerInfoWindow;
+    Handle<GameObject> addedFriendWindow;
+    Handle<FriendRequestDialog> invitiationDialog;
+
+    // --- lifecycle -------------------------------------------------------------------------
+    void onCreated() override;
+    void start() override;  // the match setup
+    void onDestroy() override;
+
+    // --- events ----------------------------------------------------------------------------
+    void OnEvent(const RealtimeEvent& event);
+
+    // --- turn cycle ------------------------------------------------------------------------
+    void SetTurn();
+    void SetMyTurn();
+    void SetOpponentTurn();
+    void BotTurn();
+    void setCurrentPlayerIndex(int current);
+    int GetCurrentPlayerIndex() const override { return currentPlayerIndex; }
+    void SendFinishTurn() override;
+    void BotDelay();
+    void StartTimer();
+    void PauseTimers() override;
+    void restartTimer() override;
+    void StopTimers();
+    void playMyTurnSound() override;
+
+    // --- departures ------------------------------------------------------------------------
+    void onPlayerLeftRoom(const RealtimePlayer& player) override;
+    void onPlayerEnteredRoom(const RealtimePlayer& player) override;
+    void setPlayerDisconnected(int i);
+    void LeaveGame(bool finishWindow);
+
+    // --- finish ----------------------------------------------------------------------------
+    void FinishedGame() override;
+    void SetFinishGame(const std::string& id, bool me);
+    int GetPlayerPosition(const std::string& id) const;
+    void CheckPlayersIfShouldFinishGame();
+    bool CheckIfOtherPlayerIsBot();
+    void AddBotToListOfWinners();
+    void StopAndFinishGame();
+    void ShowGameFinishWindow();
+    void TIPButton();
+    void ShareScreenShot();
+
+    // --- chat and player information -------------------------------------------------------
+    void ShowHideChatWindow();
+    void ButtonClick(const std::string& id);
+    void AddFriendButtonClick();
+    // Sends a phrase / an emoji to the others (nothing in offline mode or outside a room).
+    void sendChatMessage(const std::string& text);
+    void sendChatEmoji(int index);
+
+    // --- queries for tests and tools -------------------------------------------------------
+    PlayerAvatarController* frameOf(int playerIndex) const;
+    int seatOf(int playerIndex) const;
+    bool isPlaying(int playerIndex) const;
+    const std::vector<int>& seats() const { return seatOf_; }
+
+private:
+    void setupMatch();
+    void buildPlayerList();
+    void seatPlayers();
+    void applyOrientation(int f);
+    void chargeTable();
+    void showPrizes();
+    void markPlayersAlreadyGone();
+    void waitForPlayersToStart();
+    void payPrize(int place);
+
+    void handleNextPlayerTurn(const RealtimeEvent& event);
+    void handleChat(const RealtimeEvent& event, bool emoji);
+    void handleAddFriend(const RealtimeEvent& event);
+    void handleFinishedGame(const RealtimeEvent& event);
+    // The nick name of the actor that sent an event, as the room has told us; empty if unknown.
+    std::string senderNick(int actor);
+    void learnRoomMembers();
+
+    IRealtime* realtime() const;
+    bool inRoom() const;
+    void raise(int code, EventPayload payload);
+    UpdatePlayerTimer* timerOf(int playerIndex) const;
+    std::string localNick() const;
+
+    std::vector<int> seatOf_;
+    std::map<int, std::string> actorNicks_;
+    int eventHandlerId_ = 0;
+    bool listening_ = false;
+    bool setupDone_ = false;
+};
+
+}  // namespace ludo

@@ -1,0 +1,128 @@
+// Match controller: the turn cycle, the turn timers and the turn event.
+#include <string>
+
+#include "config/EnumPhoton.h"
+#include "config/GameManager.h"
+#include "match/GameGUIController.h"
+#include "match/MatchEvents.h"
+#include "match/PlayerAvatarController.h"
+#include "match/UpdatePlayerTimer.h"
+#include "platform/Log.h"
+#include "platform/engine/AudioSource.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "rules/GameDiceController.h"
+
+namespace ludo {
+
+void GameGUIController::setCurrentPlayerIndex(int current) {
+    const int n = static_cast<int>(playerObjects.size());
+    if (n == 0) return;
+    auto& gm = GameManager::Instance();
+    // Callers only ask while another player still plays; the pass limit keeps a broken frame
+    // from looping for ever.
+    int k = current + 1;
+    for (int tries = 0; tries < n; ++tries, ++k) {
+        currentPlayerIndex = ((k % n) + n) % n;
+        gm.currentPlayer = playerObjects[currentPlayerIndex];
+        if (isPlaying(currentPlayerIndex)) return;
+    }
+}
+
+void GameGUIController::SetTurn() {
+    log("SET TURN CALLED");
+    if (playerObjects.empty()) return;
+    for (auto& p : playerObjects)
+        if (p->dice) p->dice->EnableDiceShadow();
+    auto& current = playerObjects[currentPlayerIndex];
+    if (current->dice) current->dice->DisableDiceShadow();
+    GameManager::Instance().currentPlayer = current;
+    if (current->id == myId) SetMyTurn();
+    else if (current->isBot) BotTurn();
+    else SetOpponentTurn();
+}
+
+void GameGUIController::SetMyTurn() {
+    if (auto* game = GameManager::Instance().miniGame.get()) game->setMyTurn();
+    StartTimer();
+}
+
+void GameGUIController::SetOpponentTurn() {
+    log("Opponent turn");
+    if (oppoTurnSource) oppoTurnSource->play();
+    StartTimer();
+}
+
+void GameGUIController::BotTurn() {
+    if (oppoTurnSource) oppoTurnSource->play();
+    log("Bot Turn");
+    StartTimer();
+    if (auto* game = GameManager::Instance().miniGame.get()) game->BotTurn(true);
+}
+
+void GameGUIController::StartTimer() {
+    for (int i = 0; i < static_cast<int>(playerObjects.size()); ++i) {
+        auto* t = timerOf(i);
+        if (t) t->gameObject().setActive(i == currentPlayerIndex);
+    }
+}
+
+void GameGUIController::PauseTimers() {
+    if (auto* t = timerOf(currentPlayerIndex)) t->Pause();
+}
+
+void GameGUIController::restartTimer() {
+    if (auto* t = timerOf(currentPlayerIndex)) t->restartTimer();
+}
+
+void GameGUIController::StopTimers() {
+    for (int i = 0; i < static_cast<int>(playerObjects.size()); ++i)
+        if (auto* t = timerOf(i)) t->gameObject().setActive(false);
+}
+
+void GameGUIController::playMyTurnSound() {
+    if (myTurnSource) myTurnSource->play();
+}
+
+void GameGUIController::SendFinishTurn() {
+    if (FinishWindowActive || ActivePlayersInRoom < 2) return;
+    if (playerObjects.empty()) return;
+    if (playerObjects[currentPlayerIndex]->isBot) {
+        BotDelay();
+        return;
+    }
+    raise(code(EnumPhoton::NextPlayerTurn), events::encodeNextPlayerTurn(myIndex));
+    log("PLAYER BEFORE: " + std::to_string(currentPlayerIndex));
+    setCurrentPlayerIndex(myIndex);
+    log("PLAYER AFTER: " + std::to_string(currentPlayerIndex) +
+        " isbot: " + (playerObjects[currentPlayerIndex]->isBot ? "True" : "False"));
+    SetTurn();
+    if (auto* game = GameManager::Instance().miniGame.get()) game->setOpponentTurn();
+}
+
+void GameGUIController::BotDelay() {
+    if (FinishWindowActive) return;
+    setCurrentPlayerIndex(currentPlayerIndex);
+    SetTurn();
+}
+
+void GameGUIController::handleNextPlayerTurn(const RealtimeEvent& event) {
+    auto index = events::parseNextPlayerTurn(event.payload);
+    if (!index || *index < 0 || *index >= static_cast<int>(playerObjects.size())) {
+        log("Ignored event 172: bad payload");
+        return;
+    }
+    const auto& player = playerObjects[*index];
+    if (player->isBot || senderNick(event.sender) != player->id) {
+        log("Ignored event 172: sender is not player " + std::to_string(*index));
+        return;
+    }
+    if (!isPlaying(*index) || currentPlayerIndex != *index || FinishWindowActive) {
+        log("Ignored event 172: turn " + std::to_string(*index) + " is not running");
+        return;
+    }
+    setCurrentPlayerIndex(*index);
+    SetTurn();
+}
+
+}  // namespace ludo

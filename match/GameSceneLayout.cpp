@@ -1,0 +1,336 @@
+// Layout of the game scene in the 720 x 1280 portrait space (anchored positions, centre origin,
+// y up). Pictures are names from the asset catalogue; placeholders where art is still to come.
+#include "match/GameSceneLayout.h"
+
+#include <string>
+
+#include "match/ChatWindowController.h"
+#include "match/FriendRequestDialog.h"
+#include "match/GameFinishWindowController.h"
+#include "match/GameGUIController.h"
+#include "match/PlayerAvatarController.h"
+#include "match/PlayerInfoController.h"
+#include "match/StaticGameVariablesController.h"
+#include "match/UpdatePlayerTimer.h"
+#include "platform/engine/Animator.h"
+#include "platform/engine/AudioSource.h"
+#include "platform/engine/Button.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Image.h"
+#include "platform/engine/Text.h"
+#include "rules/BoardBuilder.h"
+#include "rules/GameDiceController.h"
+#include "rules/LudoPawnController.h"
+
+namespace ludo {
+
+namespace {
+
+constexpr int kAvatarPictures = 12;
+constexpr int kEmojiPerPack = 8;
+constexpr int kEmojiPacks = 6;  // the free pack and the five sold in the shop
+constexpr int kPlaces = 4;
+
+// Seat frames beside each seat's die: bottom left, top left, top right, bottom right.
+constexpr Vec2 kSeatFrame[4] = {{-290, -415}, {-290, 415}, {290, 415}, {290, -415}};
+// Bubbles open towards the board's centre line.
+constexpr Vec2 kBubbleOffset[4] = {{150, 95}, {150, -95}, {-150, -95}, {-150, 95}};
+
+GameObject& at(GameObject& parent, std::string name, Vec2 position, Vec2 size = {}) {
+    auto& o = parent.createChild(std::move(name));
+    o.transform().position = position;
+    o.transform().size = size;
+    return o;
+}
+
+Image& picture(GameObject& o, std::string name) { return o.addComponent<Image>(std::move(name)); }
+
+Text& label(GameObject& parent, std::string name, std::string text, Vec2 position, int size = 28) {
+    auto& o = at(parent, std::move(name), position);
+    auto& t = o.addComponent<Text>(std::move(text));
+    t.setFontSize(size);
+    return t;
+}
+
+Button& button(GameObject& parent, std::string name, std::string caption, Vec2 position, Vec2 size,
+               std::function<void()> onClick) {
+    auto& o = at(parent, std::move(name), position, size);
+    picture(o, "button_" + std::string(caption.empty() ? "icon" : "green"));
+    if (!caption.empty()) label(o, "Label", std::move(caption), {0, 0}, 26);
+    auto& b = o.addComponent<Button>();
+    b.addClickListener(std::move(onClick));
+    return b;
+}
+
+void defineSceneAnimations(Engine& engine) {
+    if (engine.animations().find("MessageBubbleAnimation")) return;
+    AnimationClip bubble;
+    bubble.name = "MessageBubbleAnimation";
+    bubble.length = 3.0f;
+    bubble.tracks.push_back({ClipTrack::Property::Scale, 0.85f, 1.0f, Ease::OutQuad});
+    bubble.endEvents.push_back([](GameObject& o) { o.setActive(false); });
+    engine.animations().define(std::move(bubble));
+}
+
+void buildSeat(Engine& engine, GameObject& root, GameGUIController& gui, const BuiltBoard& board, int seat) {
+    const std::string s = std::to_string(seat);
+    const Vec2 pos = kSeatFrame[seat];
+    auto& frameObject = at(root, "Player" + s, pos, {120, 120});
+    auto& frame = frameObject.addComponent<PlayerAvatarController>();
+    auto& main = at(frameObject, "Main", {0, 0}, {120, 120});
+    picture(main, "avatar_frame");
+    auto& avatar = at(main, "Avatar", {0, 0}, {100, 100});
+    frame.Avatar = Handle<Image>(&picture(avatar, "avatar_default"));
+    frame.Name = Handle<Text>(&label(main, "Name", "", {0, seat == 0 || seat == 3 ? -80.0f : 80.0f}, 22));
+    auto& timerObject = at(main, "Timer", {0, 0}, {132, 132});
+    auto& ring = picture(timerObject, "timer_ring");
+    auto& timer = timerObject.addComponent<UpdatePlayerTimer>();
+    timer.timer = Handle<Image>(&ring);
+    auto& warning = at(timerObject, "Warning", {0, 0});
+    timer.audioSources.push_back(Handle<AudioSource>(&warning.addComponent<AudioSource>("timer_warning")));
+    timer.GUIController = Handle<GameGUIController>(&gui);
+    if (seat == 0) {
+        timer.myTimer = true;
+        timer.gameDiceController = board.dice[0];
+    }
+    timerObject.setActive(false);
+    auto& crown = at(main, "Crown", {0, 70}, {60, 40});
+    picture(crown, "crown");
+    crown.setActive(false);
+    auto& badge = at(main, "Position", {0, 0}, {90, 90});
+    frame.Position = Handle<Image>(&picture(badge, "place_1"));
+    badge.setActive(false);
+    auto& left = at(main, "LeftRoom", {0, 0}, {100, 40});
+    picture(left, "left_marker");
+    label(left, "Label", "LEFT", {0, 0}, 22);
+    left.setActive(false);
+    for (int p = 1; p <= kPlaces; ++p) frame.PositionSprites.push_back("place_" + std::to_string(p));
+    frame.PlayerLeftRoomAudio = Handle<AudioSource>(&at(main, "LeftSound", {0, 0}).addComponent<AudioSource>("player_left"));
+    frame.Timer = timerObject.handle();
+    frame.MainObject = main.handle();
+    frame.Crown = crown.handle();
+    frame.leftRoomObject = left.handle();
+    auto& avatarButton = main.addComponent<Button>();
+
+    auto& bubble = at(root, "ChatBubble" + s, {pos.x + kBubbleOffset[seat].x, pos.y + kBubbleOffset[seat].y}, {220, 90});
+    picture(bubble, "chat_bubble");
+    bubble.addComponent<Animator>();
+    auto& bubbleText = at(bubble, "Text", {0, 0}, {200, 70});
+    bubbleText.addComponent<Text>("").setFontSize(24);
+    auto& bubbleImage = at(bubble, "Image", {0, 0}, {64, 64});
+    picture(bubbleImage, "");
+    bubble.setActive(false);
+
+    gui.Players[seat] = frameObject.handle();
+    gui.PlayersTimers[seat] = timerObject.handle();
+    gui.PlayersChatBubbles[seat] = bubble.handle();
+    gui.PlayersChatBubblesText[seat] = bubbleText.handle();
+    gui.PlayersChatBubblesImage[seat] = bubbleImage.handle();
+    gui.PlayersDices[seat] = board.dice[seat];
+    gui.HomeLockObjects[seat] = board.homeLocks[seat];
+    gui.PlayersAvatarsButton[seat] = Handle<Button>(&avatarButton);
+    if (board.dice[seat]) gui.diceBackgrounds[seat] = Handle<Image>(board.dice[seat]->gameObject().getComponent<Image>());
+    for (auto& pawn : board.pawns[seat]) {
+        if (!pawn) continue;
+        gui.PlayersPawns[seat].objectsArray.push_back(pawn->gameObject().handle());
+        gui.playersPawnsColors[seat].objectsArray.push_back(pawn->pawnTop);
+        gui.playersPawnsMultiple[seat].objectsArray.push_back(pawn->pawnTopMultiple);
+    }
+    (void)engine;
+}
+
+void buildFinishWindow(Engine& engine, GameGUIController& gui) {
+    auto& root = engine.createObject("GameFinishWindow");
+    auto& c = root.addComponent<GameFinishWindowController>();
+    auto& window = at(root, "Window", {0, 0}, {640, 900});
+    picture(window, "window_background");
+    label(window, "Title", "GAME OVER", {0, 390}, 40);
+    for (int r = 0; r < kPlaces; ++r) {
+        const std::string i = std::to_string(r);
+        auto& row = at(window, "Row" + i, {0, 240.0f - 130.0f * r}, {580, 110});
+        auto& bg = at(row, "Background", {0, 0}, {580, 110});
+        picture(bg, "row_highlight");
+        bg.setActive(false);
+        auto& place = at(row, "Place", {-240, 0}, {60, 60});
+        picture(place, "place_" + std::to_string(r + 1));
+        auto& avatar = at(row, "Avatar", {-150, 0}, {90, 90});
+        c.AvatarsImage.push_back(Handle<Image>(&picture(avatar, "avatar_default")));
+        c.Names.push_back(Handle<Text>(&label(row, "Name", "", {40, 18}, 28)));
+        c.Ids.push_back(Handle<Text>(&label(row, "Id", "", {40, -22}, 18)));
+        c.AvatarsMain.push_back(row.handle());
+        c.Backgrounds.push_back(bg.handle());
+        c.placeIndicators.push_back(place.handle());
+    }
+    for (int p = 0; p < 2; ++p) {
+        auto& prize = at(window, "Prize" + std::to_string(p), {p == 0 ? -140.0f : 140.0f, -300}, {220, 80});
+        picture(prize, "prize_background");
+        c.PrizeMainObjects.push_back(prize.handle());
+        c.prizeText.push_back(Handle<Text>(&label(prize, "Amount", "0", {0, 0}, 30)));
+    }
+    c._roomCode = Handle<Text>(&label(window, "RoomCode", "", {0, -360}, 22));
+    Handle<GameGUIController> g(&gui);
+    button(window, "ShareButton", "SHARE", {-150, -410}, {220, 70}, [g] { if (g) g->ShareScreenShot(); });
+    button(window, "MenuButton", "MENU", {150, -410}, {220, 70}, [g] { if (g) g->LeaveGame(true); });
+    Handle<GameFinishWindowController> self(&c);
+    button(window, "CopyButton", "", {250, -360}, {50, 50}, [self] {
+        if (self && self->_roomCode) self->CopyToClipboard(*self->_roomCode);
+    });
+    window.setActive(false);
+    c.Window = window.handle();
+    gui.GameFinishWindow = Handle<GameFinishWindowController>(&c);
+}
+
+void buildChatWindow(Engine& engine, GameGUIController& gui) {
+    auto& root = engine.createObject("Chat");
+    Handle<GameGUIController> g(&gui);
+    auto& chatButton = at(root, "ChatButton", {250, -600}, {150, 70});
+    picture(chatButton, "button_green");
+    label(chatButton, "Label", "CHAT", {0, 0}, 26);
+    chatButton.addComponent<Button>().addClickListener([g] { if (g) g->ShowHideChatWindow(); });
+    auto& window = at(root, "ChatWindow", {0, -250}, {680, 560});
+    picture(window, "window_background");
+    auto& grid = at(window, "GridView", {0, 60}, {660, 400});
+    auto& emoji = at(window, "HorizontalEmojiView", {0, -220}, {660, 90});
+    auto& chat = root.addComponent<ChatWindowController>();
+    chat.gridView = grid.handle();
+    chat.horizontalEmojiView = emoji.handle();
+    chat.ChatButton = chatButton.handle();
+    chat.chatWindow = window.handle();
+    chat.myChatBubble = gui.PlayersChatBubbles[0];
+    chat.myChatBubbleText = gui.PlayersChatBubblesText[0];
+    chat.myChatBubbleImage = gui.PlayersChatBubblesImage[0];
+    chat.gameGui = g;
+    window.setActive(false);
+    gui.ChatWindow = window.handle();
+    gui.ChatWindowControl = Handle<ChatWindowController>(&chat);
+    gui.ChatButton = chatButton.handle();
+}
+
+void buildInfoWindows(Engine& engine, GameGUIController& gui) {
+    Handle<GameGUIController> g(&gui);
+    auto& root = engine.createObject("PlayerInfo");
+    auto& info = root.addComponent<PlayerInfoController>();
+    auto& window = at(root, "Window", {0, 0}, {620, 800});
+    picture(window, "window_background");
+    auto& avatar = at(window, "Avatar", {0, 280}, {140, 140});
+    info.avatar = Handle<Image>(&picture(avatar, "avatar_default"));
+    info.defaultAvatar = "avatar_default";
+    info.playername = Handle<Text>(&label(window, "Name", "", {0, 180}, 32));
+    info._userID = Handle<Text>(&label(window, "UserID", "", {0, 140}, 20));
+    info._idText = info._userID;
+    const char* rows[] = {"TotalEarnings", "CurrentMoney", "GamesWon", "WinRate", "TwoPlayerWins",
+                          "FourPlayerWins", "GamesPlayed"};
+    Handle<Text>* values[] = {&info.TotalEarningsValue, &info.CurrentMoneyValue, &info.GamesWonValue,
+                              &info.WinRateValue, &info.TwoPlayerWinsValue, &info.FourPlayerWinsValue,
+                              &info.GamesPlayedValue};
+    for (int r = 0; r < 7; ++r) {
+        const float y = 80.0f - 55.0f * r;
+        auto& caption = label(window, std::string(rows[r]) + "Text", rows[r], {-130, y}, 22);
+        *values[r] = Handle<Text>(&label(window, std::string(rows[r]) + "Value", "", {170, y}, 22));
+        if (r == 5) info.FourPlayerWinsText = caption.gameObject().handle();
+    }
+    Handle<PlayerInfoController> self(&info);
+    info.addFriendButton = button(window, "AddFriendButton", "ADD FRIEND", {0, -330}, {260, 70},
+                                  [g] { if (g) g->AddFriendButtonClick(); }).gameObject().handle();
+    info.editProfileButton = button(window, "EditProfileButton", "EDIT", {0, -330}, {260, 70}, [] {})
+                                 .gameObject().handle();
+    info.EditButton = info.editProfileButton;
+    button(window, "CopyButton", "", {250, 140}, {50, 50}, [self] { if (self) self->CopyToClipboard(); });
+    button(window, "CloseButton", "", {280, 370}, {60, 60}, [self] {
+        if (self && self->window) self->window->setActive(false);
+    });
+    window.setActive(false);
+    info.window = window.handle();
+    gui.PlayerInfoWindow = self;
+
+    auto& added = engine.createObject("AddedFriendWindow");
+    added.transform().size = {520, 260};
+    picture(added, "window_background");
+    label(added, "Message", "Friend request sent", {0, 40}, 28);
+    Handle<GameObject> addedHandle = added.handle();
+    button(added, "OkButton", "OK", {0, -70}, {180, 70}, [addedHandle] {
+        if (addedHandle) addedHandle->setActive(false);
+    });
+    added.setActive(false);
+    gui.addedFriendWindow = addedHandle;
+
+    auto& requestRoot = engine.createObject("FriendRequestDialog");
+    auto& dialog = requestRoot.addComponent<FriendRequestDialog>();
+    auto& requestWindow = at(requestRoot, "Window", {0, 0}, {560, 320});
+    picture(requestWindow, "window_background");
+    dialog.message = Handle<Text>(&label(requestWindow, "Message", "", {0, 60}, 26));
+    Handle<FriendRequestDialog> d(&dialog);
+    button(requestWindow, "AcceptButton", "ACCEPT", {-130, -90}, {200, 70}, [d] { if (d) d->accept(); });
+    button(requestWindow, "DeclineButton", "DECLINE", {130, -90}, {200, 70}, [d] { if (d) d->decline(); });
+    requestWindow.setActive(false);
+    dialog.window = requestWindow.handle();
+    gui.invitiationDialog = d;
+}
+
+}  // namespace
+
+void buildGameScene(Engine& engine) {
+    defineSceneAnimations(engine);
+
+    auto& vars = engine.createObject(StaticGameVariablesController::ObjectName).addComponent<StaticGameVariablesController>();
+    for (int i = 0; i < kAvatarPictures; ++i) vars.avatars.push_back("avatar_" + std::to_string(i));
+    for (int i = 0; i < kEmojiPerPack * kEmojiPacks; ++i) vars.emoji.push_back("emoji_" + std::to_string(i));
+    vars.emojiPerPack = kEmojiPerPack;
+    vars.packsCount = kEmojiPacks;
+
+    auto& background = engine.createObject("Background");
+    background.transform().size = {720, 1280};
+    picture(background, "game_background");
+    auto& boardPicture = engine.createObject("LudoBoard");
+    boardPicture.transform().size = {690, 690};
+    picture(boardPicture, "ludo_board");
+
+    auto& guiObject = engine.createObject(GameGUIController::ObjectName);
+    auto& gui = guiObject.addComponent<GameGUIController>();
+    gui.ludoBoard = boardPicture.handle();
+    gui.oppoTurnSource = Handle<AudioSource>(&at(guiObject, "OppoTurnSound", {}).addComponent<AudioSource>("opponent_turn"));
+    gui.myTurnSource = Handle<AudioSource>(&at(guiObject, "MyTurnSound", {}).addComponent<AudioSource>("my_turn"));
+    gui.WinSound = Handle<AudioSource>(&at(guiObject, "WinSound", {}).addComponent<AudioSource>("win"));
+
+    const BuiltBoard board = buildBoard(engine, standardBoardLayout(), nullptr, guiObject.handle());
+
+    auto& seats = engine.createObject("Seats");
+    seats.transform().size = {720, 1280};
+    for (int s = 0; s < 4; ++s) buildSeat(engine, seats, gui, board, s);
+
+    auto& prizes = engine.createObject("Prizes");
+    auto& first = at(prizes, "FirstPrize", {-80, 580}, {150, 60});
+    picture(first, "prize_first");
+    gui.firstPrizeText = Handle<Text>(&label(first, "Amount", "0", {0, 0}, 26));
+    auto& second = at(prizes, "SecondPrize", {80, 580}, {150, 60});
+    picture(second, "prize_second");
+    gui.secondPrizeText = Handle<Text>(&label(second, "Amount", "0", {0, 0}, 26));
+    gui.firstPrizeObject = first.handle();
+    gui.SecondPrizeObject = second.handle();
+
+    Handle<GameGUIController> g(&gui);
+    auto& hud = engine.createObject("Hud");
+    button(hud, "LeaveButton", "LEAVE", {-260, 590}, {160, 60}, [g] { if (g) g->LeaveGame(false); });
+    auto& tipButton = button(hud, "TIPButton", "TIP", {-250, -600}, {150, 70}, [g] { if (g) g->TIPButton(); }).gameObject();
+    tipButton.setActive(false);
+    auto& tip = at(hud, "TIP", {0, -480}, {600, 120});
+    picture(tip, "tip_background");
+    label(tip, "Text", "You have finished. You may stay and watch, or leave for the menu.", {0, 0}, 22);
+    tip.setActive(false);
+    gui.TIPButtonObject = tipButton.handle();
+    gui.TIPObject = tip.handle();
+
+    buildChatWindow(engine, gui);
+    buildInfoWindows(engine, gui);
+    buildFinishWindow(engine, gui);
+}
+
+void registerGameScene(Engine& engine) { engine.registerScene(kGameSceneName, buildGameScene); }
+
+GameGUIController* findGameGUIController(Engine& engine) {
+    auto* o = engine.find(GameGUIController::ObjectName);
+    return o ? o->getComponent<GameGUIController>() : nullptr;
+}
+
+}  // namespace ludo

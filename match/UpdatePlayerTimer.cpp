@@ -1,0 +1,93 @@
+// Per-seat turn timer.
+#include "match/UpdatePlayerTimer.h"
+
+#include <string>
+
+#include "config/GameManager.h"
+#include "match/GameGUIController.h"
+#include "platform/Log.h"
+#include "platform/engine/AudioSource.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Image.h"
+#include "rules/GameDiceController.h"
+#include "rules/LudoPawnController.h"
+
+namespace ludo {
+
+float UpdatePlayerTimer::fill() const { return timer ? timer->fillAmount() : 1.0f; }
+
+void UpdatePlayerTimer::Pause() {
+    paused = true;
+    stopWarning();
+}
+
+void UpdatePlayerTimer::restartTimer() {
+    if (timer) timer->setFillAmount(1);
+    paused = false;
+}
+
+void UpdatePlayerTimer::SetPawnToMove() {
+    for (std::size_t i = 0; i < pawns.size(); ++i) {
+        auto& pawn = pawns[i];
+        if (pawn && pawn->isHighlighted()) {
+            log("Can Move " + std::to_string(i));
+            pawn->MakeMove();
+            return;
+        }
+    }
+}
+
+void UpdatePlayerTimer::onEnable() {
+    if (!timer) timer = gameObject().getComponent<Image>();
+    if (!rememberedPawns_) {
+        // The timer belongs to the seat whose turn is starting: the shared current player.
+        auto& gm = GameManager::Instance();
+        if (gm.currentPlayer) {
+            pawns = gm.currentPlayer->pawns;
+            rememberedPawns_ = true;
+        }
+    }
+}
+
+void UpdatePlayerTimer::onDisable() {
+    if (timer) timer->setFillAmount(1);
+    paused = false;
+    stopWarning();
+}
+
+void UpdatePlayerTimer::update() {
+    if (paused || !timer) return;
+    playerTime = GameManager::Instance().playerTime;
+    if (playerTime <= 0) return;
+    const float before = timer->fillAmount();
+    timer->setFillAmount(before - engine().deltaTime() / playerTime);
+    const float now = timer->fillAmount();
+    if (now < kLowTime) {
+        if (!timeSoundsStarted) {
+            if (!audioSources.empty() && audioSources[0]) audioSources[0]->play();
+            timeSoundsStarted = true;
+        }
+        if (gameDiceController) {
+            // Rolling pauses this timer, so this happens once per low-time moment. It also
+            // rerolls when a value is showing and no pawn was pressed: the new value counts.
+            gameDiceController->RollDice();
+            // A die that could not roll must not be asked again on every frame.
+            if (!paused) Pause();
+            schedule("SetPawnToMove", 1.0f, [this] { SetPawnToMove(); });
+        }
+    }
+    if (now <= 0 && before > 0) {
+        log("TIME 0");
+        stopWarning();
+        if (myTimer) {
+            log("Timer call finish turn");
+            if (GUIController) GUIController->SendFinishTurn();
+        }
+    }
+}
+
+void UpdatePlayerTimer::stopWarning() {
+    if (!audioSources.empty() && audioSources[0]) audioSources[0]->stop();
+}
+
+}  // namespace ludo

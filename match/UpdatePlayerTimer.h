@@ -1,0 +1,50 @@
+// The turn timer of one seat: a ring that empties over the turn time. The local seat's timer
+// plays the turn when time runs low (rolls the local die, then moves the first highlighted pawn
+// a second later) and ends the turn when it runs out; the other seats' timers only show time.
+#pragma once
+
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Handle.h"
+
+namespace ludo {
+
+class AudioSource;
+class GameDiceController;
+class GameGUIController;
+class Image;
+class LudoPawnController;
+
+class UpdatePlayerTimer : public Component {
+public:
+    // Fill below this plays the warning and, for the local timer, the turn.
+    static constexpr float kLowTime = 0.25f;
+
+    Handle<Image> timer;
+    float playerTime = 20.0f;
+    bool paused = false;
+    // Set by the first low-time moment and never cleared: one warning per seat and match.
+    bool timeSoundsStarted = false;
+    std::vector<Handle<AudioSource>> audioSources;
+    bool myTimer = false;
+    Handle<GameDiceController> gameDiceController;
+    Handle<GameGUIController> GUIController;
+    std::vector<Handle<LudoPawnController>> pawns;
+
+    void Pause();
+    void restartTimer();
+    void SetPawnToMove();
+
+    float fill() const;
+
+    void onEnable() override;
+    void onDisable() override;
+    void update() override;
+
+private:
+    void stopWarning();
+    bool rememberedPawns_ = false;
+};
+
+}  // namespace ludo
