@@ -1,0 +1,189 @@
+// Roll evaluation and the turn around it: sixes, automatic moves, passing, the dice cues, and
+// replayed events including malformed ones.
+#include <gtest/gtest.h>
+
+#include "RulesFixture.h"
+#include "config/EnumPhoton.h"
+#include "config/StaticStrings.h"
+#include "platform/Log.h"
+
+namespace ludo {
+namespace {
+
+using testing::MiniBoard;
+using testing::MiniBoardOptions;
+
+TEST(LudoGameController, ThirdSixPassesTheTurnAfterOneSecond) {
+    MiniBoard b;
+    b.controller->setMyTurn();
+    b.controller->HighlightPawnsToMove(1, 6);
+    EXPECT_TRUE(b.controller->nextShotPossible);
+    EXPECT_TRUE(b.pawn(0, 0).isHighlighted());  // four pawns in base: a choice, so nothing moves
+    b.controller->Unhighlight();
+    b.controller->HighlightPawnsToMove(1, 6);
+    EXPECT_TRUE(b.controller->nextShotPossible);
+    b.controller->Unhighlight();
+    b.controller->HighlightPawnsToMove(1, 6);
+    EXPECT_FALSE(b.controller->nextShotPossible);
+    for (int k = 0; k < 4; ++k) EXPECT_FALSE(b.pawn(0, k).isHighlighted());
+    EXPECT_EQ(b.gui->pauses, 0);  // the timer keeps running
+    b.advance(0.95);
+    EXPECT_EQ(b.gui->finishTurns, 0);
+    b.advance(0.1);
+    EXPECT_EQ(b.gui->finishTurns, 1);
+    EXPECT_EQ(b.positions(0), (std::vector<int>{-1, -1, -1, -1}));
+}
+
+TEST(LudoGameController, SixesCountRestartsOnOtherValuesAndNewTurns) {
+    MiniBoard b;
+    b.place(0, 0, 0);
+    b.controller->setMyTurn();
+    b.controller->HighlightPawnsToMove(1, 6);
+    b.controller->Unhighlight();
+    b.controller->HighlightPawnsToMove(1, 6);
+    EXPECT_EQ(b.controller->SixStepsCount, 2);
+    b.controller->Unhighlight();
+    b.controller->HighlightPawnsToMove(1, 3);  // one legal pawn: it walks at once
+    EXPECT_EQ(b.controller->SixStepsCount, 0);
+    EXPECT_FALSE(b.controller->nextShotPossible);
+    b.advance(3.0);
+    b.controller->HighlightPawnsToMove(1, 6);
+    b.controller->setOpponentTurn();
+    EXPECT_EQ(b.controller->SixStepsCount, 0);
+    b.controller->setMyTurn();
+    b.controller->HighlightPawnsToMove(1, 6);
+    b.controller->HighlightPawnsToMove(1, 6);
+    EXPECT_TRUE(b.controller->nextShotPossible);  // two sixes of the new turn, not four
+}
+
+TEST(LudoGameController, NoLegalPawnPausesAndPasses) {
+    MiniBoard b;
+    b.controller->HighlightPawnsToMove(1, 3);
+    EXPECT_EQ(b.gui->pauses, 1);
+    b.advance(1.05);
+    EXPECT_EQ(b.gui->finishTurns, 1);
+    EXPECT_TRUE(b.channel->raised.empty());
+}
+
+TEST(LudoGameController, SingleLegalPawnMovesWithoutPressAndChoicesWait) {
+    MiniBoard b;
+    b.place(0, 0, 0);
+    b.place(0, 1, 2);
+    GameManager::Instance().diceShot = false;
+    b.controller->HighlightPawnsToMove(1, 3);
+    EXPECT_TRUE(b.pawn(0, 0).isHighlighted() && b.pawn(0, 1).isHighlighted());
+    EXPECT_TRUE(b.channel->raised.empty());
+    b.advance(5.0);
+    EXPECT_TRUE(b.channel->raised.empty());  // still waiting for the press
+    // Pressing goes through the pawn's button, which only a highlighted pawn answers.
+    EXPECT_FALSE(b.pawn(0, 2).gameObject().getComponent<Button>()->click());
+    EXPECT_TRUE(b.pawn(0, 1).gameObject().getComponent<Button>()->click());
+    EXPECT_TRUE(GameManager::Instance().diceShot);
+    EXPECT_FALSE(b.pawn(0, 0).isHighlighted());
+    ASSERT_EQ(b.channel->raised.size(), 1u);
+    EXPECT_EQ(std::get<std::string>(b.channel->raised[0].payload), "1;0;3");
+    b.advance(2.0);
+    EXPECT_EQ(b.positions(0), (std::vector<int>{0, 5, -1, -1}));
+    EXPECT_EQ(b.gui->finishTurns, 1);
+}
+
+TEST(GameDiceController, LocalRollIsSentAndShown) {
+    MiniBoard b;
+    auto& die = *b.players[0]->dice;
+    b.controller->setMyTurn();
+    ASSERT_TRUE(die.button->interactable());
+    EXPECT_TRUE(die.arrowObject->activeSelf());
+    EXPECT_FALSE(die.notInteractable->activeSelf());
+    EXPECT_TRUE(die.button->click());
+    EXPECT_FALSE(die.button->interactable());
+    ASSERT_EQ(b.channel->raised.size(), 1u);
+    EXPECT_EQ(b.channel->raised[0].code, code(EnumGame::DiceRoll));
+    EXPECT_EQ(std::get<std::string>(b.channel->raised[0].payload), std::to_string(die.steps) + ";0");
+    b.controller->setOpponentTurn();
+    EXPECT_TRUE(die.notInteractable->activeSelf());
+    EXPECT_FALSE(die.arrowObject->activeSelf());
+}
+
+TEST(GameDiceController, VibrationFollowsThePreference) {
+    for (int stored : {0, 1}) {
+        MiniBoard b;
+        b.device().preferences().setInt(StaticStrings::VibrationsKey, stored);
+        LogCapture cap;
+        b.controller->setMyTurn();
+        EXPECT_EQ(b.device().recorders().vibrations->count, stored == 0 ? 1 : 0);
+        EXPECT_EQ(cap.count("Vibrations OFF"), stored);
+        EXPECT_EQ(b.gui->turnSounds, 1);  // sound and arrow either way
+        EXPECT_TRUE(b.players[0]->dice->arrowObject->activeSelf());
+    }
+}
+
+TEST(GameDiceController, RemoteRollOnlyAnimates) {
+    MiniBoard b;
+    b.place(1, 0, 0);
+    b.setTurn(1);
+    b.channel->deliver(code(EnumGame::DiceRoll), std::string("4;1"));
+    b.advance(1.0);
+    EXPECT_EQ(b.players[1]->dice->steps, 4);
+    EXPECT_EQ(b.gui->pauses, 1);
+    EXPECT_FALSE(b.pawn(1, 0).isHighlighted());
+    EXPECT_EQ(b.pawn(1, 0).currentPosition, 0);
+}
+
+TEST(LudoGameController, MalformedEventsAreIgnoredWithOneLine) {
+    const std::pair<int, EventPayload> bad[] = {
+        {50, std::monostate{}}, {50, 6}, {50, std::string("6")}, {50, std::string("x;1")},
+        {50, std::string("0;1")}, {50, std::string("7;1")}, {50, std::string("6;2")}, {50, std::string("6;-1")},
+        {51, std::string("0;1")}, {51, std::string("0;1;x")}, {51, std::string("4;1;2")},
+        {51, std::string("0;9;2")}, {51, std::string("0;1;0")}, {51, std::string("0;1;7")},
+        {51, std::string("0;1;5")},  // well formed, but that pawn cannot move 5 on this board
+        {51, 12},
+    };
+    for (const auto& [eventCode, payload] : bad) {
+        MiniBoard b;
+        b.place(1, 0, 9);
+        b.setTurn(1);
+        LogCapture cap;
+        b.channel->deliver(eventCode, payload);
+        b.advance(1.0);
+        EXPECT_EQ(cap.count("Ignored"), 1) << eventCode;
+        EXPECT_EQ(b.positions(1), (std::vector<int>{9, -1, -1, -1})) << eventCode;
+        EXPECT_EQ(b.gui->pauses, 0) << eventCode;
+    }
+}
+
+TEST(LudoGameController, SenderCheckRefusesEventsOfOtherSeats) {
+    MiniBoard b;
+    b.place(1, 0, 0);
+    b.setTurn(1);
+    b.controller->senderCheck = [](const RealtimeEvent& e, int player) { return e.sender == 10 + player; };
+    b.channel->deliver(code(EnumGame::PawnMove), std::string("0;1;2"), /*sender*/ 10);
+    b.advance(1.0);
+    EXPECT_EQ(b.pawn(1, 0).currentPosition, 0);
+    b.channel->deliver(code(EnumGame::PawnMove), std::string("0;1;2"), /*sender*/ 11);
+    b.advance(1.0);
+    EXPECT_EQ(b.pawn(1, 0).currentPosition, 2);
+}
+
+TEST(LudoGameController, EventsWaitForTheBoardToComeToRest) {
+    // A second move arriving while the first still walks is played after it, from where the
+    // first ended, so a burst of events gives the same board as a slow trickle.
+    MiniBoard b;
+    b.place(1, 0, 0);
+    b.setTurn(1);
+    b.channel->deliver(code(EnumGame::PawnMove), std::string("0;1;3"));
+    b.channel->deliver(code(EnumGame::PawnMove), std::string("0;1;2"));
+    EXPECT_FALSE(b.controller->boardAtRest());
+    b.advance(2.0);
+    EXPECT_TRUE(b.controller->boardAtRest());
+    EXPECT_EQ(b.pawn(1, 0).currentPosition, 5);
+    EXPECT_TRUE(b.square(1, 5).contains(b.pawn(1, 0)));
+    EXPECT_EQ(b.square(1, 3).pawns.size(), 0u);
+}
+
+TEST(LudoGameController, CheckShotIsRefused) {
+    MiniBoard b;
+    EXPECT_THROW(b.controller->CheckShot(), std::logic_error);
+}
+
+}  // namespace
+}  // namespace ludo
