@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Device.h"
 #include "platform/engine/Listeners.h"
 
 namespace ludo {
@@ -20,6 +21,7 @@ public:
     std::size_t clickListenerCount() const { return clicks_.size(); }
 
     bool click() {
+        Device::Scope scope(device());  // a test may press on any of its devices
         if (!interactable_ || !isActiveAndEnabled()) return false;
         clicks_.call();
         return true;

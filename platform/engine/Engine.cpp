@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/Log.h"
+#include "platform/engine/Device.h"
 
 namespace ludo {
 
@@ -112,6 +113,8 @@ void Engine::componentAttached(Component& c, bool updatable) {
 
 void Engine::create(Component& c) {
     if (c.created_ || c.destroyed_) return;
+    // Setup code may add components to any device; their calls run on their own device.
+    Device::Scope scope(*device_);
     c.created_ = true;
     Handle<Component> h(c);
     c.onCreated();
@@ -123,6 +126,7 @@ void Engine::refresh(Component& c) {
     const bool want = c.created_ && !c.destroying_ && !c.destroyed_ && c.enabled_ && o.activeInHierarchy_ &&
                       !o.destroyStarted_;
     if (want == c.notifiedEnabled_) return;
+    Device::Scope scope(*device_);
     c.notifiedEnabled_ = want;
     if (want) {
         if (!c.started_ && !c.inStartList_) {
@@ -151,8 +155,8 @@ void Engine::destroy(Component& component) {
 
 void Engine::destroyImmediate(GameObject& object) {
     if (object.destroyStarted_) return;
+    Device::Scope scope(*device_);
     object.destroying_ = true;
-    Handle<GameObject> h(object);
     disableTree(object);
     destroyTree(object);
     auto& from = siblings(object);
@@ -202,6 +206,7 @@ void Engine::retireComponent(Component& c) {
 }
 
 void Engine::destroyComponentNow(Component& c) {
+    Device::Scope scope(*device_);
     refresh(c);
     retireComponent(c);
     auto& list = c.object_->components_;

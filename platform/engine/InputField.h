@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Device.h"
 #include "platform/engine/Listeners.h"
 
 namespace ludo {
@@ -40,12 +41,16 @@ public:
 
     // The user types this text (replacing the field) and, with finish, ends editing.
     bool type(std::string text, bool finish = true) {
+        Device::Scope scope(device());  // a test may press on any of its devices
         if (!interactable_ || !isActiveAndEnabled()) return false;
         setText(std::move(text));
         if (finish) endEdit_.call(text_);
         return true;
     }
-    void endEdit() { endEdit_.call(text_); }
+    void endEdit() {
+        Device::Scope scope(device());
+        endEdit_.call(text_);
+    }
 
 private:
     std::string text_;

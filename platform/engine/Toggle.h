@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Device.h"
 #include "platform/engine/Listeners.h"
 
 namespace ludo {
@@ -26,6 +27,7 @@ public:
     void removeAllValueChangedListeners() { changed_.clear(); }
 
     bool press() {
+        Device::Scope scope(device());  // a test may press on any of its devices
         if (!interactable_ || !isActiveAndEnabled()) return false;
         setIsOn(!on_);
         return true;

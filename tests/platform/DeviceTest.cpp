@@ -1,6 +1,7 @@
 // Several devices in one process share nothing, and the virtual clock steps them together.
 #include <gtest/gtest.h>
 
+#include "platform/engine/Button.h"
 #include "platform/headless/HeadlessDevice.h"
 #include "platform/headless/VirtualClock.h"
 
@@ -58,6 +59,31 @@ TEST(Device, ScopeSwitchesAndRestoresCurrent) {
     EXPECT_EQ(&Device::current(), &a);
     b.frame();
     EXPECT_EQ(&Device::current(), &a) << "a frame of another device restores the current one";
+}
+
+TEST(Device, CallbacksRunOnTheirOwnDeviceWhateverIsCurrent) {
+    struct Noter : Component {
+        std::vector<Device*>* seen;
+        void onCreated() override { seen->push_back(&Device::current()); }
+        void onDestroy() override { seen->push_back(&Device::current()); }
+    };
+    headless::HeadlessDevice a({.name = "a"});
+    headless::HeadlessDevice b({.name = "b"});
+    Device::Scope s(a);
+    std::vector<Device*> seen;
+    GameObject& o = b.engine().createObject("x");
+    struct Seeded : Noter {
+        explicit Seeded(std::vector<Device*>* s) { seen = s; }
+    };
+    o.addComponent<Seeded>(&seen);
+    auto& button = o.addComponent<Button>();
+    Device* pressedOn = nullptr;
+    button.addClickListener([&] { pressedOn = &Device::current(); });
+    button.click();
+    b.engine().destroyImmediate(o);
+    EXPECT_EQ(seen, (std::vector<Device*>{&b, &b}));
+    EXPECT_EQ(pressedOn, &b);
+    EXPECT_EQ(&Device::current(), &a);
 }
 
 TEST(Device, ClockRunsEachDeviceAtItsOwnStep) {
