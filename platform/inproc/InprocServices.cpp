@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "server/store/SqliteStore.h"
+#include "server/core/OpenStore.h"
 
 namespace ludo::inproc {
 namespace {
@@ -32,7 +32,7 @@ Services::Services(ServicesOptions options) : mail_(std::make_shared<core::Memor
         clock = std::make_shared<core::SystemClock>();
     }
     core_ = std::make_shared<core::Services>(
-        std::make_unique<store::SqliteStore>(options.databasePath), std::move(clock), mail_,
+        core::openStore(options.databasePath), std::move(clock), mail_,
         options.settings ? *options.settings : core::ServiceSettings::forTests());
 }
 

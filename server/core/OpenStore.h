@@ -1,0 +1,15 @@
+// Opens the store the services run on, so callers outside the server need not know which
+// engine it is: a path (or ":memory:") opens the embedded SQLite store.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "server/store/Store.h"
+
+namespace ludo::core {
+
+// Throws store::StoreError when the database cannot be opened or migrated.
+std::unique_ptr<store::Store> openStore(const std::string& path);
+
+}  // namespace ludo::core
