@@ -1,9 +1,12 @@
 // The three service clients of one device over shared in-process services:
 //
-//   inproc::Services services({.timeSource = [&] { return clock.now(); }});
-//   auto clients = inproc::makeClients(services, {.timeSource = [&] { return clock.now(); },
-//                                                 .latency = 0.05, .jitter = 0.03, .seed = 7});
-//   inproc::install(device, services, options);  // or move the clients onto a Device yourself
+//   inproc::ServicesOptions so;
+//   so.timeSource = [&] { return clock.now(); };   // tokens and tickets expire in virtual time
+//   inproc::Services services(so);
+//   inproc::ClientOptions co;                       // per device
+//   co.latency = 0.05; co.jitter = 0.03; co.seed = 7;
+//   inproc::install(device, services, co);          // latency follows the device's engine time
+//   // or: auto clients = inproc::makeClients(services, co) with co.timeSource set
 //
 // Latency is counted in the time the device reports (its engine's virtual time), so tests never
 // wait on the wall clock. Each client keeps its own in-order queue.

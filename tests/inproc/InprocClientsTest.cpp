@@ -35,7 +35,13 @@ struct Recorder : IRealtimeListener {
 // Devices without an engine: one shared time in seconds, moved by the test.
 struct World {
     double now = 0;
-    Services services{ServicesOptions{.timeSource = [this] { return now; }}};
+    Services services{options()};
+
+    ServicesOptions options() {
+        ServicesOptions o;
+        o.timeSource = [this] { return now; };
+        return o;
+    }
 
     struct Device {
         DeviceClients clients;
@@ -299,7 +305,9 @@ TEST(InprocChat, InvitationAndPresenceBetweenTwoDevices) {
 TEST(InprocClients, InstalledOnADeviceTheyArePolledEachFrame) {
     Services services;
     headless::HeadlessDevice device;
-    install(device, services, ClientOptions{.latency = 0.25});
+    ClientOptions options;
+    options.latency = 0.25;  // counted in the device's engine time
+    install(device, services, options);
     auto& backend = device.require<IBackend>();
     bool answered = false;
     backend.loginWithCustomId("device", true, [&](const LoginResult&) { answered = true; }, nullptr);
