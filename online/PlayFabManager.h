@@ -160,12 +160,14 @@ private:
     void requestOpponentRecord(int slot, const std::string& id);
     void onOpponentRecord(const UserData& record, int slot, const std::string& id);
     void startWaitForMenu();
+    void showRoomId(const std::string& name);
 
     std::string socialAccessToken_;
     int eventHandlerId_ = 0;
     bool realtimeListening_ = false;
     bool chatListening_ = false;
     int chatFailures_ = 0;
+    bool roomIdPending_ = false;
 };
 
 }  // namespace ludo

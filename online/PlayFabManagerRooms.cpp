@@ -108,8 +108,14 @@ void PlayFabManager::onCreatedRoom() {
     roomOwner = gm.roomOwner = true;
     gm.currentPlayersCount = 1;
     IRealtime* r = realtime();
-    if (auto* screen = matchmakingScreen(); screen && r && r->currentRoom())
-        screen->updateRoomID(r->currentRoom()->name);
+    // The room may be readable only from the joined callback that follows at once.
+    roomIdPending_ = true;
+    if (r && r->currentRoom()) showRoomId(r->currentRoom()->name);
+}
+
+void PlayFabManager::showRoomId(const std::string& name) {
+    roomIdPending_ = false;
+    if (auto* screen = matchmakingScreen()) screen->updateRoomID(name);
 }
 
 void PlayFabManager::onCreateRoomFailed(const ServiceError&) {
@@ -123,6 +129,7 @@ void PlayFabManager::onJoinedRoom() {
     IRealtime* r = realtime();
     const RealtimeRoom* room = r ? r->currentRoom() : nullptr;
     if (!room) return;
+    if (roomIdPending_) showRoomId(room->name);
     const auto& props = room->customProperties;
     if (auto bt = props.find("bt"); bt != props.end()) {
         if (auto* text = std::get_if<std::string>(&bt->second)) {

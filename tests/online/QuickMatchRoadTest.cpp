@@ -1,0 +1,220 @@
+// The road of a match on the in-process services: devices log in, look for a table, meet or get
+// bots, and reach the game scene; private rooms by code, invitations over chat.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "online/QuickMatchRoad.h"
+#include "platform/Log.h"
+#include "platform/engine/Button.h"
+#include "platform/engine/Text.h"
+#include "tests/online/OnlineWorld.h"
+
+namespace ludo {
+namespace {
+
+using testing::OnlineDevice;
+using testing::OnlineWorld;
+
+bool hasBot(const std::vector<std::string>& ids) {
+    return std::any_of(ids.begin(), ids.end(), [](const std::string& id) { return id.find("_BOT") != std::string::npos; });
+}
+
+void quickMatch(OnlineDevice& d, MyGameMode mode, MyGameType type, int fee) {
+    auto s = d.scope();
+    ASSERT_TRUE(startQuickMatch({mode, type, fee}));
+}
+
+struct RoadTest : ::testing::Test {
+    OnlineWorld world;
+};
+
+TEST_F(RoadTest, TwoDevicesAtTheSameTableMeetAndStartTogether) {
+    OnlineDevice& a = world.addDevice("a");
+    OnlineDevice& b = world.addDevice("b");
+    world.loginToMenu(a);
+    world.loginToMenu(b);
+    LogCapture cap;
+    quickMatch(a, MyGameMode::Quick, MyGameType::TwoPlayer, 100);
+    world.advance(1.0);
+    quickMatch(b, MyGameMode::Quick, MyGameType::TwoPlayer, 100);
+    // Both screens count the table as full once the opponent's record has arrived.
+    ASSERT_TRUE(world.runUntil([&] { return a.gm().currentPlayersCount == 2 && b.gm().currentPlayersCount == 2; }, 3));
+    // The joiner loses its back button, the creator keeps it.
+    EXPECT_TRUE(a.gm().backButtonMatchPlayers->activeSelf());
+    EXPECT_FALSE(b.gm().backButtonMatchPlayers->activeSelf());
+    // The master waits 3 seconds before the scene loads.
+    world.advance(2.5);
+    EXPECT_EQ(a.scene(), "MenuScene");
+    ASSERT_TRUE(world.runUntil([&] { return a.scene() == "GameScene" && b.scene() == "GameScene"; }, 1.5));
+    EXPECT_EQ(a.gm().opponentsIDs[0], b.manager()->PlayFabId);
+    EXPECT_EQ(b.gm().opponentsIDs[0], a.manager()->PlayFabId);
+    EXPECT_FALSE(hasBot(a.gm().opponentsIDs) || hasBot(b.gm().opponentsIDs));
+    EXPECT_TRUE(cap.contains("Received event: 174"));
+    // Both read the creator's schedule and first player.
+    EXPECT_EQ(a.gm().botDiceValues, b.gm().botDiceValues);
+    EXPECT_EQ(a.gm().botDiceValues.size(), 100u);
+    EXPECT_EQ(a.gm().firstPlayerInGame, b.gm().firstPlayerInGame);
+    EXPECT_TRUE(a.gm().firstPlayerInGame == 0 || a.gm().firstPlayerInGame == 1);
+}
+
+TEST_F(RoadTest, ALoneDeviceGetsBotsAfterTheWait) {
+    OnlineDevice& a = world.addDevice("a");
+    world.loginToMenu(a);
+    quickMatch(a, MyGameMode::Classic, MyGameType::FourPlayer, 0);
+    ASSERT_TRUE(world.runUntil([&] { return a.gm().currentPlayersCount == 1; }, 2));
+    // 5 s wait for people, 3 s before bots, bots about a second apart, 3 s to start.
+    world.advance(7.5);
+    EXPECT_FALSE(hasBot(a.gm().opponentsIDs));
+    ASSERT_TRUE(world.runUntil([&] { return a.scene() == "GameScene"; }, 9));
+    EXPECT_EQ(a.gm().opponentsIDs, (std::vector<std::string>{"_BOT0", "_BOT1", "_BOT2"}));
+    for (const auto& name : a.gm().opponentsNames) {
+        ASSERT_EQ(name.size(), 11u);
+        EXPECT_EQ(name.substr(0, 5), "Guest");
+    }
+    for (const auto& avatar : a.gm().opponentsAvatars) EXPECT_NE(avatar, "avatar_3");  // never the last picture
+}
+
+TEST_F(RoadTest, EveryDeviceSeatsTheSameBotsFromTheSharedSchedule) {
+    OnlineDevice& a = world.addDevice("a");
+    OnlineDevice& b = world.addDevice("b");
+    world.loginToMenu(a);
+    world.loginToMenu(b);
+    LogCapture cap;
+    quickMatch(a, MyGameMode::Master, MyGameType::FourPlayer, 50);
+    world.advance(0.5);
+    quickMatch(b, MyGameMode::Master, MyGameType::FourPlayer, 50);
+    ASSERT_TRUE(world.runUntil([&] { return a.scene() == "GameScene" && b.scene() == "GameScene"; }, 20));
+    // Slot 0 holds the other person; the bots keep their slot numbers.
+    EXPECT_EQ(a.gm().opponentsIDs, (std::vector<std::string>{b.manager()->PlayFabId, "_BOT1", "_BOT2"}));
+    EXPECT_EQ(b.gm().opponentsIDs, (std::vector<std::string>{a.manager()->PlayFabId, "_BOT1", "_BOT2"}));
+    EXPECT_EQ(a.gm().botDiceValues, b.gm().botDiceValues);
+    EXPECT_EQ(a.gm().botDelays, b.gm().botDelays);
+    EXPECT_TRUE(cap.contains("Received event: 173"));
+}
+
+TEST_F(RoadTest, APersonArrivingDuringTheWaitRestartsIt) {
+    OnlineDevice& a = world.addDevice("a");
+    OnlineDevice& b = world.addDevice("b");
+    world.loginToMenu(a);
+    world.loginToMenu(b);
+    LogCapture cap;
+    quickMatch(a, MyGameMode::Classic, MyGameType::FourPlayer, 10);
+    world.advance(4.0);
+    quickMatch(b, MyGameMode::Classic, MyGameType::FourPlayer, 10);
+    ASSERT_TRUE(world.runUntil([&] { return a.gm().currentPlayersCount == 2; }, 2));
+    // Without the restart the bots would have come 5 s after a's own arrival, i.e. by now.
+    world.advance(4.5);
+    EXPECT_FALSE(cap.contains("Close room - add bots"));
+    world.advance(1.0);
+    EXPECT_TRUE(cap.contains("Close room - add bots"));
+}
+
+TEST_F(RoadTest, DifferentStakeOrModeNeverMeet) {
+    OnlineDevice& a = world.addDevice("a");
+    OnlineDevice& b = world.addDevice("b");
+    OnlineDevice& c = world.addDevice("c");
+    for (auto* d : {&a, &b, &c}) world.loginToMenu(*d);
+    quickMatch(a, MyGameMode::Classic, MyGameType::TwoPlayer, 100);
+    quickMatch(b, MyGameMode::Classic, MyGameType::TwoPlayer, 200);
+    quickMatch(c, MyGameMode::Master, MyGameType::TwoPlayer, 100);
+    ASSERT_TRUE(world.runUntil([&] { return a.scene() == "GameScene" && b.scene() == "GameScene" && c.scene() == "GameScene"; }, 20));
+    for (auto* d : {&a, &b, &c}) EXPECT_EQ(d->gm().opponentsIDs[0], "_BOT0") << d->device->name();
+}
+
+TEST_F(RoadTest, APrivateRoomByCodeStartsWithTwoOfFourWhenItsCreatorPressesStart) {
+    OnlineDevice& a = world.addDevice("a");
+    OnlineDevice& b = world.addDevice("b");
+    world.loginToMenu(a);
+    world.loginToMenu(b);
+    {
+        auto s = a.scope();
+        ASSERT_TRUE(createPrivateMatch(500));
+    }
+    ASSERT_TRUE(world.runUntil([&] { return a.gm().privateRoomID.size() == 8; }, 2));
+    std::string code = a.gm().privateRoomID;
+    EXPECT_TRUE(std::all_of(code.begin(), code.end(), [](char ch) { return ch >= '0' && ch <= '9'; }));
+    int stake = -1;
+    {
+        auto s = b.scope();
+        b.manager()->findPrivateRoomStake(code, [&](int found) { stake = found; }, {});
+        // The code is never listed in the lobby.
+        IRealtime& realtime = b.device->require<IRealtime>();
+        for (const auto& room : realtime.roomList()) EXPECT_NE(room.name, code);
+    }
+    ASSERT_TRUE(world.runUntil([&] { return stake >= 0; }, 2));
+    EXPECT_EQ(stake, 500);
+    {
+        auto s = b.scope();
+        b.gm().type = MyGameType::Private;
+        ASSERT_TRUE(joinPrivateMatch(code, stake));
+    }
+    ASSERT_TRUE(world.runUntil([&] { return a.gm().currentPlayersCount == 2; }, 3));
+    EXPECT_EQ(a.gm().requiredPlayers, 4);
+    Button* start = a.screen()->startButtonPrivate.get();
+    ASSERT_TRUE(start && start->interactable());
+    world.advance(6.0);  // no bots ever come to a private room
+    EXPECT_FALSE(hasBot(a.gm().opponentsIDs));
+    EXPECT_EQ(a.scene(), "MenuScene");
+    {
+        auto s = a.scope();
+        EXPECT_TRUE(start->click());
+    }
+    ASSERT_TRUE(world.runUntil([&] { return a.scene() == "GameScene" && b.scene() == "GameScene"; }, 4));
+    EXPECT_EQ(a.gm().firstPlayerInGame, 0);
+    EXPECT_EQ(b.gm().firstPlayerInGame, 0);
+}
+
+TEST_F(RoadTest, AMasterSwitchInAPrivateRoomEndsItForTheOthers) {
+    OnlineDevice& a = world.addDevice("a");
+    OnlineDevice& b = world.addDevice("b");
+    world.loginToMenu(a);
+    world.loginToMenu(b);
+    {
+        auto s = a.scope();
+        createPrivateMatch(0);
+    }
+    ASSERT_TRUE(world.runUntil([&] { return a.gm().privateRoomID.size() == 8; }, 2));
+    {
+        auto s = b.scope();
+        b.gm().type = MyGameType::Private;
+        joinPrivateMatch(a.gm().privateRoomID, 0);
+    }
+    ASSERT_TRUE(world.runUntil([&] { return a.gm().currentPlayersCount == 2 && b.gm().currentPlayersCount == 2; }, 3));
+    {
+        auto s = a.scope();
+        a.screen()->CancelWaitingForPlayer();
+    }
+    ASSERT_TRUE(world.runUntil([&] { return b.screen()->FailedToJoinRoomWindow->activeSelf(); }, 3));
+    ASSERT_TRUE(world.runUntil([&] { return !b.device->require<IRealtime>().isInRoom(); }, 2));
+    EXPECT_EQ(b.scene(), "MenuScene");
+}
+
+TEST_F(RoadTest, AnInvitationOverChatOpensTheDialogWithTheStakeSet) {
+    OnlineDevice& a = world.addDevice("a");
+    OnlineDevice& b = world.addDevice("b");
+    world.loginToMenu(a);
+    world.loginToMenu(b);
+    ASSERT_TRUE(world.runUntil([&] { return b.device->require<IChat>().isConnected() && a.device->require<IChat>().isConnected(); }, 2));
+    b.gm().payoutCoins = 7;
+    {
+        auto s = a.scope();
+        a.gm().nameMy = "Ann;the;first";
+        a.manager()->challengeFriend(b.manager()->PlayFabId, "500;01234567");
+        EXPECT_EQ(a.gm().invitationID, b.manager()->PlayFabId);
+    }
+    ASSERT_TRUE(world.runUntil([&] { return !b.screens.invitations.empty(); }, 3));
+    const auto& shown = b.screens.invitations[0];
+    EXPECT_EQ(shown.kind, 0);
+    EXPECT_EQ(shown.name, "Ann;the;first");
+    EXPECT_EQ(shown.id, "500");
+    EXPECT_EQ(shown.room, "01234567");
+    EXPECT_EQ(b.gm().payoutCoins, 500);
+    EXPECT_TRUE(b.gm().invitationID.empty());
+    world.advance(0.5);
+    // The echo of its own message opens nothing on the sender.
+    EXPECT_TRUE(a.screens.invitations.empty());
+}
+
+}  // namespace
+}  // namespace ludo
