@@ -229,7 +229,11 @@ function worker() {
         lat = new Float64Array(cfg.n * cfg.perClient * 3 + 1024);
         process.send({ type: 'ready' });
       } else if (m.type === 'join') {
-        process.send({ type: 'joined', ...(await joinAll()) });
+        const r = await joinAll();
+        // Nothing is sent before the send phase, so counting may start now: a worker that
+        // hears "start" a little after another still counts the first events it receives.
+        recording = true;
+        process.send({ type: 'joined', ...r });
       } else if (m.type === 'start') {
         await sendAll();
         process.send({ type: 'sent' });
@@ -264,7 +268,7 @@ function worker() {
         res.on('end', () => {
           let json = null;
           try { json = JSON.parse(Buffer.concat(chunks).toString('utf8')); } catch (_) {}
-          if (res.statusCode !== 200) reject(new Error(`${path} ${res.statusCode} ${json && json.error ? json.error.code : ''}`));
+          if (res.statusCode !== 200) reject(new Error(`${path} ${res.statusCode} ${json && json.error ? json.error.code + ' ' + json.error.message : ''}`));
           else resolve(json);
         });
       });

@@ -18,7 +18,7 @@ constexpr std::size_t kMaxMessageText = 16 * 1024;
 
 }  // namespace
 
-ChatSession::ChatSession(tcp::socket&& socket, ServerContext& context,
+ChatSession::ChatSession(Socket&& socket, ServerContext& context,
                          std::unique_ptr<ConnectionLimiter::Slot> slot)
     : WsSession(std::move(socket), context.settings, std::move(slot)), context_(context) {}
 

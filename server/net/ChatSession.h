@@ -14,7 +14,7 @@ struct ServerContext;
 
 class ChatSession final : public WsSession {
 public:
-    ChatSession(tcp::socket&& socket, ServerContext& context,
+    ChatSession(Socket&& socket, ServerContext& context,
                 std::unique_ptr<ConnectionLimiter::Slot> slot);
 
 private:

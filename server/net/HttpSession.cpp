@@ -16,12 +16,11 @@ namespace ludo::server {
 
 namespace websocket = beast::websocket;
 
-HttpSession::HttpSession(tcp::socket&& socket, ServerContext& context,
+HttpSession::HttpSession(Socket&& socket, ServerContext& context,
                          std::unique_ptr<ConnectionLimiter::Slot> slot)
     : stream_(std::move(socket)),
       context_(context),
-      slot_(std::move(slot)),
-      limiter_(context.settings.requestsPerSecond, context.settings.requestBurst) {}
+      slot_(std::move(slot)) {}
 
 void HttpSession::run() {
     // Start on the strand the socket was made with.
@@ -60,6 +59,7 @@ void HttpSession::handle(http::request<http::string_body>&& request) {
     version_ = request.version();
     const bool keepAlive = request.keep_alive();
     if (!slot_) {
+        log("Refused a request: too many connections from one address");
         return reply(429, wire::httpError(ErrorCode::LimitExceeded, "too many connections from this address"), false);
     }
     if (context_.stopping()) {
@@ -93,9 +93,6 @@ void HttpSession::handle(http::request<http::string_body>&& request) {
     }
     if (request.method() != http::verb::post) {
         return reply(405, wire::httpError(ErrorCode::InvalidRequest, "backend routes take POST"), keepAlive);
-    }
-    if (!limiter_.allow()) {
-        return reply(429, wire::httpError(ErrorCode::LimitExceeded, "too many requests on this connection"), keepAlive);
     }
     std::string bearer;
     if (auto auth = request.find(http::field::authorization); auth != request.end()) {

@@ -10,13 +10,12 @@
 #include <optional>
 
 #include "server/net/ConnectionLimiter.h"
-#include "server/net/RateLimiter.h"
+#include "server/net/Socket.h"
 
 namespace ludo::server {
 
 namespace beast = boost::beast;
 namespace http = beast::http;
-using tcp = boost::asio::ip::tcp;
 
 struct ServerContext;
 
@@ -24,7 +23,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
     // A null slot means the address already holds its connection limit: the first request is
     // answered with 429 and the connection closed.
-    HttpSession(tcp::socket&& socket, ServerContext& context,
+    HttpSession(Socket&& socket, ServerContext& context,
                 std::unique_ptr<ConnectionLimiter::Slot> slot);
 
     void run();
@@ -38,13 +37,12 @@ private:
     void doClose();
     void fail(beast::error_code ec, const char* what);
 
-    beast::tcp_stream stream_;
+    beast::basic_stream<tcp, Strand> stream_;
     beast::flat_buffer buffer_;
     ServerContext& context_;
     std::unique_ptr<ConnectionLimiter::Slot> slot_;
     std::optional<http::request_parser<http::string_body>> parser_;
     std::shared_ptr<http::response<http::string_body>> response_;
-    RateLimiter limiter_;
     unsigned version_ = 11;
 };
 

@@ -42,11 +42,11 @@ void Listener::stop() {
 }
 
 void Listener::doAccept() {
-    acceptor_.async_accept(boost::asio::make_strand(ioc_),
+    acceptor_.async_accept(Strand(ioc_.get_executor()),
                            boost::beast::bind_front_handler(&Listener::onAccept, shared_from_this()));
 }
 
-void Listener::onAccept(boost::system::error_code ec, tcp::socket socket) {
+void Listener::onAccept(boost::system::error_code ec, Socket socket) {
     if (ec == boost::asio::error::operation_aborted) return;  // stopped
     if (ec) {
         // Out of descriptors and the like: keep accepting, the next one may work.

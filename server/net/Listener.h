@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "server/net/Socket.h"
+
 namespace ludo::server {
 
 using tcp = boost::asio::ip::tcp;
@@ -25,7 +27,7 @@ public:
 
 private:
     void doAccept();
-    void onAccept(boost::system::error_code ec, tcp::socket socket);
+    void onAccept(boost::system::error_code ec, Socket socket);
 
     boost::asio::io_context& ioc_;
     ServerContext& context_;

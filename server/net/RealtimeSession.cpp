@@ -17,7 +17,7 @@ constexpr std::size_t kMaxTokenText = 512;
 
 }  // namespace
 
-RealtimeSession::RealtimeSession(tcp::socket&& socket, ServerContext& context,
+RealtimeSession::RealtimeSession(Socket&& socket, ServerContext& context,
                                  std::unique_ptr<ConnectionLimiter::Slot> slot)
     : WsSession(std::move(socket), context.settings, std::move(slot)), context_(context) {}
 

@@ -15,7 +15,7 @@ struct ServerContext;
 
 class RealtimeSession final : public WsSession {
 public:
-    RealtimeSession(tcp::socket&& socket, ServerContext& context,
+    RealtimeSession(Socket&& socket, ServerContext& context,
                     std::unique_ptr<ConnectionLimiter::Slot> slot);
 
 private:

@@ -7,7 +7,7 @@
 
 namespace ludo::server {
 
-WsSession::WsSession(tcp::socket&& socket, const ServerSettings& settings,
+WsSession::WsSession(Socket&& socket, const ServerSettings& settings,
                      std::unique_ptr<ConnectionLimiter::Slot> slot)
     : ws_(std::move(socket)),
       settings_(settings),
@@ -15,15 +15,13 @@ WsSession::WsSession(tcp::socket&& socket, const ServerSettings& settings,
       limiter_(settings.requestsPerSecond, settings.requestBurst),
       helloTimer_(ws_.get_executor()) {
     beast::error_code ec;
-    auto ep = beast::get_lowest_layer(ws_).socket().remote_endpoint(ec);
+    auto ep = ws_.next_layer().remote_endpoint(ec);
     remote_ = ec ? std::string("?") : ep.address().to_string();
 }
 
 WsSession::~WsSession() = default;
 
 void WsSession::run(http::request<http::string_body> request) {
-    // The HTTP side set a time-out on the stream; the websocket keeps its own from here on.
-    beast::get_lowest_layer(ws_).expires_never();
     websocket::stream_base::timeout timeout{};
     timeout.handshake_timeout = std::chrono::seconds(settings_.handshakeTimeoutSeconds);
     timeout.idle_timeout = std::chrono::seconds(settings_.idleTimeoutSeconds);
@@ -137,8 +135,7 @@ void WsSession::closeNow(websocket::close_code code, std::string reason) {
 
 void WsSession::doClose() {
     writing_ = true;  // nothing else may write now
-    // A peer that never answers the close would hold us; bound it.
-    beast::get_lowest_layer(ws_).expires_after(std::chrono::seconds(5));
+    // A peer that never answers the close is bounded by the handshake time-out.
     ws_.async_close(closeReason_, beast::bind_front_handler(&WsSession::onClose, shared_from_this()));
 }
 

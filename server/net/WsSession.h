@@ -17,6 +17,7 @@
 #include "server/net/ConnectionLimiter.h"
 #include "server/net/RateLimiter.h"
 #include "server/net/ServerSettings.h"
+#include "server/net/Socket.h"
 
 namespace ludo::server {
 
@@ -24,13 +25,12 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 namespace asio = boost::asio;
-using tcp = asio::ip::tcp;
 
 using SharedText = std::shared_ptr<const std::string>;
 
 class WsSession : public std::enable_shared_from_this<WsSession> {
 public:
-    WsSession(tcp::socket&& socket, const ServerSettings& settings,
+    WsSession(Socket&& socket, const ServerSettings& settings,
               std::unique_ptr<ConnectionLimiter::Slot> slot);
     virtual ~WsSession();
 
@@ -50,7 +50,7 @@ public:
 
     const std::string& remoteAddress() const { return remote_; }
     // The session's strand: where service sinks post what they deliver.
-    asio::any_io_executor executor() { return ws_.get_executor(); }
+    Strand executor() { return ws_.get_executor(); }
 
 protected:
     // All of these run on the session's strand.
@@ -79,7 +79,7 @@ private:
     void fail(beast::error_code ec, const char* what);
     void finish();
 
-    websocket::stream<beast::tcp_stream> ws_;
+    websocket::stream<Socket> ws_;
     beast::flat_buffer buffer_;
     const ServerSettings& settings_;
     std::unique_ptr<ConnectionLimiter::Slot> slot_;
