@@ -76,36 +76,58 @@ void PreferenceStore::load() {
     }
     std::ifstream in(*path_, std::ios::binary);
     std::stringstream buf;
-    buf << in.rdbuf();
-    if (!in.good() && !in.eof()) {
+    if (in.is_open() && !fs::is_directory(*path_, ec)) buf << in.rdbuf();
+    if (!in.is_open() || fs::is_directory(*path_, ec) || in.bad()) {
         log("Preferences: cannot read " + path_->string() + ", starting empty");
         return;
     }
-    auto doc = nlohmann::json::parse(buf.str(), nullptr, false);
-    decltype(entries_) loaded;
-    bool ok = !doc.is_discarded() && doc.is_object() && doc.value("format", 0) == kFormat;
-    if (ok && doc.contains("int")) {
-        const auto& ints = doc["int"];
-        ok = ints.is_object();
-        for (auto it = ints.begin(); ok && it != ints.end(); ++it) {
-            ok = it->is_number_integer() && it->get<std::int64_t>() >= std::numeric_limits<int>::min() &&
-                 it->get<std::int64_t>() <= std::numeric_limits<int>::max();
-            if (ok) loaded[it.key()] = static_cast<int>(it->get<std::int64_t>());
-        }
-    }
-    if (ok && doc.contains("text")) {
-        const auto& texts = doc["text"];
-        ok = texts.is_object();
-        for (auto it = texts.begin(); ok && it != texts.end(); ++it) {
-            ok = it->is_string();
-            if (ok) loaded[it.key()] = it->get<std::string>();
-        }
-    }
-    if (!ok) {
+    auto loaded = parse(buf.str());
+    if (!loaded) {
         log("Preferences: damaged file " + path_->string() + ", starting empty");
         return;
     }
-    entries_ = std::move(loaded);
+    entries_ = std::move(*loaded);
+}
+
+std::optional<PreferenceStore::Entries> PreferenceStore::parse(std::string_view text) {
+    auto doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return std::nullopt;
+    auto format = doc.find("format");
+    if (format == doc.end() || !format->is_number_integer() || format->get<std::int64_t>() != kFormat)
+        return std::nullopt;
+    Entries loaded;
+    if (auto ints = doc.find("int"); ints != doc.end()) {
+        if (!ints->is_object()) return std::nullopt;
+        for (auto it = ints->begin(); it != ints->end(); ++it) {
+            if (!it->is_number_integer()) return std::nullopt;
+            // Unsigned numbers above the signed range read as negative; compare both ways.
+            if (it->is_number_unsigned() && it->get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+                return std::nullopt;
+            const auto v = it->get<std::int64_t>();
+            if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) return std::nullopt;
+            loaded[it.key()] = static_cast<int>(v);
+        }
+    }
+    if (auto texts = doc.find("text"); texts != doc.end()) {
+        if (!texts->is_object()) return std::nullopt;
+        for (auto it = texts->begin(); it != texts->end(); ++it) {
+            if (!it->is_string()) return std::nullopt;
+            loaded[it.key()] = it->get<std::string>();
+        }
+    }
+    return loaded;
+}
+
+std::string PreferenceStore::serialize(const Entries& entries) {
+    nlohmann::json doc = {{"format", kFormat}, {"int", nlohmann::json::object()}, {"text", nlohmann::json::object()}};
+    for (auto& [k, v] : entries) {
+        if (auto* i = std::get_if<int>(&v))
+            doc["int"][k] = *i;
+        else
+            doc["text"][k] = std::get<std::string>(v);
+    }
+    // Invalid UTF-8 in a text is replaced rather than failing the whole save.
+    return doc.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
 int PreferenceStore::getInt(std::string_view key, int fallback) const {
@@ -151,15 +173,7 @@ bool PreferenceStore::save() {
         dirty_ = false;
         return true;
     }
-    nlohmann::json doc = {{"format", kFormat}, {"int", nlohmann::json::object()}, {"text", nlohmann::json::object()}};
-    for (auto& [k, v] : entries_) {
-        if (auto* i = std::get_if<int>(&v))
-            doc["int"][k] = *i;
-        else
-            doc["text"][k] = std::get<std::string>(v);
-    }
-    // Invalid UTF-8 in a text is replaced rather than failing the whole save.
-    const std::string body = doc.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    const std::string body = serialize(entries_);
 
     const fs::path dir = path_->parent_path().empty() ? fs::path(".") : path_->parent_path();
     std::error_code ec;

@@ -43,6 +43,11 @@ public:
     bool dirty() const { return dirty_; }
     const std::optional<std::filesystem::path>& path() const { return path_; }
 
+    using Entries = std::map<std::string, std::variant<int, std::string>, std::less<>>;
+    // The entries of a file's text, or nothing when it is not a whole, well-formed file.
+    static std::optional<Entries> parse(std::string_view text);
+    static std::string serialize(const Entries& entries);
+
     // Makes the next save stop after writing this many bytes of the temporary file, as a crash
     // would: nothing is renamed and the temporary file is left behind. For tests.
     void failNextSaveAfter(std::size_t bytes) { faultAfter_ = bytes; }
@@ -51,7 +56,7 @@ private:
     void load();
 
     std::optional<std::filesystem::path> path_;
-    std::map<std::string, std::variant<int, std::string>, std::less<>> entries_;
+    Entries entries_;
     bool dirty_ = false;
     std::optional<std::size_t> faultAfter_;
 };

@@ -27,9 +27,11 @@ class Engine;
 struct DeviceOptions {
     std::string name = "device";
     std::optional<std::uint64_t> seed{};  // random seed; none: from the system
-    // Preference file; none: the default file for `name` when persistPreferences, else memory.
+    // Preference file; none: the default file for `name` in the data directory when
+    // persistPreferences, else in memory. Off by default so tests never share a file; the game's
+    // main turns it on.
     std::optional<std::filesystem::path> preferencesFile{};
-    bool persistPreferences = true;
+    bool persistPreferences = false;
 };
 
 class Device {

@@ -11,6 +11,8 @@
 // A routine runs synchronously up to its first co_await when started and is resumed after the
 // frame's updates. It is destroyed, never resumed, when its owner is destroyed, when the owner's
 // object becomes inactive, or when it is stopped. Only the awaitables below may be awaited.
+// Prefer member functions: a coroutine lambda keeps its captures in the lambda object, not in
+// the routine, so that object must outlive the routine.
 #pragma once
 
 #include <coroutine>

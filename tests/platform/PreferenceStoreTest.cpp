@@ -73,11 +73,21 @@ TEST_F(PreferenceFile, DamagedFileGivesEmptyStoreAndOneLine) {
     }
 }
 
-TEST_F(PreferenceFile, MissingFileIsEmpty) {
+TEST_F(PreferenceFile, MissingOrUnreadableFileIsEmpty) {
+    {
+        LogCapture cap;
+        PreferenceStore p(file);
+        EXPECT_FALSE(p.hasKey("LoggedType"));
+        EXPECT_EQ(cap.count("Preferences"), 1);
+    }
+    fs::create_directories(file);  // something that cannot be read as a file
     LogCapture cap;
     PreferenceStore p(file);
     EXPECT_FALSE(p.hasKey("LoggedType"));
-    EXPECT_EQ(cap.count("Preferences"), 1);
+    EXPECT_EQ(cap.count("cannot read"), 1);
+    p.setInt("x", 1);
+    EXPECT_FALSE(p.save()) << "fails with a log line, never a crash";
+    EXPECT_EQ(cap.count("saving"), 1);
 }
 
 TEST_F(PreferenceFile, InterruptedSaveLeavesPreviousFileWhole) {
