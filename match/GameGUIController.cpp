@@ -115,6 +115,7 @@ void GameGUIController::setupMatch() {
     // The rules act on a peer's roll or move only when it comes from that player's device.
     if (auto* rulesObject = engine().find(kRulesObject, true)) {
         if (auto* rules = rulesObject->getComponent<LudoGameController>()) {
+            rules_ = Handle<LudoGameController>(rules);
             Handle<GameGUIController> self(this);
             rules->senderCheck = [self](const RealtimeEvent& e, int playerIndex) {
                 if (!self) return false;
@@ -279,6 +280,17 @@ void GameGUIController::waitForPlayersToStart() {
         AllPlayersReady = true;
         if (!FinishWindowActive && !playerObjects.empty()) SetTurn();
     });
+}
+
+void GameGUIController::afterBoard(std::function<void()> action) {
+    if (rules_) {
+        Handle<GameGUIController> self(this);
+        rules_->whenBoardAtRest([self, action = std::move(action)] {
+            if (self) action();
+        });
+    } else {
+        action();
+    }
 }
 
 void GameGUIController::learnRoomMembers() {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@ namespace ludo {
 class AudioSource;
 class Button;
 class ChatWindowController;
+class LudoGameController;
 class FriendRequestDialog;
 class GameDiceController;
 class GameFinishWindowController;
@@ -178,12 +180,17 @@ private:
     std::string senderNick(int actor);
     void learnRoomMembers();
 
+    // Runs an action once the board is at rest: a peer's turn end, finish or departure then
+    // lands after the moves that came before it, whatever the walks' pace on this device.
+    void afterBoard(std::function<void()> action);
+
     IRealtime* realtime() const;
     bool inRoom() const;
     void raise(int code, EventPayload payload);
     UpdatePlayerTimer* timerOf(int playerIndex) const;
     std::string localNick() const;
 
+    Handle<LudoGameController> rules_;
     std::vector<int> seatOf_;
     std::map<int, std::string> actorNicks_;
     int eventHandlerId_ = 0;

@@ -31,11 +31,15 @@ void GameGUIController::OnEvent(const RealtimeEvent& event) {
     }
     log("Received event: " + std::to_string(event.code));
     switch (event.code) {
-        case code(EnumPhoton::NextPlayerTurn): handleNextPlayerTurn(event); break;
+        case code(EnumPhoton::NextPlayerTurn):
+            afterBoard([this, event] { handleNextPlayerTurn(event); });
+            break;
         case code(EnumPhoton::SendChatMessage): handleChat(event, false); break;
         case code(EnumPhoton::SendChatEmojiMessage): handleChat(event, true); break;
         case code(EnumPhoton::AddFriend): handleAddFriend(event); break;
-        case code(EnumPhoton::FinishedGame): handleFinishedGame(event); break;
+        case code(EnumPhoton::FinishedGame):
+            afterBoard([this, event] { handleFinishedGame(event); });
+            break;
         default: break;
     }
 }

@@ -17,10 +17,13 @@ namespace ludo {
 
 void GameGUIController::onPlayerLeftRoom(const RealtimePlayer& player) {
     log("Player disconnected: " + player.nickName);
-    const int index = GetPlayerPosition(player.nickName);
-    // A bot's id is never a room member's nick name.
-    if (index >= 0 && !playerObjects[index]->isBot) setPlayerDisconnected(index);
-    CheckPlayersIfShouldFinishGame();
+    const std::string nick = player.nickName;
+    afterBoard([this, nick] {
+        const int index = GetPlayerPosition(nick);
+        // A bot's id is never a room member's nick name.
+        if (index >= 0 && !playerObjects[index]->isBot) setPlayerDisconnected(index);
+        CheckPlayersIfShouldFinishGame();
+    });
 }
 
 void GameGUIController::setPlayerDisconnected(int i) {

@@ -117,7 +117,11 @@ void GameGUIController::handleNextPlayerTurn(const RealtimeEvent& event) {
         log("Ignored event 172: sender is not player " + std::to_string(*index));
         return;
     }
-    if (!isPlaying(*index) || currentPlayerIndex != *index || FinishWindowActive) {
+    // A player who has just placed ends his finishing turn with this very event (it follows his
+    // FinishedGame), so only a player who left is refused here.
+    auto* frame = frameOf(*index);
+    const bool gone = !frame || (!frame->Active && !frame->finished);
+    if (gone || currentPlayerIndex != *index || FinishWindowActive) {
         log("Ignored event 172: turn " + std::to_string(*index) + " is not running");
         return;
     }

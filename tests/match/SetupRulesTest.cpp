@@ -30,11 +30,31 @@ TEST(SeatingRules, SeatsPutTheLocalPlayerAtTheBottom) {
     EXPECT_EQ(seatsByPlayerIndex(0, 2, true), (std::vector<int>{0, 2}));
     EXPECT_EQ(seatsByPlayerIndex(1, 2, true), (std::vector<int>{2, 0}));
     EXPECT_EQ(seatsByPlayerIndex(1, 2, false), (std::vector<int>{1, 0}));
-    EXPECT_EQ(seatsByPlayerIndex(1, 3, true), (std::vector<int>{2, 0, 1}));
-    EXPECT_EQ(unusedSeats(2, true), (std::vector<int>{1, 3}));
-    EXPECT_EQ(unusedSeats(2, false), (std::vector<int>{2, 3}));
-    EXPECT_EQ(unusedSeats(3, true), (std::vector<int>{3}));
-    EXPECT_TRUE(unusedSeats(4, true).empty());
+    EXPECT_EQ(unusedSeats(0, 2, true), (std::vector<int>{1, 3}));
+    EXPECT_EQ(unusedSeats(1, 2, false), (std::vector<int>{2, 3}));
+    EXPECT_TRUE(unusedSeats(3, 4, true).empty());
+    EXPECT_EQ(seatsByPlayerIndex(5, 2, true), (std::vector<int>{0, 2}));  // absent: index 0
+}
+
+TEST(SeatingRules, EveryDeviceSeesTheSameStartOffsets) {
+    // Moves travel as route positions, so the quarter turns between two players' start squares
+    // must be the same on every device, whoever sits at the bottom.
+    for (int n = 2; n <= 4; ++n) {
+        auto reference = seatsByPlayerIndex(0, n, true);
+        for (int me = 0; me < n; ++me) {
+            auto seats = seatsByPlayerIndex(me, n, true);
+            EXPECT_EQ(seats[me], 0);
+            for (int a = 0; a < n; ++a)
+                for (int b = 0; b < n; ++b)
+                    EXPECT_EQ((seats[b] - seats[a] + 4) % 4, (reference[b] - reference[a] + 4) % 4)
+                        << "n=" << n << " me=" << me << " a=" << a << " b=" << b;
+        }
+    }
+    // Three players: the seat left free is the one between the last and the first player.
+    EXPECT_EQ(seatsByPlayerIndex(0, 3, true), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(seatsByPlayerIndex(1, 3, true), (std::vector<int>{3, 0, 1}));
+    EXPECT_EQ(unusedSeats(0, 3, true), (std::vector<int>{3}));
+    EXPECT_EQ(unusedSeats(1, 3, true), (std::vector<int>{2}));
 }
 
 TEST(SeatingRules, OrientationTable) {

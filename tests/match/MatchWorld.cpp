@@ -1,0 +1,194 @@
+// Multi-device match harness.
+#include "MatchWorld.h"
+
+#include "config/EnumPhoton.h"
+#include "match/GameSceneLayout.h"
+#include "platform/engine/Button.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "rules/GameDiceController.h"
+#include "rules/LudoPawnController.h"
+
+namespace ludo::test {
+
+MatchWorld::MatchWorld(MatchSpec s) : room([this] { return clock.now(); }, s.latency), spec(std::move(s)) {
+    int n = 0;
+    for (const auto& id : spec.humans) {
+        SeatedDevice d;
+        d.id = id;
+        d.device = std::make_unique<headless::HeadlessDevice>(
+            headless::HeadlessOptions{id, spec.seed * 31u + static_cast<std::uint32_t>(n), spec.step, {}});
+        auto client = room.join(id);
+        d.realtime = client.get();
+        d.device->setService<IRealtime>(std::move(client));
+        d.choice.seed(spec.seed + static_cast<std::uint32_t>(n));
+        devices.push_back(std::move(d));
+        ++n;
+    }
+    for (auto& d : devices) {
+        seed(d);
+        clock.add(*d.device, spec.step);
+    }
+}
+
+MatchWorld::~MatchWorld() {
+    for (auto& d : devices) clock.remove(*d.device);
+}
+
+void MatchWorld::seed(SeatedDevice& d) {
+    Device::Scope scope(*d.device);
+    registerGameScene(d.device->engine());
+    auto& gm = GameManager::Instance();
+    gm.mode = spec.mode;
+    gm.type = spec.type;
+    gm.requiredPlayers = spec.requiredPlayers;
+    gm.payoutCoins = spec.fee;
+    gm.firstPlayerInGame = spec.firstPlayer;
+    gm.nameMy = "Name " + d.id;
+    gm.avatarMy = "avatar_1";
+    gm.opponentsIDs = GameManager::emptySlots();
+    gm.opponentsNames = GameManager::emptySlots();
+    gm.opponentsAvatars = GameManager::emptySlots();
+    int slot = 0;
+    for (const auto& other : devices) {
+        if (other.id == d.id) continue;
+        gm.opponentsIDs[slot] = other.id;
+        gm.opponentsNames[slot] = "Name " + other.id;
+        ++slot;
+    }
+    for (int b = 0; b < spec.bots; ++b, ++slot) {
+        gm.opponentsIDs[slot] = "_BOT" + std::to_string(slot);
+        gm.opponentsNames[slot] = "Bot " + std::to_string(slot);
+    }
+    // The bot schedule every device of the room shares.
+    std::mt19937 rng(spec.seed);
+    gm.botDiceValues.clear();
+    gm.botDelays.clear();
+    for (int i = 0; i < 100; ++i) {
+        gm.botDiceValues.push_back(std::uniform_int_distribution<int>(1, 6)(rng));
+        gm.botDelays.push_back(std::uniform_real_distribution<float>(2.0f, 2.5f)(rng));
+    }
+    // Stands in for the online manager, which counts ready players for the whole process.
+    d.realtime->addEventHandler([dev = d.device.get()](const RealtimeEvent& e) {
+        if (e.code == code(EnumPhoton::ReadyToPlay)) {
+            Device::Scope s(*dev);
+            ++GameManager::Instance().readyPlayersCount;
+        }
+    });
+}
+
+void MatchWorld::start() {
+    for (auto& d : devices) d.device->engine().loadScene(kGameSceneName);
+    runUntil([this] {
+        for (int i = 0; i < static_cast<int>(devices.size()); ++i)
+            if (!gui(i) || !gui(i)->started()) return false;
+        return true;
+    }, 5);
+}
+
+GameGUIController* MatchWorld::gui(int i) { return findGameGUIController(devices[i].device->engine()); }
+
+GameManager& MatchWorld::manager(int i) {
+    Device::Scope scope(*devices[i].device);
+    return GameManager::Instance();
+}
+
+BoardSnapshot MatchWorld::board(int i) {
+    Device::Scope scope(*devices[i].device);
+    return takeBoardSnapshot();
+}
+
+std::vector<std::string> MatchWorld::placings(int i) {
+    std::vector<std::string> out;
+    if (auto* g = gui(i))
+        for (auto& p : g->playersFinished) out.push_back(p->id);
+    return out;
+}
+
+bool MatchWorld::finishWindowOpen(int i) {
+    auto* g = gui(i);
+    return g && g->FinishWindowActive;
+}
+
+bool MatchWorld::allFinished() {
+    for (int i = 0; i < static_cast<int>(devices.size()); ++i)
+        if (devices[i].realtime->isInRoom() && !finishWindowOpen(i)) return false;
+    return true;
+}
+
+bool MatchWorld::boardsAgree() {
+    std::optional<BoardSnapshot> first;
+    for (int i = 0; i < static_cast<int>(devices.size()); ++i) {
+        if (!devices[i].realtime->isInRoom()) continue;
+        auto b = board(i);
+        if (!first) first = b;
+        else if (!first->sameBoardAs(b)) return false;
+    }
+    return true;
+}
+
+bool MatchWorld::turnBoardsAgree(std::string* why) {
+    const SeatedDevice* ref = nullptr;
+    for (auto& d : devices) {
+        if (!d.realtime->isInRoom()) continue;
+        if (!ref) {
+            ref = &d;
+            continue;
+        }
+        const std::size_t n = std::min(ref->turnBoards.size(), d.turnBoards.size());
+        for (std::size_t t = 0; t < n; ++t) {
+            if (!ref->turnBoards[t].sameBoardAs(d.turnBoards[t])) {
+                if (why) *why = "turn " + std::to_string(t) + ": " + ref->id + " " + ref->turnBoards[t].describe() +
+                                " vs " + d.id + " " + d.turnBoards[t].describe();
+                return false;
+            }
+        }
+        if (ref->turnBoards.size() != d.turnBoards.size()) {
+            if (why) *why = "turn counts differ";
+            return false;
+        }
+    }
+    return true;
+}
+
+void MatchWorld::leave(int i) {
+    Device::Scope scope(*devices[i].device);
+    devices[i].realtime->leaveRoom();
+}
+
+void MatchWorld::act(SeatedDevice& d) {
+    if (!d.realtime->isInRoom()) return;
+    Device::Scope scope(*d.device);
+    auto* g = findGameGUIController(d.device->engine());
+    if (!g || !g->started()) return;
+    if (g->AllPlayersReady && g->currentPlayerIndex != d.lastTurn) {
+        d.lastTurn = g->currentPlayerIndex;
+        d.turnBoards.push_back(takeBoardSnapshot());
+    }
+    if (!d.autoPlay || g->FinishWindowActive || g->playerObjects.empty()) return;
+    auto& me = *g->playerObjects[g->myIndex];
+    if (g->currentPlayerIndex != g->myIndex) return;
+    if (auto* die = me.dice.get(); die && die->button && die->button->interactable()) {
+        die->button->click();
+        return;
+    }
+    std::vector<LudoPawnController*> lit;
+    for (auto& pawn : me.pawns)
+        if (pawn && pawn->isHighlighted()) lit.push_back(pawn.get());
+    if (lit.empty()) return;
+    auto* pick = lit[std::uniform_int_distribution<std::size_t>(0, lit.size() - 1)(d.choice)];
+    if (auto* b = pick->gameObject().getComponent<Button>()) b->click();
+}
+
+bool MatchWorld::runUntil(const std::function<bool()>& done, double limitSeconds) {
+    return clock.runUntil([&] {
+        for (auto& d : devices) act(d);
+        return done();
+    }, limitSeconds);
+}
+
+void MatchWorld::run(double seconds) {
+    runUntil([] { return false; }, seconds);
+}
+
+}  // namespace ludo::test
