@@ -43,8 +43,8 @@ Status PlayerDataService::updateUserData(const std::string& accountId,
             return serviceError(ErrorCode::InvalidRequest, "Invalid key: too long or not text");
         }
         // Values may hold line breaks (free text), but must be bounded valid UTF-8.
-        if (value.size() > settings_.maxRecordValueLength) {
-            return serviceError(ErrorCode::InvalidRequest, "Value too long for key " + key);
+        if (!isUtf8(value, settings_.maxRecordValueLength)) {
+            return serviceError(ErrorCode::InvalidRequest, "Value too long or not text for key " + key);
         }
         rows.push_back({key, value});
     }

@@ -234,7 +234,7 @@ struct RoomService::Impl {
                 return serviceError(ErrorCode::InvalidRequest, "Invalid room property name");
             }
             if (const auto* text = std::get_if<std::string>(&value);
-                text != nullptr && text->size() > settings.maxPropertyTextLength) {
+                text != nullptr && !isUtf8(*text, settings.maxPropertyTextLength)) {
                 return serviceError(ErrorCode::InvalidRequest, "Room property " + key + " is too long");
             }
         }
@@ -506,8 +506,8 @@ Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPay
     if (c == nullptr) return unknownConnection();
     if (code < 0 || code > 255) return serviceError(ErrorCode::InvalidRequest, "Event code must be 0 to 255");
     if (const auto* text = std::get_if<std::string>(&payload);
-        text != nullptr && text->size() > impl_->settings.maxEventTextLength) {
-        return serviceError(ErrorCode::InvalidRequest, "Event payload too long");
+        text != nullptr && !isUtf8(*text, impl_->settings.maxEventTextLength)) {
+        return serviceError(ErrorCode::InvalidRequest, "Event payload too long or not text");
     }
     Room* room = impl_->roomOf(*c);
     if (room == nullptr) return serviceError(ErrorCode::NotInRoom, "Not in a room");

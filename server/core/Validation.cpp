@@ -15,22 +15,30 @@ int sequenceLength(unsigned char lead) {
     return 0;
 }
 
-}  // namespace
-
-bool isPlainText(const std::string& text, std::size_t maxLength, bool allowEmpty) {
-    if (text.size() > maxLength) return false;
-    if (text.empty()) return allowEmpty;
+bool validUtf8(const std::string& text, bool allowControl) {
     for (std::size_t i = 0; i < text.size();) {
         auto lead = static_cast<unsigned char>(text[i]);
         int n = sequenceLength(lead);
         if (n == 0 || i + static_cast<std::size_t>(n) > text.size()) return false;
-        if (n == 1 && (lead < 0x20 || lead == 0x7F)) return false;
+        if (!allowControl && n == 1 && (lead < 0x20 || lead == 0x7F)) return false;
         for (int k = 1; k < n; ++k) {
             if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
         }
         i += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+}  // namespace
+
+bool isPlainText(const std::string& text, std::size_t maxLength, bool allowEmpty) {
+    if (text.size() > maxLength) return false;
+    if (text.empty()) return allowEmpty;
+    return validUtf8(text, false);
+}
+
+bool isUtf8(const std::string& text, std::size_t maxLength) {
+    return text.size() <= maxLength && validUtf8(text, true);
 }
 
 std::string normaliseEmail(const std::string& email, std::size_t maxLength) {

@@ -48,6 +48,7 @@ TEST(PlayerDataService, BoundsRefuseTheWholeUpdate) {
         {{"c", "3"}, {"longerkey", "4"}},       // key too long
         {{"c", std::string(11, 'v')}},          // value too long
         {{"", "x"}},                            // empty key
+        {{"c", "\xff\xfe"}},                     // not text
     };
     for (const auto& changes : refused) {
         EXPECT_FALSE(records.updateUserData(ann, changes, UserDataVisibility::Public).ok());
