@@ -38,7 +38,7 @@ bool BoardSnapshot::sameBoardAs(const BoardSnapshot& o) const {
     if (players.size() != o.players.size()) return false;
     for (std::size_t i = 0; i < players.size(); ++i) {
         const auto &a = players[i], &b = o.players[i];
-        if (a.finishedPawns != b.finishedPawns || a.canEnterHome != b.canEnterHome) return false;
+        if (a.canEnterHome != b.canEnterHome) return false;
         for (std::size_t j = 0; j < 4; ++j) {
             const auto &x = a.pawns[j], &y = b.pawns[j];
             if (x.position != y.position || x.joined != y.joined || x.mainInJoint != y.mainInJoint ||

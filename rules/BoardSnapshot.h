@@ -30,7 +30,9 @@ struct PlayerSnapshot {
 struct BoardSnapshot {
     std::vector<PlayerSnapshot> players;
 
-    // Same board: everything but the highlights, which only the local player's device shows.
+    // Same board: everything but the highlights, which only the local player's device shows, and
+    // the finished counts, which a device keeps only for the arrivals it played itself (its own
+    // player's and the bots'); a remote player's arrivals show in his pawns' positions.
     bool sameBoardAs(const BoardSnapshot& other) const;
     std::string describe() const;
 };

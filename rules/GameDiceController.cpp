@@ -111,7 +111,10 @@ void GameDiceController::SetDiceValue() {
     findController();
     if (!controller) return;
     if (auto* gui = controller->gUIController()) gui->restartTimer();
-    if (isMyDice || currentPlayerIsBot()) controller->HighlightPawnsToMove(player, steps);
+    // A bot's roll is judged on every device, but only the roll of the bot whose turn it is.
+    auto& current = GameManager::Instance().currentPlayer;
+    const bool botsDie = currentPlayerIsBot() && current->dice.get() == this;
+    if (isMyDice || botsDie) controller->HighlightPawnsToMove(player, steps);
 }
 
 void GameDiceController::EnableShot() {

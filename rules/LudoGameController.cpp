@@ -118,7 +118,26 @@ void LudoGameController::whenBoardAtRest(std::function<void()> action) {
         action();
         return;
     }
-    pending_.push_back(std::move(action));
+    pending_.push_back({-1, std::move(action)});
+}
+
+void LudoGameController::whenTurnOf(int playerIndex, std::function<void()> action) {
+    if (boardAtRest() && !flushing_ && isCurrentPlayer(playerIndex)) {
+        action();
+        return;
+    }
+    pending_.push_back({playerIndex, std::move(action)});
+}
+
+void LudoGameController::discardPendingFor(int playerIndex) {
+    std::erase_if(pending_, [&](const Pending& p) { return p.player == playerIndex; });
+    if (walks_ == 0) flushPending();
+}
+
+bool LudoGameController::isCurrentPlayer(int playerIndex) const {
+    auto& gm = GameManager::Instance();
+    auto player = playerAt(playerIndex);
+    return player && gm.currentPlayer == player;
 }
 
 void LudoGameController::walkEnded() {
@@ -126,11 +145,17 @@ void LudoGameController::walkEnded() {
     if (walks_ == 0) flushPending();
 }
 
+void LudoGameController::update() {
+    // A turn that began since the last frame may let a waiting action run.
+    if (walks_ == 0 && !pending_.empty()) flushPending();
+}
+
 void LudoGameController::flushPending() {
     if (flushing_) return;
     flushing_ = true;
     while (walks_ == 0 && !pending_.empty()) {
-        auto action = std::move(pending_.front());
+        if (pending_.front().player >= 0 && !isCurrentPlayer(pending_.front().player)) break;
+        auto action = std::move(pending_.front().action);
         pending_.pop_front();
         action();
     }
@@ -251,7 +276,7 @@ void LudoGameController::handleDiceRoll(const RealtimeEvent& event) {
     }
     const int value = roll->value;
     std::weak_ptr<PlayerObject> weak = player;
-    whenBoardAtRest([this, weak, value] {
+    whenTurnOf(roll->player, [this, weak, value] {
         auto p = weak.lock();
         if (!p || !p->dice) return;
         if (auto* gui = gUIController()) gui->PauseTimers();
@@ -275,7 +300,7 @@ void LudoGameController::handlePawnMove(const RealtimeEvent& event) {
     }
     Handle<LudoPawnController> pawn = player->pawns[static_cast<std::size_t>(move->pawn)];
     const int value = move->steps;
-    whenBoardAtRest([this, pawn, value] {
+    whenTurnOf(move->player, [this, pawn, value] {
         if (!pawn) return;
         // Judged on this board once it is at rest: a move it cannot make would walk off the
         // route or through a blockade, so it is refused rather than played.

@@ -4,8 +4,11 @@
 // replays the rolls and moves other devices report.
 //
 // Board actions are kept in order: a replayed roll or move, and the evaluation of a roll, wait
-// until every walk on the board has finished, so each device judges every roll on the same
-// board however its frames and the network spread the events.
+// until every walk on the board has finished, and a replayed roll or move also waits until its
+// player's turn has begun here. Devices play bots on their own clocks, so a person's first roll
+// after bot turns can reach a device that is still finishing them; played at once, it would be
+// taken for the bot's. So each device judges every roll on the same board, in the same turn,
+// however its frames and the network spread the events.
 #pragma once
 
 #include <array>
@@ -71,14 +74,24 @@ public:
     bool boardAtRest() const { return walks_ == 0 && pending_.empty(); }
     // Runs `action` now when the board is at rest, else after the actions before it.
     void whenBoardAtRest(std::function<void()> action);
+    // The same, and not before player `playerIndex` is the current player.
+    void whenTurnOf(int playerIndex, std::function<void()> action);
+    // Drops waiting actions of a player whose turn will not come again (he left the match).
+    void discardPendingFor(int playerIndex);
     void walkBegan() { ++walks_; }
     void walkEnded();
 
     void onCreated() override;
     void start() override;
     void onDestroy() override;
+    void update() override;
 
 private:
+    struct Pending {
+        int player;  // -1: any turn
+        std::function<void()> action;
+    };
+    bool isCurrentPlayer(int playerIndex) const;
     void evaluateRoll(int value);
     bool currentIsBot() const;
     void passTurnAfterDelay();
@@ -92,7 +105,7 @@ private:
     int subscription_ = 0;
     int walks_ = 0;
     bool flushing_ = false;
-    std::deque<std::function<void()>> pending_;
+    std::deque<Pending> pending_;
 };
 
 }  // namespace ludo
