@@ -23,10 +23,15 @@ public:
     // Records answered by getUserData, by account id; a missing id fails.
     std::map<std::string, UserData> records;
     bool failUpdates = false;
+    // Guest logins answer with this account (a new one); the realtime token is refused.
+    LoginResult guestLogin{"acc-guest", true};
+    bool refuseToken = true;
 
     void setTitleId(const std::string& id) override { title_ = id; }
     const std::string& titleId() const override { return title_; }
-    void loginWithCustomId(const std::string&, bool, SuccessCallback<LoginResult>, ErrorCallback) override {}
+    void loginWithCustomId(const std::string&, bool, SuccessCallback<LoginResult> ok, ErrorCallback) override {
+        pending_.push_back([this, ok] { ok(guestLogin); });
+    }
     void loginWithEmail(const std::string&, const std::string&, SuccessCallback<LoginResult>, ErrorCallback) override {}
     void registerUser(const std::string&, const std::string&, const std::string&, SuccessCallback<LoginResult>,
                       ErrorCallback) override {}
@@ -62,7 +67,15 @@ public:
     void addFriend(const std::string&, DoneCallback, ErrorCallback) override {}
     void removeFriend(const std::string&, DoneCallback, ErrorCallback) override {}
     void getTitleNews(int, SuccessCallback<std::vector<TitleNewsItem>>, ErrorCallback) override {}
-    void getRealtimeToken(const std::string&, SuccessCallback<std::string>, ErrorCallback) override {}
+    void getRealtimeToken(const std::string&, SuccessCallback<std::string> ok, ErrorCallback fail) override {
+        pending_.push_back([this, ok, fail] {
+            if (refuseToken) {
+                fail(serviceError(ErrorCode::NotAuthenticated, "token refused"));
+            } else {
+                ok("token-123");
+            }
+        });
+    }
     void poll() override {
         auto due = std::move(pending_);
         pending_.clear();
