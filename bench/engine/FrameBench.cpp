@@ -8,6 +8,10 @@
 namespace {
 
 struct Idle : ludo::Component {};
+struct Busy : ludo::Component {
+    int n = 0;
+    void update() override { ++n; }
+};
 
 void FrameWithIdleObjectsAndTasks(benchmark::State& state) {
     ludo::headless::HeadlessDevice dev({.name = "bench"});
@@ -31,6 +35,20 @@ BENCHMARK(FrameWithIdleObjectsAndTasks)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true)
     ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+
+// For scale: the same objects when every one of them updates each frame.
+void FrameWithUpdatingObjects(benchmark::State& state) {
+    ludo::headless::HeadlessDevice dev({.name = "bench"});
+    for (int i = 0; i < state.range(0); ++i) dev.engine().createObject("o").addComponent<Busy>();
+    dev.frame();
+    for (auto _ : state) dev.frame();
+}
+
+BENCHMARK(FrameWithUpdatingObjects)
+    ->Arg(2000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -84,6 +84,12 @@ public:
         return nullptr;
     }
     template <class T>
+    std::vector<T*> getComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        collect<T>(out, includeInactive);
+        return out;
+    }
+    template <class T>
     T* getComponentInParent() const {
         for (const GameObject* o = this; o; o = o->parent_)
             if (auto* t = o->getComponent<T>()) return t;
@@ -98,6 +104,12 @@ public:
 
 private:
     friend class Engine;
+    template <class T>
+    void collect(std::vector<T*>& out, bool includeInactive) const {
+        if (!includeInactive && !activeInHierarchy_) return;
+        for (auto* t : getComponents<T>()) out.push_back(t);
+        for (auto& ch : children_) ch->collect<T>(out, includeInactive);
+    }
     void attach(std::unique_ptr<Component> c, bool updatable);
 
     Engine* engine_;

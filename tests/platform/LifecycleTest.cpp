@@ -123,6 +123,14 @@ TEST_F(LifecycleFixture, FindByNameAndPath) {
     EXPECT_EQ(engine.find("Off"), nullptr) << "find sees active objects only";
     EXPECT_EQ(engine.find("Off", true), &off);
     EXPECT_EQ(canvas.findChild("Off"), &off) << "child lookup sees inactive children";
+
+    struct Mark : Component {};
+    avatar.addComponent<Mark>();
+    off.addComponent<Mark>();
+    EXPECT_EQ(canvas.getComponentsInChildren<Mark>().size(), 1u);
+    EXPECT_EQ(canvas.getComponentsInChildren<Mark>(true).size(), 2u);
+    EXPECT_EQ(friendAvatar.getComponentInParent<Mark>(), avatar.getComponent<Mark>());
+    EXPECT_EQ(engine.findComponent<Mark>(), avatar.getComponent<Mark>());
 }
 
 TEST_F(LifecycleFixture, DrawOnTopMovesToLastSibling) {
