@@ -1,0 +1,301 @@
+// Procedural drawings of the catalogue's pictures.
+#include "platform/sdl/PictureArt.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace ludo::sdl {
+namespace {
+
+constexpr Rgba kWhite{255, 255, 255, 255};
+constexpr Rgba kInk{40, 40, 48, 255};
+constexpr Rgba kShadow{0, 0, 0, 70};
+
+bool startsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// The number after a prefix: "pawn_2" with "pawn_" -> 2.
+std::optional<int> numberAfter(std::string_view name, std::string_view prefix) {
+    if (!startsWith(name, prefix)) return std::nullopt;
+    auto rest = name.substr(prefix.size());
+    int v = 0;
+    auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), v);
+    if (ec != std::errc{} || end != rest.data() + rest.size() || v < 0) return std::nullopt;
+    return v;
+}
+
+Rgba namedColour(std::string_view word) {
+    struct Named {
+        std::string_view name;
+        Rgba colour;
+    };
+    static constexpr Named table[] = {
+        {"green", {46, 170, 70, 255}},   {"red", {214, 52, 52, 255}},     {"blue", {40, 110, 220, 255}},
+        {"yellow", {246, 186, 24, 255}}, {"orange", {240, 130, 30, 255}}, {"purple", {132, 70, 200, 255}},
+        {"grey", {130, 130, 140, 255}},  {"gray", {130, 130, 140, 255}},  {"white", {245, 245, 245, 255}},
+        {"black", {30, 30, 36, 255}},    {"pink", {236, 96, 160, 255}},
+    };
+    for (auto& n : table)
+        if (word.find(n.name) != std::string_view::npos) return n.colour;
+    return {70, 120, 200, 255};
+}
+
+Rgba avatarColour(int i) {
+    static constexpr std::array<Rgba, 8> palette{{{239, 83, 80, 255},  {66, 165, 245, 255}, {102, 187, 106, 255},
+                                                  {255, 167, 38, 255}, {171, 71, 188, 255}, {38, 198, 218, 255},
+                                                  {236, 64, 122, 255}, {141, 110, 99, 255}}};
+    return palette[static_cast<std::size_t>(i) % palette.size()];
+}
+
+void bevelledBox(PictureCanvas& c, float radius, Rgba colour) {
+    const float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
+    const float inset = h * 0.06f;
+    c.fillRoundedRect(0, inset, w, h - inset, radius, shade(colour, 0.7f));
+    c.fillRoundedRect(0, 0, w, h - inset, radius, colour);
+    c.fillRoundedRect(w * 0.04f, h * 0.06f, w * 0.92f, h * 0.36f, radius * 0.7f, Rgba{255, 255, 255, 60});
+}
+
+void drawPawn(PictureCanvas& c, Rgba colour, bool twoStacked) {
+    const float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
+    auto one = [&](float dx, float dy, float s) {
+        const float cx = w / 2 + dx;
+        c.fillEllipse(cx, h * 0.9f + dy, w * 0.42f * s, h * 0.08f * s, kShadow);
+        c.fillEllipse(cx, h * 0.82f + dy, w * 0.42f * s, h * 0.1f * s, shade(colour, 0.6f));
+        c.fillPolygon({{cx - w * 0.38f * s, h * 0.82f + dy}, {cx - w * 0.12f * s, h * 0.38f + dy},
+                       {cx + w * 0.12f * s, h * 0.38f + dy}, {cx + w * 0.38f * s, h * 0.82f + dy}},
+                      colour);
+        c.fillCircle(cx, h * 0.3f + dy, w * 0.26f * s, kWhite);
+        c.fillCircle(cx, h * 0.3f + dy, w * 0.22f * s, colour);
+        c.fillCircle(cx - w * 0.07f * s, h * 0.24f + dy, w * 0.06f * s, Rgba{255, 255, 255, 150});
+    };
+    if (twoStacked) {
+        one(-w * 0.12f, -h * 0.02f, 0.8f);
+        one(w * 0.12f, h * 0.02f, 0.8f);
+    } else {
+        one(0, 0, 1);
+    }
+}
+
+void drawPips(PictureCanvas& c, int value, Rgba colour) {
+    const float w = static_cast<float>(c.width());
+    const float r = w * 0.09f, lo = w * 0.27f, mid = w * 0.5f, hi = w * 0.73f;
+    std::vector<Point> pips;
+    if (value % 2 == 1) pips.push_back({mid, mid});
+    if (value >= 2) pips.insert(pips.end(), {{lo, lo}, {hi, hi}});
+    if (value >= 4) pips.insert(pips.end(), {{hi, lo}, {lo, hi}});
+    if (value == 6) pips.insert(pips.end(), {{lo, mid}, {hi, mid}});
+    for (auto p : pips) c.fillCircle(p.x, p.y, r, colour);
+}
+
+void drawStar(PictureCanvas& c, float cx, float cy, float outer, float inner, Rgba colour) {
+    std::vector<Point> pts;
+    for (int i = 0; i < 10; ++i) {
+        const float a = -std::numbers::pi_v<float> / 2 + i * std::numbers::pi_v<float> / 5;
+        const float r = i % 2 ? inner : outer;
+        pts.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+    }
+    c.fillPolygon(pts, colour);
+}
+
+void drawBoard(PictureCanvas& c) {
+    const float cell = c.width() / 15.0f;
+    auto at = [&](int col, int row, Rgba colour) { c.fillRect(col * cell, row * cell, cell, cell, colour); };
+    c.fillRoundedRect(0, 0, c.width(), c.height(), cell * 0.3f, Rgba{250, 248, 240, 255});
+    static constexpr int yard[4][2] = {{0, 9}, {0, 0}, {9, 0}, {9, 9}};
+    static constexpr int start[4][2] = {{6, 13}, {1, 6}, {8, 1}, {13, 8}};
+    for (int s = 0; s < 4; ++s) {
+        const Rgba col = seatColour(s);
+        const float x = yard[s][0] * cell, y = yard[s][1] * cell;
+        c.fillRoundedRect(x, y, cell * 6, cell * 6, cell * 0.4f, col);
+        c.fillRoundedRect(x + cell, y + cell, cell * 4, cell * 4, cell * 0.4f, kWhite);
+        for (float sx : {1.5f, 3.5f})
+            for (float sy : {1.5f, 3.5f}) c.fillCircle(x + (sx + 0.5f) * cell, y + (sy + 0.5f) * cell, cell * 0.42f, shade(col, 1.35f));
+        at(start[s][0], start[s][1], col);
+        for (int i = 0; i < 5; ++i) {
+            switch (s) {
+                case 0: at(7, 13 - i, col); break;
+                case 1: at(1 + i, 7, col); break;
+                case 2: at(7, 1 + i, col); break;
+                default: at(13 - i, 7, col); break;
+            }
+        }
+    }
+    // The centre: one triangle per seat pointing at its home column.
+    const float m0 = 6 * cell, m1 = 9 * cell, mc = 7.5f * cell;
+    c.fillPolygon({{m0, m1}, {m1, m1}, {mc, mc}}, seatColour(0));
+    c.fillPolygon({{m0, m0}, {m0, m1}, {mc, mc}}, seatColour(1));
+    c.fillPolygon({{m0, m0}, {m1, m0}, {mc, mc}}, seatColour(2));
+    c.fillPolygon({{m1, m0}, {m1, m1}, {mc, mc}}, seatColour(3));
+    // Grid lines over the arms.
+    const Rgba grid{60, 60, 70, 110};
+    for (int i = 0; i <= 15; ++i) {
+        const float p = i * cell;
+        c.fillRect(p - 0.5f, m0, 1, m1 - m0, grid);
+        c.fillRect(m0, p - 0.5f, m1 - m0, 1, grid);
+    }
+}
+
+void drawAvatar(PictureCanvas& c, Rgba colour) {
+    const float w = static_cast<float>(c.width());
+    c.fillCircle(w / 2, w / 2, w / 2, colour);
+    c.fillCircle(w / 2, w * 0.4f, w * 0.17f, Rgba{255, 255, 255, 230});
+    c.fillEllipse(w / 2, w * 0.86f, w * 0.3f, w * 0.22f, Rgba{255, 255, 255, 230});
+    // Keep the shoulders inside the circle.
+    c.fillRing(w / 2, w / 2, w / 2 + 2, w / 2 - 1, Rgba{0, 0, 0, 0});
+}
+
+void drawSmiley(PictureCanvas& c, int index) {
+    const float w = static_cast<float>(c.width());
+    c.fillCircle(w / 2, w / 2, w * 0.48f, Rgba{250, 200, 40, 255});
+    c.fillCircle(w * 0.35f, w * 0.4f, w * 0.06f, kInk);
+    c.fillCircle(w * 0.65f, w * 0.4f, w * 0.06f, kInk);
+    switch (index % 3) {
+        case 0: c.fillEllipse(w / 2, w * 0.66f, w * 0.22f, w * 0.1f, kInk); break;
+        case 1: c.fillRect(w * 0.32f, w * 0.66f, w * 0.36f, w * 0.05f, kInk); break;
+        default: c.fillCircle(w / 2, w * 0.7f, w * 0.08f, kInk); break;
+    }
+}
+
+}  // namespace
+
+Rgba seatColour(int seat) {
+    static constexpr std::array<Rgba, 4> seats{{{255, 163, 0, 255}, {8, 174, 30, 255}, {250, 12, 12, 255}, {0, 86, 255, 255}}};
+    return seats[static_cast<std::size_t>(((seat % 4) + 4) % 4)];
+}
+
+std::optional<int> emojiIndex(std::string_view name) { return numberAfter(name, "emoji_"); }
+
+std::string emojiText(int index) {
+    static const char* const set[] = {"\U0001F600", "\U0001F602", "\U0001F60D", "\U0001F60E", "\U0001F622",
+                                      "\U0001F621", "\U0001F631", "\U0001F914", "\U0001F44D", "\U0001F44F",
+                                      "\U0001F389", "\U0001F525", "\U0001F64F", "\U0001F60A", "\U0001F61C",
+                                      "\U0001F634"};
+    constexpr int n = sizeof set / sizeof set[0];
+    return set[((index % n) + n) % n];
+}
+
+Vec2 naturalSize(std::string_view n) {
+    if (n == "board") return {690, 690};
+    if (startsWith(n, "square")) return {46, 46};
+    if (startsWith(n, "pawn_highlight")) return {58, 58};
+    if (startsWith(n, "pawn_")) return {40, 52};
+    if (n == "dice_background" || n == "dice_cover") return {96, 96};
+    if (n == "dice_arrow") return {44, 44};
+    if (startsWith(n, "dice_")) return {76, 76};
+    if (n == "home_lock") return {80, 80};
+    if (startsWith(n, "avatar") || n == "fb_picture") return {120, 120};
+    if (n.find("ring") != std::string_view::npos || n.find("timer") != std::string_view::npos ||
+        startsWith(n, "frame"))
+        return {130, 130};
+    if (n == "button_back" || n == "button_close") return {90, 90};
+    if (startsWith(n, "button")) return {240, 90};
+    if (n == "panel_background" || n == "background") return {720, 1280};
+    if (startsWith(n, "panel") || startsWith(n, "dialog")) return {560, 360};
+    if (startsWith(n, "emoji")) return {80, 80};
+    if (n == "crown") return {64, 48};
+    if (startsWith(n, "place_") || startsWith(n, "position_") || startsWith(n, "badge") || n == "coin") return {56, 56};
+    if (n.find("bubble") != std::string_view::npos) return {220, 110};
+    return {100, 100};
+}
+
+Artwork drawPicture(std::string_view n, float scale) {
+    const Vec2 size = naturalSize(n);
+    PictureCanvas c(static_cast<int>(std::lround(size.x * scale)), static_cast<int>(std::lround(size.y * scale)));
+    const float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
+    Artwork art;
+
+    if (n == "board") {
+        drawBoard(c);
+    } else if (startsWith(n, "square")) {
+        // Mostly see-through so a board picture underneath keeps its colours.
+        c.fillRoundedRect(w * 0.04f, h * 0.04f, w * 0.92f, h * 0.92f, w * 0.12f, Rgba{255, 255, 255, 150});
+        c.strokeRoundedRect(w * 0.04f, h * 0.04f, w * 0.92f, h * 0.92f, w * 0.12f, w * 0.05f, Rgba{90, 90, 100, 200});
+        if (n == "square_protected") drawStar(c, w / 2, h / 2, w * 0.34f, w * 0.15f, Rgba{120, 120, 130, 220});
+    } else if (n == "pawn_highlight") {
+        c.fillRing(w / 2, h / 2, w * 0.48f, w * 0.36f, Rgba{255, 255, 255, 230});
+        c.fillRing(w / 2, h / 2, w * 0.36f, w * 0.3f, Rgba{255, 230, 80, 160});
+    } else if (auto seat = numberAfter(n, "pawn_double_")) {
+        drawPawn(c, seatColour(*seat), true);
+    } else if (auto seat1 = numberAfter(n, "pawn_")) {
+        drawPawn(c, seatColour(*seat1), false);
+    } else if (n == "dice_background") {
+        c.fillRoundedRect(0, 0, w, h, w * 0.2f, Rgba{255, 255, 255, 235});
+        c.strokeRoundedRect(0, 0, w, h, w * 0.2f, w * 0.04f, Rgba{0, 0, 0, 60});
+    } else if (n == "dice_cover") {
+        c.fillRoundedRect(0, 0, w, h, w * 0.2f, Rgba{20, 20, 30, 110});
+    } else if (n == "dice_arrow") {
+        c.fillPolygon({{w * 0.1f, h * 0.3f}, {w * 0.9f, h * 0.3f}, {w * 0.5f, h * 0.95f}}, Rgba{255, 214, 0, 255});
+        c.fillRect(w * 0.35f, 0, w * 0.3f, h * 0.32f, Rgba{255, 214, 0, 255});
+    } else if (auto value = numberAfter(n, "dice_"); value && *value >= 1 && *value <= 6) {
+        c.fillRoundedRect(0, h * 0.04f, w, h * 0.96f, w * 0.18f, Rgba{180, 180, 190, 255});
+        c.fillRoundedRect(0, 0, w, h * 0.95f, w * 0.18f, kWhite);
+        drawPips(c, *value, kInk);
+    } else if (n == "dice_rolling") {
+        c.fillRoundedRect(w * 0.1f, h * 0.1f, w * 0.8f, h * 0.8f, w * 0.18f, Rgba{255, 255, 255, 200});
+        for (int i = 0; i < 5; ++i) {
+            const float a = i * 2 * std::numbers::pi_v<float> / 5;
+            c.fillCircle(w / 2 + std::cos(a) * w * 0.22f, h / 2 + std::sin(a) * h * 0.22f, w * 0.07f, Rgba{40, 40, 48, 160});
+        }
+    } else if (n == "home_lock") {
+        c.fillRing(w / 2, h * 0.4f, w * 0.26f, w * 0.16f, Rgba{230, 230, 235, 255});
+        c.fillRoundedRect(w * 0.18f, h * 0.42f, w * 0.64f, h * 0.5f, w * 0.08f, Rgba{230, 230, 235, 255});
+        c.fillCircle(w / 2, h * 0.62f, w * 0.07f, kInk);
+        c.fillRect(w * 0.47f, h * 0.62f, w * 0.06f, h * 0.16f, kInk);
+    } else if (auto idx = numberAfter(n, "avatar_")) {
+        drawAvatar(c, avatarColour(*idx));
+    } else if (n == "fb_picture" || startsWith(n, "avatar")) {
+        drawAvatar(c, Rgba{59, 89, 152, 255});
+    } else if (n.find("ring") != std::string_view::npos || n.find("timer") != std::string_view::npos) {
+        c.fillRing(w / 2, h / 2, w * 0.48f, w * 0.4f, kWhite);
+    } else if (startsWith(n, "frame")) {
+        c.fillRing(w / 2, h / 2, w * 0.5f, w * 0.44f, kWhite);
+        c.fillRing(w / 2, h / 2, w * 0.44f, w * 0.42f, Rgba{0, 0, 0, 60});
+    } else if (n == "button_back" || n == "button_close") {
+        c.fillCircle(w / 2, h / 2, w * 0.48f, Rgba{70, 80, 110, 255});
+        if (n == "button_back") {
+            c.fillPolygon({{w * 0.25f, h * 0.5f}, {w * 0.55f, h * 0.25f}, {w * 0.55f, h * 0.75f}}, kWhite);
+            c.fillRect(w * 0.5f, h * 0.42f, w * 0.25f, h * 0.16f, kWhite);
+        } else {
+            c.line({w * 0.3f, h * 0.3f}, {w * 0.7f, h * 0.7f}, w * 0.1f, kWhite);
+            c.line({w * 0.7f, h * 0.3f}, {w * 0.3f, h * 0.7f}, w * 0.1f, kWhite);
+        }
+    } else if (startsWith(n, "button")) {
+        bevelledBox(c, h * 0.3f, namedColour(n));
+    } else if (n == "panel_background" || n == "background") {
+        c.fillRect(0, 0, w, h, kWhite);
+    } else if (startsWith(n, "panel") || startsWith(n, "dialog")) {
+        c.fillRoundedRect(0, 0, w, h, std::min(w, h) * 0.08f, Rgba{250, 250, 252, 255});
+        c.strokeRoundedRect(0, 0, w, h, std::min(w, h) * 0.08f, std::min(w, h) * 0.02f, Rgba{0, 0, 0, 50});
+    } else if (auto e = emojiIndex(n)) {
+        drawSmiley(c, *e);
+    } else if (n == "crown") {
+        c.fillPolygon({{w * 0.05f, h * 0.25f}, {w * 0.3f, h * 0.55f}, {w * 0.5f, h * 0.05f}, {w * 0.7f, h * 0.55f},
+                       {w * 0.95f, h * 0.25f}, {w * 0.85f, h * 0.95f}, {w * 0.15f, h * 0.95f}},
+                      Rgba{255, 196, 0, 255});
+    } else if (auto place = numberAfter(n, "place_") ? numberAfter(n, "place_") : numberAfter(n, "position_")) {
+        static constexpr Rgba medals[4] = {{240, 190, 30, 255}, {190, 195, 205, 255}, {205, 127, 50, 255}, {120, 130, 150, 255}};
+        c.fillCircle(w / 2, h / 2, w * 0.48f, medals[std::min(std::max(*place, 1), 4) - 1]);
+        c.fillRing(w / 2, h / 2, w * 0.48f, w * 0.4f, Rgba{255, 255, 255, 90});
+        art.label = std::to_string(*place);
+    } else if (startsWith(n, "badge")) {
+        c.fillCircle(w / 2, h / 2, w * 0.48f, Rgba{225, 50, 50, 255});
+    } else if (n == "coin") {
+        c.fillCircle(w / 2, h / 2, w * 0.48f, Rgba{200, 150, 20, 255});
+        c.fillCircle(w / 2, h / 2, w * 0.38f, Rgba{250, 200, 40, 255});
+    } else if (n.find("bubble") != std::string_view::npos) {
+        c.fillRoundedRect(0, 0, w, h * 0.8f, h * 0.2f, kWhite);
+        c.fillPolygon({{w * 0.15f, h * 0.75f}, {w * 0.35f, h * 0.75f}, {w * 0.12f, h}}, kWhite);
+    } else if (n == "white" || n == "pixel" || n == "blank") {
+        c.fillRect(0, 0, w, h, kWhite);
+    } else {
+        c.fillRoundedRect(0, 0, w, h, std::min(w, h) * 0.15f, Rgba{210, 212, 220, 255});
+        c.strokeRoundedRect(0, 0, w, h, std::min(w, h) * 0.15f, std::max(2.0f, std::min(w, h) * 0.04f), Rgba{120, 124, 136, 255});
+        art.known = false;
+    }
+    art.picture = std::move(c).take();
+    return art;
+}
+
+}  // namespace ludo::sdl

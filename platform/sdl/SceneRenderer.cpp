@@ -1,0 +1,182 @@
+// Drawing the scene tree.
+#include "platform/sdl/SceneRenderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Image.h"
+#include "platform/engine/InputField.h"
+#include "platform/engine/Text.h"
+#include "platform/sdl/AssetCatalogue.h"
+#include "platform/sdl/TextRenderer.h"
+
+namespace ludo::sdl {
+namespace {
+
+SDL_Color toSdl(Color c, float alpha) {
+    auto ch = [](float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    return {ch(c.r), ch(c.g), ch(c.b), ch(c.a * alpha)};
+}
+
+float pixelScale(const Affine& m) { return std::sqrt(std::fabs(m.a * m.d - m.b * m.c)); }
+
+bool radialFill(const std::string& picture) {
+    return picture.find("ring") != std::string::npos || picture.find("timer") != std::string::npos;
+}
+
+std::string shownText(const InputField& f) {
+    if (f.content() != InputField::Content::Password) return f.text();
+    // One dot per character, not per byte.
+    std::string dots;
+    for (unsigned char ch : f.text())
+        if ((ch & 0xC0) != 0x80) dots += "\xE2\x80\xA2";
+    return dots;
+}
+
+}  // namespace
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, AssetCatalogue& pictures, TextRenderer& text)
+    : renderer_(renderer), pictures_(pictures), text_(text) {}
+
+ContentSize SceneRenderer::contentSize() {
+    return [this](const GameObject& o) -> Vec2 {
+        if (auto* img = o.getComponent<Image>(); img && !img->picture().empty()) return pictures_.naturalSize(img->picture());
+        if (auto* t = o.getComponent<Text>()) {
+            auto [w, h] = text_.measure(t->text(), t->fontSize());
+            return {static_cast<float>(w), static_cast<float>(h)};
+        }
+        if (o.getComponent<InputField>()) return {320, 64};
+        return {0, 0};
+    };
+}
+
+void SceneRenderer::quad(SDL_Texture* texture, const Placed& at, const LocalRect& r, float u0, float v0, float u1,
+                         float v1, SDL_Color colour) {
+    const Vec2 corners[4] = {at.toScreen.apply({r.left, r.top}), at.toScreen.apply({r.left + r.width, r.top}),
+                             at.toScreen.apply({r.left + r.width, r.top + r.height}),
+                             at.toScreen.apply({r.left, r.top + r.height})};
+    const SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    SDL_Vertex v[4];
+    for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex{{corners[i].x, corners[i].y}, colour, uv[i]};
+    static constexpr int indices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer_, texture, v, 4, indices, 6);
+}
+
+void SceneRenderer::radial(SDL_Texture* texture, const Placed& at, float fill, SDL_Color colour) {
+    // A fan from the centre, clockwise from twelve o'clock, its rim on the rectangle's edge.
+    const LocalRect& r = at.rect;
+    const float cx = r.left + r.width / 2, cy = r.top + r.height / 2, hw = r.width / 2, hh = r.height / 2;
+    const float pi = std::numbers::pi_v<float>;
+    const float end = fill * 2 * pi;
+    std::vector<float> angles;
+    for (float a = 0; a < end; a += pi / 36) angles.push_back(a);
+    const float corner = std::atan2(hw, hh);
+    for (float c : {corner, pi - corner, pi + corner, 2 * pi - corner})
+        if (c < end) angles.push_back(c);
+    angles.push_back(end);
+    std::sort(angles.begin(), angles.end());
+    auto vertex = [&](float lx, float ly) {
+        Vec2 s = at.toScreen.apply({lx, ly});
+        return SDL_Vertex{{s.x, s.y}, colour, {(lx - r.left) / r.width, (ly - r.top) / r.height}};
+    };
+    std::vector<SDL_Vertex> v{vertex(cx, cy)};
+    for (float a : angles) {
+        const float dx = std::sin(a), dy = -std::cos(a);
+        const float t = std::min(std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e9f, std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e9f);
+        v.push_back(vertex(cx + dx * t, cy + dy * t));
+    }
+    std::vector<int> idx;
+    for (int i = 1; i + 1 < static_cast<int>(v.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
+    if (!idx.empty()) SDL_RenderGeometry(renderer_, texture, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+}
+
+void SceneRenderer::drawImage(const Image& image, const Placed& at) {
+    if (image.picture().empty() || at.rect.width <= 0 || at.rect.height <= 0) return;
+    const float fill = image.fillAmount();
+    if (fill <= 0) return;
+    auto entry = pictures_.get(image.picture());
+    if (!entry.texture) return;
+    const SDL_Color colour = toSdl(image.color(), at.alpha);
+    if (colour.a == 0) return;
+    if (fill >= 1) return quad(entry.texture, at, at.rect, 0, 0, 1, 1, colour);
+    if (radialFill(image.picture())) return radial(entry.texture, at, fill, colour);
+    LocalRect part = at.rect;
+    part.width *= fill;
+    quad(entry.texture, at, part, 0, 0, fill, 1, colour);
+}
+
+void SceneRenderer::drawText(const std::string& s, const Text* style, Color colour, const Placed& at, bool caret) {
+    const int fontSize = style ? style->fontSize() : 32;
+    const TextAlign align = style ? style->align() : TextAlign::Left;
+    const float scale = pixelScale(at.toScreen);
+    if (scale <= 0) return;
+    const int px = std::max(1, static_cast<int>(std::lround(fontSize * scale)));
+    const SDL_Color c = toSdl(colour, at.alpha);
+    std::string shown = caret ? s + "|" : s;
+    auto drawn = text_.text(shown, px, 0, align);
+    const float boxW = at.rect.width, boxH = at.rect.height;
+    if (drawn && boxW > 0 && drawn->width / scale > boxW * 1.001f) {
+        if (auto wrapped = text_.text(shown, px, static_cast<int>(boxW * scale), align)) drawn = wrapped;
+    }
+    if (!drawn || c.a == 0) return;
+    float w = drawn->width / scale, h = drawn->height / scale;
+    // Shrink to fit a box that is too small, as a best-fit label does.
+    float k = 1;
+    if (boxW > 0 && w > boxW) k = std::min(k, boxW / w);
+    if (boxH > 0 && h > boxH) k = std::min(k, boxH / h);
+    w *= k;
+    h *= k;
+    LocalRect r;
+    r.width = w;
+    r.height = h;
+    r.top = at.rect.top + (boxH - h) / 2;
+    switch (align) {
+        case TextAlign::Left: r.left = at.rect.left; break;
+        case TextAlign::Right: r.left = at.rect.left + boxW - w; break;
+        default: r.left = at.rect.left + (boxW - w) / 2; break;
+    }
+    quad(drawn->texture, at, r, 0, 0, 1, 1, c);
+}
+
+void SceneRenderer::draw(Engine& engine, int outputWidth, int outputHeight) {
+    time_ = engine.unscaledTime();
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    const Affine screen = letterbox(outputWidth, outputHeight);
+    {
+        const Vec2 tl = screen.apply({0, 0}), br = screen.apply({kLogicalWidth, kLogicalHeight});
+        const SDL_Color bg = toSdl(background_, 1);
+        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+        SDL_FRect area{tl.x, tl.y, br.x - tl.x, br.y - tl.y};
+        SDL_RenderFillRectF(renderer_, &area);
+    }
+    const ContentSize content = contentSize();
+    walk(engine.roots(), screen, content, [&](const Placed& at) {
+        if (at.alpha <= 0.001f) return false;
+        GameObject& o = *at.object;
+        for (auto* img : o.getComponents<Image>())
+            if (img->enabled()) drawImage(*img, at);
+        auto* field = o.getComponent<InputField>();
+        for (auto* t : o.getComponents<Text>())
+            if (t->enabled() && !(field && !field->text().empty())) drawText(t->text(), t, t->color(), at, false);
+        if (field && field->enabled()) {
+            const bool editing = field == editing_ && std::fmod(time_, 1.0f) < 0.6f;
+            const Text* style = o.getComponent<Text>();
+            if (!field->text().empty() || editing) {
+                Placed inner = at;
+                inner.rect.left += 12;
+                inner.rect.width = std::max(0.0f, inner.rect.width - 24);
+                drawText(shownText(*field), style, style ? style->color() : Color{0.1f, 0.1f, 0.12f, 1}, inner, editing);
+            }
+        }
+        return true;
+    });
+    text_.endFrame();
+}
+
+}  // namespace ludo::sdl

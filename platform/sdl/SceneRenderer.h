@@ -1,0 +1,56 @@
+// Draws an engine's scene with an SDL renderer: the 720 x 1280 logical space letterboxed into the
+// output, every effective-active object in drawing order, its Images (picture tinted by colour,
+// group alpha, fill amount: radial for rings and timers, horizontal otherwise) and Texts (wrapped
+// to their box, shrunk to fit, aligned), and the text of input fields with a caret in the one
+// being edited. Geometry goes through SDL_RenderGeometry, so rotation and scale of whole
+// subtrees come out right.
+#pragma once
+
+#include <string>
+
+#include "platform/engine/Transform.h"
+#include "platform/sdl/SceneGeometry.h"
+#include "platform/sdl/SdlHandles.h"
+
+namespace ludo {
+class Engine;
+class Image;
+class InputField;
+class Text;
+}  // namespace ludo
+
+namespace ludo::sdl {
+
+class AssetCatalogue;
+class TextRenderer;
+
+class SceneRenderer {
+public:
+    SceneRenderer(SDL_Renderer* renderer, AssetCatalogue& pictures, TextRenderer& text);
+
+    // Clears the output and draws the scene; does not present.
+    void draw(Engine& engine, int outputWidth, int outputHeight);
+
+    // Sizes of objects left at 0: their picture's natural size, or their text's.
+    ContentSize contentSize();
+
+    void setBackground(Color c) { background_ = c; }
+    // The input field being edited gets a caret (blinking on engine time).
+    void setEditing(const InputField* field) { editing_ = field; }
+
+private:
+    void drawImage(const Image& image, const Placed& at);
+    void drawText(const std::string& s, const Text* style, Color colour, const Placed& at, bool caret);
+    void quad(SDL_Texture* texture, const Placed& at, const LocalRect& r, float u0, float v0, float u1, float v1,
+              SDL_Color colour);
+    void radial(SDL_Texture* texture, const Placed& at, float fill, SDL_Color colour);
+
+    SDL_Renderer* renderer_;
+    AssetCatalogue& pictures_;
+    TextRenderer& text_;
+    Color background_{0.11f, 0.13f, 0.2f, 1};
+    const InputField* editing_ = nullptr;
+    float time_ = 0;
+};
+
+}  // namespace ludo::sdl

@@ -1,0 +1,356 @@
+// The window's main loop, event translation and screenshots.
+#include "platform/sdl/Window.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Log.h"
+#include "platform/PreferenceStore.h"
+#include "platform/Realtime.h"
+#include "platform/engine/Device.h"
+#include "platform/engine/Engine.h"
+#include "platform/sdl/AssetCatalogue.h"
+#include "platform/sdl/SceneRenderer.h"
+#include "platform/sdl/SdlHandles.h"
+#include "platform/sdl/SdlSound.h"
+#include "platform/sdl/TextRenderer.h"
+#include "platform/sdl/WindowServices.h"
+
+namespace ludo::sdl {
+
+struct Window::Parts {
+    Parts(Device& d, WindowOptions o) : device(d), options(std::move(o)), video(SDL_INIT_VIDEO | SDL_INIT_EVENTS) {}
+
+    Device& device;
+    WindowOptions options;
+    SdlSubsystems video;
+    TtfLibrary ttf;
+    ImageLibrary images;
+    WindowPtr window;
+    RendererPtr renderer;
+    std::unique_ptr<TextRenderer> text;
+    std::unique_ptr<AssetCatalogue> pictures;
+    std::unique_ptr<SceneRenderer> scene;
+    std::unique_ptr<InputRouter> input;
+    std::string error;
+    std::filesystem::path screenshotFolder;
+    bool quit = false;
+    bool paused = false;
+    Uint64 lastStep = 0;
+    std::function<void(bool)> pauseListener;
+    std::vector<std::function<void()>> uninstall;
+
+    template <class I, class S>
+    void install(std::unique_ptr<S> service) {
+        S* mine = service.get();
+        device.setService<I>(std::unique_ptr<I>(std::move(service)));
+        uninstall.push_back([this, mine] {
+            // Leave a service someone installed over ours in place.
+            if (device.service<I>() == static_cast<I*>(mine)) device.setService<I>(nullptr);
+        });
+    }
+
+    void outputSize(int& w, int& h) const {
+        if (SDL_GetRendererOutputSize(renderer.get(), &w, &h) != 0) SDL_GetWindowSize(window.get(), &w, &h);
+    }
+};
+
+Window::Window(Device& device, WindowOptions options) : p_(std::make_unique<Parts>(device, std::move(options))) {
+    auto& p = *p_;
+    p.screenshotFolder = p.options.screenshotFolder.empty() ? PreferenceStore::defaultDirectory() : p.options.screenshotFolder;
+    if (!p.video.ok()) {
+        p.error = "no video: " + p.video.error();
+        log("Window: " + p.error);
+        return;
+    }
+    p.window.reset(SDL_CreateWindow(p.options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    p.options.width, p.options.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!p.window) {
+        p.error = std::string("cannot open a window: ") + SDL_GetError();
+        log("Window: " + p.error);
+        return;
+    }
+    if (!p.options.software) {
+        Uint32 flags = SDL_RENDERER_ACCELERATED | (p.options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+        p.renderer.reset(SDL_CreateRenderer(p.window.get(), -1, flags));
+        if (!p.renderer) log(std::string("Window: no accelerated renderer (") + SDL_GetError() + "), drawing in software");
+    }
+    if (!p.renderer) {
+        p.options.vsync = false;
+        p.renderer.reset(SDL_CreateRenderer(p.window.get(), -1, SDL_RENDERER_SOFTWARE));
+    }
+    if (!p.renderer) {
+        p.error = std::string("cannot draw into the window: ") + SDL_GetError();
+        log("Window: " + p.error);
+        p.window.reset();
+        return;
+    }
+    p.text = std::make_unique<TextRenderer>(p.renderer.get());
+    p.pictures = std::make_unique<AssetCatalogue>(p.renderer.get(), *p.text, p.options.pictureFolder);
+    p.pictures->setRuntimePictures(&device.engine().pictures());
+    p.scene = std::make_unique<SceneRenderer>(p.renderer.get(), *p.pictures, *p.text);
+    p.scene->setBackground(p.options.background);
+    p.input = std::make_unique<InputRouter>(p.scene->contentSize());
+    p.input->setTextInputListener([](bool on) {
+        if (on)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
+    });
+    SDL_StopTextInput();  // SDL starts with text input on; only a focused field wants it
+    p.input->setQuitListener([this] { requestQuit(); });
+    p.input->setPauseListener([this](bool paused) {
+        auto& pp = *p_;
+        if (auto* rt = pp.device.service<IRealtime>()) rt->setApplicationPaused(paused);
+        if (pp.pauseListener) pp.pauseListener(paused);
+    });
+
+    if (p.options.installServices) {
+        p.install<ISoundOutput>(std::make_unique<SdlSound>(p.options.sound));
+        p.install<IClipboard>(std::make_unique<SdlClipboard>());
+        p.install<IScreenCapture>(std::make_unique<WindowCapture>(*this));
+        p.install<IAddressOpener>(std::make_unique<BrowserOpener>(p.options.launchBrowser));
+        p.install<IApplication>(std::make_unique<WindowApplication>(*this));
+        p.install<IReachability>(std::make_unique<SettingReachability>(p.options.reachability));
+        p.install<IVibration>(std::make_unique<LoggedVibration>());
+        p.install<IShareSheet>(std::make_unique<ClipboardShare>());
+        p.install<INotifications>(std::make_unique<NoNotifications>());
+    }
+}
+
+Window::~Window() {
+    for (auto it = p_->uninstall.rbegin(); it != p_->uninstall.rend(); ++it) (*it)();
+}
+
+bool Window::ok() const { return p_->renderer != nullptr; }
+const std::string& Window::error() const { return p_->error; }
+void Window::requestQuit() { p_->quit = true; }
+bool Window::quitRequested() const { return p_->quit; }
+InputRouter& Window::input() { return *p_->input; }
+const std::filesystem::path& Window::screenshotFolder() const { return p_->screenshotFolder; }
+void Window::setBackListener(std::function<bool()> fn) {
+    if (p_->input) p_->input->setBackListener(std::move(fn));
+}
+void Window::setPauseListener(std::function<void(bool)> fn) { p_->pauseListener = std::move(fn); }
+
+Vec2 Window::toLogical(float x, float y) const {
+    auto& p = *p_;
+    if (!ok()) return {x, y};
+    int ow = 0, oh = 0, ww = 0, wh = 0;
+    p.outputSize(ow, oh);
+    SDL_GetWindowSize(p.window.get(), &ww, &wh);
+    // Mouse positions are in window points; on a high-density screen pixels are finer.
+    const float sx = ww > 0 ? static_cast<float>(ow) / ww : 1, sy = wh > 0 ? static_cast<float>(oh) / wh : 1;
+    return letterbox(ow, oh).inverse().apply({x * sx, y * sy});
+}
+
+Vec2 Window::toWindow(Vec2 logical) const {
+    auto& p = *p_;
+    if (!ok()) return logical;
+    int ow = 0, oh = 0, ww = 0, wh = 0;
+    p.outputSize(ow, oh);
+    SDL_GetWindowSize(p.window.get(), &ww, &wh);
+    const Vec2 px = letterbox(ow, oh).apply(logical);
+    return {ow > 0 ? px.x * ww / ow : px.x, oh > 0 ? px.y * wh / oh : px.y};
+}
+
+bool Window::handle(const InputEvent& event) {
+    if (!ok()) return false;
+    Device::Scope scope(p_->device);
+    return p_->input->handle(p_->device.engine(), event);
+}
+
+bool Window::handle(const SDL_Event& e) {
+    InputEvent in;
+    switch (e.type) {
+        case SDL_QUIT:
+            in.kind = InputEvent::Kind::Quit;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.button != SDL_BUTTON_LEFT) return false;
+            in.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp;
+            in.position = toLogical(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            break;
+        case SDL_TEXTINPUT:
+            in.kind = InputEvent::Kind::Text;
+            in.text = e.text.text;
+            break;
+        case SDL_KEYDOWN:
+            in.kind = InputEvent::Kind::Key;
+            switch (e.key.keysym.sym) {
+                case SDLK_RETURN:
+                case SDLK_KP_ENTER: in.key = Key::Return; break;
+                case SDLK_BACKSPACE: in.key = Key::Backspace; break;
+                case SDLK_ESCAPE:
+                case SDLK_AC_BACK: in.key = Key::Escape; break;
+                case SDLK_v:
+                    // Paste into the field being edited.
+                    if ((e.key.keysym.mod & KMOD_CTRL) && p_->input && p_->input->editing()) {
+                        in.kind = InputEvent::Kind::Text;
+                        in.text = SdlClipboard().text();
+                        break;
+                    }
+                    return false;
+                default: return false;
+            }
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            in.kind = InputEvent::Kind::Pause;
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            in.kind = InputEvent::Kind::Resume;
+            break;
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN: in.kind = InputEvent::Kind::Pause; break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN: in.kind = InputEvent::Kind::Resume; break;
+                case SDL_WINDOWEVENT_FOCUS_LOST: in.kind = InputEvent::Kind::PointerCancel; break;
+                default: return false;
+            }
+            break;
+        default:
+            return false;
+    }
+    // Pause and resume only on a change: a window is shown and restored more than once.
+    if (in.kind == InputEvent::Kind::Pause || in.kind == InputEvent::Kind::Resume) {
+        const bool pausing = in.kind == InputEvent::Kind::Pause;
+        if (pausing == p_->paused) return false;
+        p_->paused = pausing;
+    }
+    return handle(in);
+}
+
+void Window::draw() {
+    auto& p = *p_;
+    if (!ok()) return;
+    int w = 0, h = 0;
+    p.outputSize(w, h);
+    p.scene->setEditing(p.input->editing());
+    p.scene->draw(p.device.engine(), w, h);
+    SDL_RenderPresent(p.renderer.get());
+}
+
+bool Window::step() {
+    auto& p = *p_;
+    const Uint64 now = SDL_GetPerformanceCounter();
+    float dt = p.lastStep ? static_cast<float>(now - p.lastStep) / static_cast<float>(SDL_GetPerformanceFrequency()) : 1.0f / 60;
+    p.lastStep = now;
+    const bool going = step(std::clamp(dt, 0.0f, p.options.longestFrame));
+    if (going && !p.options.vsync) {
+        // No vertical sync to pace us: aim at about 60 frames a second.
+        const Uint64 spent = (SDL_GetPerformanceCounter() - now) * 1000 / SDL_GetPerformanceFrequency();
+        if (spent < 16) SDL_Delay(static_cast<Uint32>(16 - spent));
+    }
+    return going;
+}
+
+bool Window::step(float seconds) {
+    auto& p = *p_;
+    if (!ok() || p.quit) return false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(e);
+    if (p.quit) return false;
+    p.device.frame(seconds);
+    if (p.quit) return false;
+    draw();
+    return !p.quit;
+}
+
+void Window::run() {
+    while (step()) {
+    }
+}
+
+std::optional<Screenshot> Window::capture() {
+    auto& p = *p_;
+    if (!ok()) return std::nullopt;
+    int w = 0, h = 0;
+    p.outputSize(w, h);
+    p.scene->setEditing(p.input->editing());
+    p.scene->draw(p.device.engine(), w, h);
+    Screenshot shot;
+    shot.width = w;
+    shot.height = h;
+    shot.rgba.resize(static_cast<std::size_t>(w) * h * 4);
+    const bool read = SDL_RenderReadPixels(p.renderer.get(), nullptr, SDL_PIXELFORMAT_RGBA32, shot.rgba.data(), w * 4) == 0;
+    SDL_RenderPresent(p.renderer.get());
+    if (!read) {
+        log(std::string("Window: cannot read the screen back: ") + SDL_GetError());
+        return std::nullopt;
+    }
+    return shot;
+}
+
+namespace {
+
+SurfacePtr surfaceOfShot(Screenshot& s) {
+    return SurfacePtr(SDL_CreateRGBSurfaceWithFormatFrom(s.rgba.data(), s.width, s.height, 32, s.width * 4,
+                                                         SDL_PIXELFORMAT_RGBA32));
+}
+
+// An SDL stream writing into a byte vector, for PNGs kept in memory.
+struct MemoryStream {
+    std::vector<std::uint8_t> bytes;
+    std::size_t at = 0;
+};
+Sint64 streamSize(SDL_RWops* rw) { return static_cast<Sint64>(static_cast<MemoryStream*>(rw->hidden.unknown.data1)->bytes.size()); }
+Sint64 streamSeek(SDL_RWops* rw, Sint64 offset, int whence) {
+    auto* m = static_cast<MemoryStream*>(rw->hidden.unknown.data1);
+    const Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? static_cast<Sint64>(m->at) : static_cast<Sint64>(m->bytes.size());
+    if (base + offset < 0) return -1;
+    m->at = static_cast<std::size_t>(base + offset);
+    return static_cast<Sint64>(m->at);
+}
+size_t streamRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
+size_t streamWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+    auto* m = static_cast<MemoryStream*>(rw->hidden.unknown.data1);
+    const std::size_t n = size * count;
+    if (m->bytes.size() < m->at + n) m->bytes.resize(m->at + n);
+    std::memcpy(m->bytes.data() + m->at, data, n);
+    m->at += n;
+    return count;
+}
+int streamClose(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+}  // namespace
+
+bool Window::saveScreenshot(const std::filesystem::path& file) {
+    auto shot = capture();
+    if (!shot) return false;
+    SurfacePtr s = surfaceOfShot(*shot);
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    if (!s || IMG_SavePNG(s.get(), file.string().c_str()) != 0) {
+        log("Window: cannot save the screenshot " + file.string() + ": " + IMG_GetError());
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::vector<std::uint8_t>> Window::screenshotPng() {
+    auto shot = capture();
+    if (!shot) return std::nullopt;
+    SurfacePtr s = surfaceOfShot(*shot);
+    if (!s) return std::nullopt;
+    MemoryStream stream;
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return std::nullopt;
+    rw->size = streamSize;
+    rw->seek = streamSeek;
+    rw->read = streamRead;
+    rw->write = streamWrite;
+    rw->close = streamClose;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &stream;
+    const bool saved = IMG_SavePNG_RW(s.get(), rw, 1) == 0;
+    if (!saved) return std::nullopt;
+    return std::move(stream.bytes);
+}
+
+}  // namespace ludo::sdl
