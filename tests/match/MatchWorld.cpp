@@ -2,6 +2,9 @@
 #include "MatchWorld.h"
 
 #include "config/EnumPhoton.h"
+#include "config/StaticStrings.h"
+#include "platform/Backend.h"
+#include "platform/inproc/InprocClients.h"
 #include "match/GameSceneLayout.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Engine.h"
@@ -11,28 +14,85 @@
 
 namespace ludo::test {
 
-MatchWorld::MatchWorld(MatchSpec s) : room([this] { return clock.now(); }, s.latency), spec(std::move(s)) {
+namespace {
+
+inproc::ServicesOptions servicesOptions(headless::VirtualClock& clock) {
+    inproc::ServicesOptions o;
+    o.timeSource = [&clock] { return clock.now(); };
+    return o;
+}
+
+}  // namespace
+
+MatchWorld::MatchWorld(MatchSpec s) : services(servicesOptions(clock)), spec(std::move(s)) {
     int n = 0;
-    for (const auto& id : spec.humans) {
+    for (const auto& label : spec.humans) {
         SeatedDevice d;
-        d.id = id;
+        d.label = label;
         d.device = std::make_unique<headless::HeadlessDevice>(
-            headless::HeadlessOptions{id, spec.seed * 31u + static_cast<std::uint32_t>(n), spec.step, {}});
-        auto client = room.join(id);
-        d.realtime = client.get();
-        d.device->setService<IRealtime>(std::move(client));
+            headless::HeadlessOptions{label, spec.seed * 31u + static_cast<std::uint32_t>(n), spec.step, {}});
+        inproc::ClientOptions co;
+        co.latency = spec.latency;
+        co.jitter = spec.jitter;
+        co.seed = spec.seed * 7u + static_cast<std::uint64_t>(n);
+        inproc::install(*d.device, services, co);
+        d.realtime = d.device->service<IRealtime>();
         d.choice.seed(spec.seed + static_cast<std::uint32_t>(n));
+        clock.add(*d.device, spec.step);
         devices.push_back(std::move(d));
         ++n;
     }
+    connect();
+    for (auto& d : devices) seed(d);
+}
+
+void MatchWorld::connect() {
+    const std::string app = StaticStrings::PhotonAppID;
     for (auto& d : devices) {
-        seed(d);
-        clock.add(*d.device, spec.step);
+        auto* backend = d.device->service<IBackend>();
+        auto* rt = d.realtime;
+        SeatedDevice* dp = &d;
+        backend->loginWithCustomId(d.label, true, [dp, backend, rt, app](const LoginResult& r) {
+            dp->id = r.accountId;
+            backend->getRealtimeToken(app, [dp, rt, app](const std::string& token) {
+                rt->connect(RealtimeAuth{dp->id, token, dp->id}, app, "1.0");
+            }, nullptr);
+        }, nullptr);
     }
+    clock.runUntil([&] {
+        for (auto& d : devices)
+            if (!d.realtime->isConnected()) return false;
+        return true;
+    }, 30);
+    RoomOptions options;
+    options.maxPlayers = static_cast<int>(devices.size());
+    options.isVisible = false;
+    devices[0].realtime->createRoom("match-" + std::to_string(spec.seed), options);
+    clock.runUntil([&] { return devices[0].realtime->isInRoom(); }, 30);
+    for (std::size_t i = 1; i < devices.size(); ++i) devices[i].realtime->joinRoom("match-" + std::to_string(spec.seed));
+    clock.runUntil([&] {
+        for (auto& d : devices)
+            if (!d.realtime->isInRoom() || d.realtime->currentRoom()->playerCount() != static_cast<int>(devices.size()))
+                return false;
+        return true;
+    }, 30);
 }
 
 MatchWorld::~MatchWorld() {
     for (auto& d : devices) clock.remove(*d.device);
+}
+
+int MatchWorld::deviceOf(int playerIndex) {
+    auto* g = gui(0);
+    if (!g || playerIndex < 0 || playerIndex >= static_cast<int>(g->playerObjects.size())) return -1;
+    for (int i = 0; i < static_cast<int>(devices.size()); ++i)
+        if (devices[i].id == g->playerObjects[playerIndex]->id) return i;
+    return -1;
+}
+
+void MatchWorld::raiseFrom(int device, int code, EventPayload payload) {
+    Device::Scope scope(*devices[device].device);
+    devices[device].realtime->raiseEvent(code, std::move(payload));
 }
 
 void MatchWorld::seed(SeatedDevice& d) {
@@ -44,7 +104,7 @@ void MatchWorld::seed(SeatedDevice& d) {
     gm.requiredPlayers = spec.requiredPlayers;
     gm.payoutCoins = spec.fee;
     gm.firstPlayerInGame = spec.firstPlayer;
-    gm.nameMy = "Name " + d.id;
+    gm.nameMy = "Name " + d.label;
     gm.avatarMy = "avatar_1";
     gm.opponentsIDs = GameManager::emptySlots();
     gm.opponentsNames = GameManager::emptySlots();
@@ -53,7 +113,7 @@ void MatchWorld::seed(SeatedDevice& d) {
     for (const auto& other : devices) {
         if (other.id == d.id) continue;
         gm.opponentsIDs[slot] = other.id;
-        gm.opponentsNames[slot] = "Name " + other.id;
+        gm.opponentsNames[slot] = "Name " + other.label;
         ++slot;
     }
     for (int b = 0; b < spec.bots; ++b, ++slot) {

@@ -1,6 +1,7 @@
-// Several devices playing one match on one virtual clock over a fake room: seeding the shared
-// state as matchmaking would, loading the game scene everywhere, a scripted player per human
-// device, and readings of each device's board, turn and placings.
+// Several devices playing one match on one virtual clock over the in-process services: each
+// device logs in, connects and joins one room, the shared state is seeded as matchmaking would
+// leave it, the game scene is loaded everywhere, a scripted player acts on each human device,
+// and each device's board, turn and placings can be read.
 #pragma once
 
 #include <functional>
@@ -9,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "FakeRoom.h"
 #include "config/GameManager.h"
 #include "match/GameGUIController.h"
 #include "platform/headless/HeadlessDevice.h"
 #include "platform/headless/VirtualClock.h"
+#include "platform/inproc/InprocServices.h"
 #include "rules/BoardSnapshot.h"
 
 namespace ludo::test {
@@ -29,12 +30,14 @@ struct MatchSpec {
     std::uint32_t seed = 7;
     float step = 0.1f;
     double latency = 0.05;
+    double jitter = 0.02;
 };
 
 struct SeatedDevice {
-    std::string id;
+    std::string label;  // the custom id it logged in with
+    std::string id;     // its account id: player id and nick name
     std::unique_ptr<headless::HeadlessDevice> device;
-    FakeRealtime* realtime = nullptr;
+    IRealtime* realtime = nullptr;
     bool autoPlay = true;  // the scripted player presses the die and a pawn
     // Boards seen at every turn change, in order.
     std::vector<BoardSnapshot> turnBoards;
@@ -65,13 +68,18 @@ public:
     // Every device saw the same boards at its turn changes (devices that left excepted).
     bool turnBoardsAgree(std::string* why = nullptr);
     void leave(int device);
+    // The device whose player has this player index.
+    int deviceOf(int playerIndex);
+    // Sends an event from a device's realtime client, whatever it claims (forgery tests).
+    void raiseFrom(int device, int code, EventPayload payload);
 
-    std::vector<SeatedDevice> devices;
-    FakeRoom room;
     headless::VirtualClock clock;
+    inproc::Services services;
+    std::vector<SeatedDevice> devices;
     MatchSpec spec;
 
 private:
+    void connect();
     void seed(SeatedDevice& d);
     void act(SeatedDevice& d);
 };

@@ -28,10 +28,12 @@ TEST(WholeMatch, TwoHumansPlayToTheFinishOnBothDevices) {
     spec.humans = {"B7", "A3"};
     MatchWorld w(spec);
     w.start();
-    // Both devices hold the same list: A3 is index 0; each sees the other opposite.
+    // Both devices hold the same list, in id order; each sees the other opposite.
     for (int i = 0; i < 2; ++i) {
         ASSERT_EQ(w.gui(i)->playerObjects.size(), 2u);
-        EXPECT_EQ(w.gui(i)->playerObjects[0]->id, "A3");
+        EXPECT_LT(seating::compareIds(w.gui(i)->playerObjects[0]->id, w.gui(i)->playerObjects[1]->id), 0);
+        EXPECT_EQ(w.gui(i)->playerObjects[0]->id, w.gui(1 - i)->playerObjects[0]->id);
+        EXPECT_EQ(w.gui(i)->playerObjects[w.gui(i)->myIndex]->id, w.devices[i].id);
         EXPECT_EQ(w.gui(i)->seatOf(1 - w.gui(i)->myIndex), 2);
     }
     expectConsistentFinish(w);
