@@ -1,0 +1,78 @@
+// The services called from several threads at once, as a network server does.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "tests/server/ServicesFixture.h"
+
+namespace ludo::core {
+namespace {
+
+TEST(Concurrency, SameDeviceLoggingInTwiceAtOnceGetsOneAccount) {
+    testing::ServicesFixture f;
+    std::vector<std::string> ids(8);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        threads.emplace_back([&, i] {
+            auto grant = f.services.accounts().loginWithCustomId("", "one-device", true);
+            if (grant.ok()) ids[i] = grant.value().accountId;
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (const auto& id : ids) EXPECT_EQ(id, ids[0]);
+    EXPECT_FALSE(ids[0].empty());
+}
+
+TEST(Concurrency, RandomJoinNeverOverfillsARoom) {
+    testing::ServicesFixture f;
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 25;
+    struct Seen {
+        std::atomic<int> joined{0};
+        std::atomic<int> overfilled{0};
+    } seen;
+    // Tokens first: the store is shared, but this keeps the racing part to the rooms.
+    std::vector<std::pair<std::string, std::string>> players;
+    for (int i = 0; i < kThreads * kPerThread; ++i) {
+        auto id = f.guest("p" + std::to_string(i));
+        players.emplace_back(id, f.services.tokens().issue(id, "app").value());
+    }
+    RoomOptions options;
+    options.maxPlayers = 4;
+    options.customProperties = {{"m", std::string("QuickFourPlayer100")}};
+    options.lobbyProperties = {"m", "v"};
+    const RoomProperties expected{{"m", std::string("QuickFourPlayer100")}};
+
+    // One flag per player, alive for the whole test because the sinks stay registered.
+    std::vector<std::atomic<bool>> failed(players.size());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPerThread; ++i) {
+                auto n = static_cast<std::size_t>(t * kPerThread + i);
+                const auto& [account, token] = players[n];
+                auto* flag = &failed[n];
+                auto sink = [&seen, flag](RealtimeMessage m) {
+                    if (auto* j = std::get_if<rt::JoinedRoom>(&m)) {
+                        ++seen.joined;
+                        if (j->localActor > 4 || j->room.playerCount() > 4) ++seen.overfilled;
+                    }
+                    if (std::holds_alternative<rt::JoinRandomFailed>(m)) *flag = true;
+                };
+                auto id = f.services.rooms().connect({account, token, account}, "app", "1.4", sink);
+                ASSERT_TRUE(id.ok());
+                f.services.rooms().joinRandomRoom(id.value(), expected, 0);
+                if (*flag) f.services.rooms().createRoom(id.value(), "", options);
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(seen.joined.load(), kThreads * kPerThread);
+    EXPECT_EQ(seen.overfilled.load(), 0);
+    // Filling rooms first: every room but the last few racing creations is full.
+    EXPECT_LE(f.services.rooms().roomCount(), static_cast<std::size_t>(kThreads * kPerThread / 4 + kThreads));
+}
+
+}  // namespace
+}  // namespace ludo::core
