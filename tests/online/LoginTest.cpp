@@ -89,7 +89,7 @@ TEST(Login, TheFirstGuestStartMakesTheAccountAndTheNextStartReusesIt) {
     EXPECT_EQ(valueOf(record, "TitleFirstLogin"), "1");
 
     // The same phone started again: the saved id logs into the same account, nothing is reset.
-    world.devices.clear();
+    world.dropDevices();
     OnlineDevice& again = world.addDevice("phone", prefs);
     EXPECT_EQ(again.device->preferences().getString("unique_identifier"), customId);
     world.loginToMenu(again);

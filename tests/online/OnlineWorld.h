@@ -135,6 +135,12 @@ public:
         return *devices.back();
     }
 
+    // Switches every device off (as a restart does); the services keep their data.
+    void dropDevices() {
+        for (auto& d : devices) clock.remove(*d->device);
+        devices.clear();
+    }
+
     bool runUntil(const std::function<bool()>& done, double limit) { return clock.runUntil(done, limit); }
     void advance(double seconds) { clock.advance(seconds); }
 
