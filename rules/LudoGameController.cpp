@@ -169,6 +169,9 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
 void LudoGameController::evaluateRoll(int value) {
     auto& gm = GameManager::Instance();
     botPawns.clear();
+    // A roll replaces the choice of the one before it (the turn timer rolls again when a player
+    // waits too long), so no pawn stays lit for a value it cannot move.
+    Unhighlight();
     auto* gui = gUIController();
     if (gui) gui->restartTimer();
     steps = value;

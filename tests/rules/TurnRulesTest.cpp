@@ -87,6 +87,20 @@ TEST(LudoGameController, SingleLegalPawnMovesWithoutPressAndChoicesWait) {
     EXPECT_EQ(b.gui->finishTurns, 1);
 }
 
+TEST(LudoGameController, ANewRollReplacesTheChoice) {
+    // The turn timer rolls again for a player who rolled and waited: pawns lit for the first
+    // value must not stay lit for the second.
+    MiniBoard b;
+    b.place(0, 0, 0);
+    b.place(0, 1, 2);
+    b.controller->HighlightPawnsToMove(1, 6);  // base pawns and the board pawns
+    EXPECT_TRUE(b.pawn(0, 2).isHighlighted());
+    b.controller->HighlightPawnsToMove(1, 3);
+    EXPECT_FALSE(b.pawn(0, 2).isHighlighted());
+    EXPECT_FALSE(b.pawn(0, 3).isHighlighted());
+    EXPECT_TRUE(b.pawn(0, 0).isHighlighted() && b.pawn(0, 1).isHighlighted());
+}
+
 TEST(GameDiceController, LocalRollIsSentAndShown) {
     MiniBoard b;
     auto& die = *b.players[0]->dice;
