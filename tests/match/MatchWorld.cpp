@@ -1,6 +1,8 @@
 // Multi-device match harness.
 #include "MatchWorld.h"
 
+#include <algorithm>
+
 #include "config/EnumPhoton.h"
 #include "config/StaticStrings.h"
 #include "platform/Backend.h"
@@ -128,6 +130,8 @@ void MatchWorld::seed(SeatedDevice& d) {
         gm.botDiceValues.push_back(std::uniform_int_distribution<int>(1, 6)(rng));
         gm.botDelays.push_back(std::uniform_real_distribution<float>(2.0f, 2.5f)(rng));
     }
+    d.device->engine().registerScene("MenuScene", [](Engine&) {});
+    if (spec.customize) spec.customize(gm, static_cast<int>(&d - devices.data()));
     // Stands in for the online manager, which counts ready players for the whole process.
     d.realtime->addEventHandler([dev = d.device.get()](const RealtimeEvent& e) {
         if (e.code == code(EnumPhoton::ReadyToPlay)) {
@@ -137,11 +141,31 @@ void MatchWorld::seed(SeatedDevice& d) {
     });
 }
 
+MyPlayerData recordWith(int coins, int earnings, int played, int twoWins, int fourWins,
+                        const std::string& emoji, const std::string& chats) {
+    UserData data;
+    data[std::string(MyPlayerData::CoinsKey)].value = std::to_string(coins);
+    data[std::string(MyPlayerData::TotalEarningsKey)].value = std::to_string(earnings);
+    data[std::string(MyPlayerData::GamesPlayedKey)].value = std::to_string(played);
+    data[std::string(MyPlayerData::TwoPlayerWinsKey)].value = std::to_string(twoWins);
+    data[std::string(MyPlayerData::FourPlayerWinsKey)].value = std::to_string(fourWins);
+    data[std::string(MyPlayerData::EmojiKey)].value = emoji;
+    data[std::string(MyPlayerData::ChatsKey)].value = chats;
+    data[std::string(MyPlayerData::PlayerName)].value = "Someone";
+    data[std::string(MyPlayerData::AvatarIndexKey)].value = "0";
+    return MyPlayerData(std::move(data), false);
+}
+
+void MatchWorld::loadScene(int i) { devices[i].device->engine().loadScene(kGameSceneName); }
+
 void MatchWorld::start() {
-    for (auto& d : devices) d.device->engine().loadScene(kGameSceneName);
+    for (int i = 0; i < static_cast<int>(devices.size()); ++i)
+        if (std::find(spec.lateDevices.begin(), spec.lateDevices.end(), i) == spec.lateDevices.end()) loadScene(i);
     runUntil([this] {
-        for (int i = 0; i < static_cast<int>(devices.size()); ++i)
+        for (int i = 0; i < static_cast<int>(devices.size()); ++i) {
+            if (std::find(spec.lateDevices.begin(), spec.lateDevices.end(), i) != spec.lateDevices.end()) continue;
             if (!gui(i) || !gui(i)->started()) return false;
+        }
         return true;
     }, 5);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/GameManager.h"
+#include "platform/Log.h"
 #include "match/GameGUIController.h"
 #include "platform/headless/HeadlessDevice.h"
 #include "platform/headless/VirtualClock.h"
@@ -31,7 +32,15 @@ struct MatchSpec {
     float step = 0.1f;
     double latency = 0.05;
     double jitter = 0.02;
+    // Runs on each device after the shared state is seeded, before the scene loads.
+    std::function<void(GameManager&, int device)> customize;
+    // Devices that do not load the game scene at start (a late device).
+    std::vector<int> lateDevices;
 };
+
+// A local record as the backend would have loaded it.
+MyPlayerData recordWith(int coins, int earnings, int played, int twoWins, int fourWins,
+                        const std::string& emoji = "", const std::string& chats = "");
 
 struct SeatedDevice {
     std::string label;  // the custom id it logged in with
@@ -68,6 +77,10 @@ public:
     // Every device saw the same boards at its turn changes (devices that left excepted).
     bool turnBoardsAgree(std::string* why = nullptr);
     void leave(int device);
+    void loadScene(int device);
+    // Whether a log line was seen since the world started (every device logs into one capture).
+    int logCount(const std::string& text) const { return log_.count(text); }
+    void clearLog() { log_.clear(); }
     // The device whose player has this player index.
     int deviceOf(int playerIndex);
     // Sends an event from a device's realtime client, whatever it claims (forgery tests).
@@ -79,6 +92,7 @@ public:
     MatchSpec spec;
 
 private:
+    LogCapture log_;
     void connect();
     void seed(SeatedDevice& d);
     void act(SeatedDevice& d);
