@@ -252,6 +252,28 @@ TEST(InprocRealtime, PausedLongerThanTheAllowanceDropsTheConnection) {
     ASSERT_TRUE(w.runUntil([&] { return b.listener.has("player left"); }));
 }
 
+TEST(InprocRealtime, ListenerRemovedByAnotherCallbackIsNotCalled) {
+    World w;
+    auto& a = w.add(0, 0, 1);
+    w.online(a, "a");
+    struct Remover : IRealtimeListener {
+        IRealtime* realtime = nullptr;
+        IRealtimeListener* victim = nullptr;
+        void onJoinedRoom() override { realtime->removeListener(*victim); }
+    };
+    auto victim = std::make_unique<Recorder>();
+    Remover remover;
+    remover.realtime = a.clients.realtime.get();
+    remover.victim = victim.get();
+    a.clients.realtime->addListener(remover);
+    a.clients.realtime->addListener(*victim);
+    a.clients.realtime->createRoom("", {});
+    ASSERT_TRUE(w.runUntil([&] { return a.clients.realtime->isInRoom(); }));
+    EXPECT_TRUE(victim->has("created"));
+    EXPECT_FALSE(victim->has("joined"));
+    a.clients.realtime->removeListener(remover);
+}
+
 TEST(InprocRealtime, RefusedTokenEndsInDisconnected) {
     World w;
     auto& a = w.add(0, 0, 1);
