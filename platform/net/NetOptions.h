@@ -1,0 +1,24 @@
+// Where the network clients find ludo-server, and their time limits. The time source is what
+// the background allowance is measured in; it defaults to the steady clock, and tests hand in
+// a virtual one.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace ludo::net {
+
+struct NetOptions {
+    std::string host = "127.0.0.1";
+    std::string port = "7780";
+    double connectTimeoutSeconds = 10;
+    double requestTimeoutSeconds = 15;
+    std::function<double()> timeSource;  // seconds; empty: steady clock
+};
+
+// "host:port" into the options; false on a malformed text.
+bool setServerAddress(NetOptions& options, const std::string& hostPort);
+
+double steadySeconds();
+
+}  // namespace ludo::net
