@@ -1,0 +1,206 @@
+// Departures and the end of a match across devices: the turn passing from a player who left,
+// the finish sequence of two humans, bots appended to the placings, prizes and statistics.
+#include <gtest/gtest.h>
+
+#include "MatchWorld.h"
+#include "match/GameFinishWindowController.h"
+#include "match/PlayerAvatarController.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "rules/LudoPawnController.h"
+
+using namespace ludo;
+using namespace ludo::test;
+
+namespace {
+
+MatchSpec records(MatchSpec spec) {
+    spec.customize = [](GameManager& gm, int) { gm.myPlayerData = recordWith(1000, 500, 10, 3, 4); };
+    return spec;
+}
+
+void setIdle(MatchWorld& w) {
+    for (auto& d : w.devices) d.autoPlay = false;
+}
+
+bool allReady(MatchWorld& w) {
+    for (int i = 0; i < static_cast<int>(w.devices.size()); ++i)
+        if (w.devices[i].realtime->isInRoom() && !w.gui(i)->AllPlayersReady) return false;
+    return true;
+}
+
+void finishLocally(MatchWorld& w, int device) {
+    Device::Scope s(*w.devices[device].device);
+    auto* g = w.gui(device);
+    g->SetFinishGame(g->myId, true);
+}
+
+}  // namespace
+
+TEST(Departures, TheCurrentPlayerLeavingPassesTheTurnOnEveryDevice) {
+    MatchSpec spec;
+    spec.type = MyGameType::FourPlayer;
+    spec.requiredPlayers = 4;
+    spec.humans = {"a", "b", "c", "d"};
+    spec.firstPlayer = 1;
+    MatchWorld w(spec);
+    setIdle(w);
+    w.start();
+    ASSERT_TRUE(w.runUntil([&] { return allReady(w); }, 3));
+    const int leaver = w.deviceOf(1);
+    w.leave(leaver);
+    ASSERT_TRUE(w.runUntil([&] {
+        for (int i = 0; i < 4; ++i)
+            if (i != leaver && w.gui(i)->currentPlayerIndex != 2) return false;
+        return true;
+    }, 2));
+    for (int i = 0; i < 4; ++i) {
+        if (i == leaver) continue;
+        auto* g = w.gui(i);
+        EXPECT_EQ(g->ActivePlayersInRoom, 3);
+        EXPECT_FALSE(g->frameOf(1)->Active);
+        EXPECT_TRUE(g->frameOf(1)->leftRoomObject->activeSelf());
+        EXPECT_FLOAT_EQ(g->frameOf(1)->MainObject->transform().scale.x, 0.8f);
+        for (auto& pawn : g->playerObjects[1]->pawns) {
+            EXPECT_FALSE(pawn->gameObject().activeSelf());
+            EXPECT_EQ(pawn->currentPosition, -1);
+        }
+    }
+    EXPECT_TRUE(w.boardsAgree());
+}
+
+TEST(Departures, TheLastOpponentLeavingWinsTheMatchForTheOneWhoStayed) {
+    MatchWorld w(records(MatchSpec{}));
+    setIdle(w);
+    w.start();
+    ASSERT_TRUE(w.runUntil([&] { return allReady(w); }, 3));
+    w.leave(1);
+    ASSERT_TRUE(w.runUntil([&] { return w.finishWindowOpen(0); }, 2));
+    EXPECT_EQ(w.placings(0), std::vector<std::string>{w.devices[0].id});
+    auto& data = w.manager(0).myPlayerData;
+    EXPECT_EQ(data.GetCoins(), 1000 - 100 + 200);
+    EXPECT_EQ(data.GetTwoPlayerWins(), 4);
+    // The player who left is in no row.
+    EXPECT_EQ(w.gui(0)->GameFinishWindow->shownIds(), std::vector<std::string>{w.devices[0].id});
+}
+
+TEST(Finish, TwoHumansFinishInTurnOnBothDevices) {
+    MatchWorld w(records(MatchSpec{}));
+    setIdle(w);
+    w.start();
+    ASSERT_TRUE(w.runUntil([&] { return allReady(w); }, 3));
+    finishLocally(w, 0);
+    // A is placed, paid and waits for B.
+    auto& a = w.manager(0).myPlayerData;
+    EXPECT_EQ(a.GetCoins(), 900 + 200);
+    EXPECT_EQ(a.GetTotalEarnings(), 700);
+    EXPECT_EQ(a.GetTwoPlayerWins(), 4);
+    EXPECT_FALSE(w.finishWindowOpen(0));
+    // B places A first, then itself second (an update of + 0), and both windows open.
+    ASSERT_TRUE(w.runUntil([&] { return w.finishWindowOpen(0) && w.finishWindowOpen(1); }, 2));
+    const std::vector<std::string> expected = {w.devices[0].id, w.devices[1].id};
+    EXPECT_EQ(w.placings(0), expected);
+    EXPECT_EQ(w.placings(1), expected);
+    auto& b = w.manager(1).myPlayerData;
+    EXPECT_EQ(b.GetCoins(), 900);
+    EXPECT_EQ(b.GetTotalEarnings(), 500);
+    EXPECT_EQ(b.GetTwoPlayerWins(), 3);
+    for (int i = 0; i < 2; ++i) {
+        auto* g = w.gui(i);
+        EXPECT_TRUE(g->frameOf(g->GetPlayerPosition(w.devices[0].id))->Crown->activeSelf());
+        EXPECT_FALSE(g->frameOf(g->GetPlayerPosition(w.devices[1].id))->Crown->activeSelf());
+        EXPECT_EQ(g->GameFinishWindow->shownIds(), expected);
+    }
+}
+
+TEST(Finish, AHumanAheadOfTheLastBotEndsTheMatchAtOnce) {
+    MatchSpec spec = records(MatchSpec{});
+    spec.humans = {"h"};
+    spec.bots = 1;
+    MatchWorld w(spec);
+    setIdle(w);
+    w.start();
+    ASSERT_TRUE(w.runUntil([&] { return allReady(w); }, 3));
+    finishLocally(w, 0);
+    EXPECT_TRUE(w.finishWindowOpen(0));
+    EXPECT_EQ(w.placings(0), (std::vector<std::string>{w.devices[0].id, "_BOT0"}));
+}
+
+TEST(Finish, FourPlayersPayTheFirstTwoPlacesOnlyAndShowTheTipWhileOthersPlay) {
+    MatchSpec spec = records(MatchSpec{});
+    spec.type = MyGameType::FourPlayer;
+    spec.requiredPlayers = 4;
+    spec.humans = {"a", "b", "c", "d"};
+    MatchWorld w(spec);
+    setIdle(w);
+    w.start();
+    ASSERT_TRUE(w.runUntil([&] { return allReady(w); }, 3));
+    const int order[] = {w.deviceOf(3), w.deviceOf(0), w.deviceOf(2)};
+    for (int place = 0; place < 3; ++place) {
+        finishLocally(w, order[place]);
+        w.run(1);
+        if (place == 0) {
+            // The first finisher watches while three still play.
+            EXPECT_TRUE(w.gui(order[0])->TIPButtonObject->activeSelf());
+            EXPECT_FALSE(w.finishWindowOpen(order[0]));
+        }
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(w.finishWindowOpen(i)) << i;
+    const int last = w.deviceOf(1);
+    const std::vector<std::string> expected = {w.devices[order[0]].id, w.devices[order[1]].id,
+                                               w.devices[order[2]].id, w.devices[last].id};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(w.placings(i), expected) << i;
+    EXPECT_EQ(w.manager(order[0]).myPlayerData.GetCoins(), 900 + 300);
+    EXPECT_EQ(w.manager(order[0]).myPlayerData.GetFourPlayerWins(), 5);
+    EXPECT_EQ(w.manager(order[1]).myPlayerData.GetCoins(), 900 + 100);
+    EXPECT_EQ(w.manager(order[2]).myPlayerData.GetCoins(), 900);
+    EXPECT_EQ(w.manager(last).myPlayerData.GetCoins(), 900);
+    auto* g = w.gui(last);
+    int crowns = 0;
+    for (int p = 0; p < 4; ++p) crowns += g->frameOf(p)->Crown->activeSelf() ? 1 : 0;
+    EXPECT_EQ(crowns, 1);
+}
+
+TEST(Finish, APrivateWinPaysButCountsNoWin) {
+    MatchSpec spec = records(MatchSpec{});
+    spec.type = MyGameType::Private;
+    MatchWorld w(spec);
+    setIdle(w);
+    w.start();
+    ASSERT_TRUE(w.runUntil([&] { return allReady(w); }, 3));
+    finishLocally(w, 0);
+    auto& a = w.manager(0).myPlayerData;
+    EXPECT_EQ(a.GetCoins(), 900 + 200);
+    EXPECT_EQ(a.GetTotalEarnings(), 700);
+    EXPECT_EQ(a.GetTwoPlayerWins(), 3);
+    EXPECT_EQ(a.GetFourPlayerWins(), 4);
+}
+
+TEST(Finish, LeavingAfterFinishingShowsTheWindowFirstThenReturnsToTheMenu) {
+    MatchSpec spec;
+    spec.type = MyGameType::FourPlayer;
+    spec.requiredPlayers = 4;
+    spec.humans = {"a"};
+    spec.bots = 3;
+    MatchWorld w(spec);
+    setIdle(w);
+    w.start();
+    ASSERT_TRUE(w.runUntil([&] { return allReady(w); }, 3));
+    finishLocally(w, 0);
+    auto* g = w.gui(0);
+    EXPECT_FALSE(g->FinishWindowActive);
+    {
+        Device::Scope s(*w.devices[0].device);
+        g->LeaveGame(false);
+    }
+    EXPECT_TRUE(g->FinishWindowActive);
+    {
+        Device::Scope s(*w.devices[0].device);
+        g->LeaveGame(true);
+    }
+    w.run(0.5);
+    EXPECT_EQ(w.devices[0].device->engine().activeScene(), "MenuScene");
+    EXPECT_EQ(w.devices[0].device->preferences().getInt("GamesPlayed"), 1);
+    EXPECT_EQ(w.manager(0).readyPlayersCount, 1);
+    EXPECT_FALSE(w.devices[0].realtime->isInRoom());
+}
