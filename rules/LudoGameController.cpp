@@ -111,8 +111,6 @@ void LudoGameController::sendFinishTurnWithDelay() {
     });
 }
 
-void LudoGameController::passTurnAfterDelay() { sendFinishTurnWithDelay(); }
-
 void LudoGameController::whenBoardAtRest(std::function<void()> action) {
     if (boardAtRest() && !flushing_) {
         action();
@@ -176,7 +174,7 @@ void LudoGameController::evaluateRoll(int value) {
     if (gui) gui->restartTimer();
     steps = value;
     if (countSixes(value, SixStepsCount, nextShotPossible) == SixesOutcome::ThirdSix) {
-        passTurnAfterDelay();
+        sendFinishTurnWithDelay();
         return;
     }
     if (!gm.currentPlayer) return;
@@ -192,7 +190,7 @@ void LudoGameController::evaluateRoll(int value) {
     if (count == 0) {
         log("game controller call finish turn");
         if (gui) gui->PauseTimers();
-        passTurnAfterDelay();
+        sendFinishTurnWithDelay();
         return;
     }
     Handle<LudoPawnController> chosen;
@@ -229,7 +227,7 @@ void LudoGameController::BotTurn(bool first) {
     if (k < 0) {
         // No schedule to play from: the bot passes its turn as if nothing could move.
         log("Bot schedule empty, bot passes the turn");
-        passTurnAfterDelay();
+        sendFinishTurnWithDelay();
         return;
     }
     schedule("RollDiceWithDelay", gm.botDelays[static_cast<std::size_t>(k)], [this] { RollDiceWithDelay(); });
@@ -240,7 +238,7 @@ void LudoGameController::RollDiceWithDelay() {
     auto& gm = GameManager::Instance();
     const int k = botScheduleIndex(botCounter, gm.botDelays.size());
     if (k < 0 || gm.botDiceValues.empty() || !gm.currentPlayer || !gm.currentPlayer->dice) {
-        passTurnAfterDelay();
+        sendFinishTurnWithDelay();
         return;
     }
     const int v = gm.botDiceValues[static_cast<std::size_t>(k) % gm.botDiceValues.size()];

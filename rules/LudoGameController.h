@@ -58,6 +58,7 @@ public:
 
     void HighlightPawnsToMove(int player, int steps);
     void Unhighlight();
+    // Ends the turn through the match controller 1 second from now.
     void sendFinishTurnWithDelay();
     void RollDiceWithDelay();
     Routine movePawn(Handle<LudoPawnController> pawn, bool delay);
@@ -94,7 +95,6 @@ private:
     bool isCurrentPlayer(int playerIndex) const;
     void evaluateRoll(int value);
     bool currentIsBot() const;
-    void passTurnAfterDelay();
     void flushPending();
     void handleDiceRoll(const RealtimeEvent& event);
     void handlePawnMove(const RealtimeEvent& event);

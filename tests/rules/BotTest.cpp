@@ -13,8 +13,13 @@ using testing::MiniBoard;
 using testing::MiniBoardOptions;
 
 MiniBoardOptions shared(MyGameMode mode = MyGameMode::Classic, std::vector<bool> bots = {}) {
-    return MiniBoardOptions{.players = 2, .trackLength = 8, .offset = 4, .routeTrack = 6,
-                            .protectedTrack = {3}, .mode = mode, .bots = std::move(bots)};
+    MiniBoardOptions o;
+    o.trackLength = 8;
+    o.offset = 4;
+    o.protectedTrack = {3};
+    o.mode = mode;
+    o.bots = std::move(bots);
+    return o;
 }
 
 struct ScoreCase {

@@ -15,8 +15,12 @@ using testing::MiniBoard;
 using testing::MiniBoardOptions;
 
 MiniBoardOptions shared(MyGameMode mode, std::set<int> protectedTrack = {}) {
-    return MiniBoardOptions{.players = 2, .trackLength = 8, .offset = 4, .routeTrack = 6,
-                            .protectedTrack = std::move(protectedTrack), .mode = mode};
+    MiniBoardOptions o;
+    o.trackLength = 8;
+    o.offset = 4;
+    o.protectedTrack = std::move(protectedTrack);
+    o.mode = mode;
+    return o;
 }
 
 struct CaptureCase {

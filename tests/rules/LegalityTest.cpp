@@ -74,7 +74,10 @@ const LegalityCase kCases[] = {
 
 TEST(LudoPawnController, CheckIfCanMoveTable) {
     for (const auto& c : kCases) {
-        MiniBoard b(MiniBoardOptions{.mode = MyGameMode::Master, .needToKill = c.needToKill});
+        MiniBoardOptions o;
+        o.mode = MyGameMode::Master;
+        o.needToKill = c.needToKill;
+        MiniBoard b(o);
         b.players[0]->canEnterHome = c.canEnterHome;
         c.setup(b);
         auto& pawn = b.pawn(0, 0);
@@ -86,7 +89,9 @@ TEST(LudoPawnController, CheckIfCanMoveTable) {
 }
 
 TEST(LudoPawnController, BotPawnsAreNeverHighlighted) {
-    MiniBoard b(MiniBoardOptions{.bots = {true, false}});
+    MiniBoardOptions o;
+    o.bots = {true, false};
+    MiniBoard b(o);
     EXPECT_TRUE(b.pawn(0, 0).CheckIfCanMove(6));
     EXPECT_FALSE(b.pawn(0, 0).isHighlighted());
     EXPECT_FALSE(b.pawn(0, 0).highlight->activeSelf());
