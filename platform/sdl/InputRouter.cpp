@@ -110,6 +110,15 @@ bool InputRouter::handle(Engine& engine, const InputEvent& e) {
         case InputEvent::Kind::Text: {
             if (!field) return false;
             std::string add = filtered(*field, e.text);
+            // Keep within the limit here, on a character boundary: the field itself cuts bytes.
+            if (const int limit = field->characterLimit(); limit > 0) {
+                const std::size_t room = field->text().size() < static_cast<std::size_t>(limit)
+                                             ? static_cast<std::size_t>(limit) - field->text().size() : 0;
+                if (add.size() > room) {
+                    add.resize(room + 1);
+                    popCharacter(add);
+                }
+            }
             if (!add.empty()) field->type(field->text() + add, false);
             return true;
         }

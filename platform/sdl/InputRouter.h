@@ -31,6 +31,11 @@ struct InputEvent {
     Vec2 position;        // pointer events, logical units from the top-left
     std::string text;     // Text
     Key key = Key::Other; // Key
+
+    static InputEvent of(Kind k) { return {k, {}, {}, Key::Other}; }
+    static InputEvent pointer(Kind k, Vec2 at) { return {k, at, {}, Key::Other}; }
+    static InputEvent typed(std::string s) { return {Kind::Text, {}, std::move(s), Key::Other}; }
+    static InputEvent pressed(Key k) { return {Kind::Key, {}, {}, k}; }
 };
 
 class InputRouter {

@@ -1,0 +1,139 @@
+// The scene as drawn, read back from SDL's software renderer on a memory surface (no display):
+// pictures where their transforms put them, children over parents, tint and alpha, fill amount,
+// run-time pictures and text.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/engine/Image.h"
+#include "platform/engine/Text.h"
+#include "platform/headless/HeadlessDevice.h"
+#include "platform/sdl/AssetCatalogue.h"
+#include "platform/sdl/PictureCanvas.h"
+#include "platform/sdl/SceneRenderer.h"
+#include "platform/sdl/SdlHandles.h"
+#include "platform/sdl/TextRenderer.h"
+
+namespace ludo::sdl {
+namespace {
+
+// Drawing at exactly the logical size (720 x 1280) keeps coordinates easy to read.
+struct DrawFixture : ::testing::Test {
+    TtfLibrary ttf;
+    SurfacePtr surface{SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_RGBA32)};
+    RendererPtr renderer{SDL_CreateSoftwareRenderer(surface.get())};
+    TextRenderer text{renderer.get()};
+    AssetCatalogue pictures{renderer.get(), text};
+    SceneRenderer scene{renderer.get(), pictures, text};
+    headless::HeadlessDevice dev;
+    Engine& engine = dev.engine();
+
+    void SetUp() override {
+        ASSERT_TRUE(renderer) << SDL_GetError();
+        pictures.setRuntimePictures(&engine.pictures());
+        scene.setBackground({0, 0, 0, 1});
+    }
+    Image& image(const char* name, Vec2 centre, Vec2 size, Color c, GameObject* parent = nullptr) {
+        GameObject& o = engine.createObject(name, parent);
+        o.transform().position = {centre.x - 360, 640 - centre.y};
+        o.transform().size = size;
+        Image& img = o.addComponent<Image>("white");
+        img.setColor(c);
+        return img;
+    }
+    void draw() {
+        scene.draw(engine, 720, 1280);
+        SDL_RenderFlush(renderer.get());
+    }
+    Rgba pixel(int x, int y) const {
+        const auto* p = static_cast<const std::uint8_t*>(surface->pixels) + y * surface->pitch + x * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+    bool near(Rgba a, Rgba b, int tolerance = 3) const {
+        return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    }
+};
+
+TEST_F(DrawFixture, PicturesLandWhereTheirTransformsPutThemChildrenOnTop) {
+    image("Red", {200, 300}, {100, 100}, {1, 0, 0, 1});
+    Image& blue = image("Blue", {0, 0}, {40, 40}, {0, 0, 1, 1}, engine.find("Red"));
+    blue.gameObject().transform().position = {0, 0};
+    image("Green", {500, 300}, {100, 100}, {0, 1, 0, 0.5f});  // half transparent over black
+    draw();
+    EXPECT_TRUE(near(pixel(160, 300), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(pixel(200, 300), {0, 0, 255, 255})) << "the child is drawn over its parent";
+    EXPECT_TRUE(near(pixel(260, 300), {0, 0, 0, 255})) << "nothing outside the rectangle";
+    EXPECT_TRUE(near(pixel(500, 300), {0, 128, 0, 255}, 4)) << "colour alpha blends";
+}
+
+TEST_F(DrawFixture, GroupAlphaAndHiddenObjects) {
+    Image& parent = image("Panel", {360, 640}, {200, 200}, {1, 1, 1, 1});
+    parent.gameObject().transform().alpha = 0.5f;
+    image("Hidden", {360, 200}, {100, 100}, {1, 1, 1, 1}).gameObject().setActive(false);
+    image("Off", {360, 1000}, {100, 100}, {1, 1, 1, 1}).setEnabled(false);
+    draw();
+    EXPECT_TRUE(near(pixel(360, 640), {128, 128, 128, 255}, 4));
+    EXPECT_TRUE(near(pixel(360, 200), {0, 0, 0, 255}));
+    EXPECT_TRUE(near(pixel(360, 1000), {0, 0, 0, 255}));
+}
+
+TEST_F(DrawFixture, FillAmountShowsPartOfThePicture) {
+    image("Bar", {360, 300}, {200, 40}, {1, 1, 1, 1}).setFillAmount(0.25f);
+    Image& ring = image("Timer", {360, 800}, {200, 200}, {1, 1, 1, 1});
+    ring.setPicture("white_timer");  // radial: a quarter from twelve o'clock clockwise
+    ring.setFillAmount(0.25f);
+    draw();
+    EXPECT_TRUE(near(pixel(270, 300), {255, 255, 255, 255}));
+    EXPECT_TRUE(near(pixel(330, 300), {0, 0, 0, 255})) << "only the left quarter of the bar";
+    const Rgba topRight = pixel(422, 738), topLeft = pixel(298, 738), bottomRight = pixel(422, 862);
+    EXPECT_GT(topRight.r, 100) << "the ring's first quarter is drawn";
+    EXPECT_LT(topLeft.r, 30);
+    EXPECT_LT(bottomRight.r, 30);
+}
+
+TEST_F(DrawFixture, RunTimePicturesReplaceTheDrawingUnderTheirName) {
+    Image& avatar = image("Avatar", {360, 640}, {100, 100}, {1, 1, 1, 1});
+    avatar.setPicture("downloaded_avatar");
+    draw();
+    const Rgba fallback = pixel(360, 640);
+    auto pic = std::make_shared<Picture>();
+    pic->width = pic->height = 4;
+    for (int i = 0; i < 16; ++i) pic->rgba.insert(pic->rgba.end(), {0, 200, 100, 255});
+    engine.pictures().put("downloaded_avatar", pic);
+    draw();
+    EXPECT_FALSE(near(pixel(360, 640), fallback));
+    EXPECT_TRUE(near(pixel(360, 640), {0, 200, 100, 255}));
+}
+
+TEST_F(DrawFixture, TextIsDrawnInsideItsBoxAndCachedAcrossFrames) {
+    if (!text.hasFont() || !text.measure("x", 10).first) GTEST_SKIP() << "DejaVu Sans is not installed";
+    GameObject& o = engine.createObject("Label");
+    o.transform().size = {300, 60};
+    o.transform().position = {0, 0};
+    auto& label = o.addComponent<Text>("Roll the dice");
+    label.setColor({1, 1, 0, 1});
+    draw();
+    int lit = 0, outside = 0;
+    for (int y = 600; y < 680; ++y)
+        for (int x = 150; x < 570; ++x) {
+            const bool yellow = pixel(x, y).r > 128 && pixel(x, y).b < 80;
+            const bool inBox = x >= 210 && x < 510 && y >= 610 && y < 670;
+            (inBox ? lit : outside) += yellow;
+        }
+    EXPECT_GT(lit, 200);
+    EXPECT_EQ(outside, 0);
+    const auto cached = text.cachedCount();
+    draw();
+    EXPECT_EQ(text.cachedCount(), cached) << "an unchanged label is not rendered again";
+
+    label.setText("A much longer line of text that cannot fit in one row of the box");
+    draw();
+    outside = 0;
+    for (int y = 560; y < 720; ++y)
+        for (int x = 100; x < 620; ++x)
+            if (!(x >= 209 && x < 511 && y >= 609 && y < 671)) outside += pixel(x, y).r > 128 && pixel(x, y).b < 80;
+    EXPECT_EQ(outside, 0) << "long text wraps and shrinks into its box";
+}
+
+}  // namespace
+}  // namespace ludo::sdl
