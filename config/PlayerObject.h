@@ -48,6 +48,10 @@ public:
     std::optional<MyPlayerData> data;
     bool isBot = false;
     int finishedPawns = 0;
+    // Position in the match's player list and the seat (0 = bottom, the local player) on this
+    // device; set by match setup, -1 before.
+    int playerIndex = -1;
+    int seat = -1;
 
     // Loads the record of account id into data; failures are logged and leave data absent.
     void getPlayerDataRequest(const std::string& accountId);
