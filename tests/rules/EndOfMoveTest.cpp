@@ -131,6 +131,31 @@ TEST(LudoPawnController, HomeArrivalTable) {
     }
 }
 
+TEST(LudoPawnController, MasterPawnsAtHomeNeverBlockTheRest) {
+    // Two own pawns on one square form a joint in Master, but not on the home square: there a
+    // joint would stop the other two pawns for good, and the player could never finish.
+    MiniBoard b(shared(MyGameMode::Master));
+    b.place(0, 1, 11);
+    b.players[0]->finishedPawns = 1;
+    b.place(0, 0, 9);
+    b.controller->HighlightPawnsToMove(1, 2);
+    b.advance(2.0);
+    EXPECT_FALSE(b.pawn(0, 0).inJoint());
+    b.place(0, 2, 10);
+    EXPECT_TRUE(b.pawn(0, 2).canMove(1));
+
+    // A joint walking home splits there, and both of its pawns count as arrived.
+    MiniBoard pair(shared(MyGameMode::Master));
+    pair.place(0, 0, 9), pair.place(0, 1, 9), pair.join(0, 0, 1);
+    pair.players[0]->finishedPawns = 2;
+    pair.controller->HighlightPawnsToMove(1, 4);
+    pair.advance(2.0);
+    EXPECT_EQ(pair.positions(0), (std::vector<int>{11, 11, -1, -1}));
+    EXPECT_FALSE(pair.pawn(0, 0).inJoint() || pair.pawn(0, 1).inJoint());
+    EXPECT_EQ(pair.players[0]->finishedPawns, 4);
+    EXPECT_EQ(pair.gui->finishedGames, 1);
+}
+
 TEST(LudoPawnController, RemoteMoveReplaysWithoutTakingTheTurn) {
     MiniBoard b(shared(MyGameMode::Classic));
     b.place(1, 0, 9);
