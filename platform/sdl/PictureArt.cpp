@@ -81,12 +81,10 @@ void drawPawn(PictureCanvas& c, Rgba colour, bool twoStacked) {
 void drawPips(PictureCanvas& c, int value, Rgba colour) {
     const float w = static_cast<float>(c.width());
     const float r = w * 0.09f, lo = w * 0.27f, mid = w * 0.5f, hi = w * 0.73f;
-    std::vector<Point> pips;
-    if (value % 2 == 1) pips.push_back({mid, mid});
-    if (value >= 2) pips.insert(pips.end(), {{lo, lo}, {hi, hi}});
-    if (value >= 4) pips.insert(pips.end(), {{hi, lo}, {lo, hi}});
-    if (value == 6) pips.insert(pips.end(), {{lo, mid}, {hi, mid}});
-    for (auto p : pips) c.fillCircle(p.x, p.y, r, colour);
+    const Point spots[7] = {{mid, mid}, {lo, lo}, {hi, hi}, {hi, lo}, {lo, hi}, {lo, mid}, {hi, mid}};
+    const bool shown[7] = {value % 2 == 1, value >= 2, value >= 2, value >= 4, value >= 4, value == 6, value == 6};
+    for (int i = 0; i < 7; ++i)
+        if (shown[i]) c.fillCircle(spots[i].x, spots[i].y, r, colour);
 }
 
 void drawStar(PictureCanvas& c, float cx, float cy, float outer, float inner, Rgba colour) {
@@ -177,7 +175,13 @@ std::string emojiText(int index) {
 }
 
 Vec2 naturalSize(std::string_view n) {
-    if (n == "board") return {690, 690};
+    if (n == "board" || n == "ludo_board") return {690, 690};
+    if (n == "game_background") return {720, 1280};
+    if (n.find("frame") != std::string_view::npos) return {130, 130};
+    if (startsWith(n, "prize_") || n == "left_marker") return {150, 60};
+    if (n == "row_highlight") return {600, 90};
+    if (n.find("background") != std::string_view::npos && n != "dice_background" && n != "panel_background")
+        return {560, 360};
     if (startsWith(n, "square")) return {46, 46};
     if (startsWith(n, "pawn_highlight")) return {58, 58};
     if (startsWith(n, "pawn_")) return {40, 52};
@@ -186,9 +190,7 @@ Vec2 naturalSize(std::string_view n) {
     if (startsWith(n, "dice_")) return {76, 76};
     if (n == "home_lock") return {80, 80};
     if (startsWith(n, "avatar") || n == "fb_picture") return {120, 120};
-    if (n.find("ring") != std::string_view::npos || n.find("timer") != std::string_view::npos ||
-        startsWith(n, "frame"))
-        return {130, 130};
+    if (n.find("ring") != std::string_view::npos || n.find("timer") != std::string_view::npos) return {130, 130};
     if (n == "button_back" || n == "button_close") return {90, 90};
     if (startsWith(n, "button")) return {240, 90};
     if (n == "panel_background" || n == "background") return {720, 1280};
@@ -206,8 +208,32 @@ Artwork drawPicture(std::string_view n, float scale) {
     const float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
     Artwork art;
 
-    if (n == "board") {
+    if (n == "board" || n == "ludo_board") {
         drawBoard(c);
+    } else if (n == "game_background") {
+        for (int y = 0; y < c.height(); ++y) {
+            const float t = static_cast<float>(y) / c.height();
+            c.fillRect(0, static_cast<float>(y), w, 1, Rgba{static_cast<std::uint8_t>(175 - 60 * t), static_cast<std::uint8_t>(210 - 50 * t), static_cast<std::uint8_t>(232 - 30 * t), 255});
+        }
+    } else if (n.find("frame") != std::string_view::npos) {
+        c.fillRing(w / 2, h / 2, w * 0.5f, w * 0.42f, kWhite);
+        c.fillRing(w / 2, h / 2, w * 0.42f, w * 0.4f, Rgba{0, 0, 0, 60});
+    } else if (n == "prize_first" || n == "prize_second" || n == "prize_background") {
+        const Rgba tone = n == "prize_first" ? Rgba{240, 190, 30, 255} : n == "prize_second" ? Rgba{190, 195, 205, 255} : Rgba{40, 50, 80, 200};
+        c.fillRoundedRect(0, 0, w, h, h * 0.5f, tone);
+        c.strokeRoundedRect(0, 0, w, h, h * 0.5f, h * 0.06f, Rgba{255, 255, 255, 140});
+        if (n != "prize_background") {
+            c.fillCircle(h * 0.5f, h * 0.5f, h * 0.32f, Rgba{255, 255, 255, 200});
+            c.fillCircle(h * 0.5f, h * 0.5f, h * 0.24f, shade(tone, 0.8f));
+        }
+    } else if (n == "left_marker") {
+        c.fillRoundedRect(0, 0, w, h, h * 0.3f, Rgba{200, 40, 40, 230});
+    } else if (n == "row_highlight") {
+        c.fillRoundedRect(0, 0, w, h, h * 0.25f, Rgba{255, 230, 120, 120});
+    } else if (n == "tip_background") {
+        c.fillRoundedRect(0, 0, w, h, std::min(w, h) * 0.2f, Rgba{255, 255, 255, 225});
+    } else if (n == "avatar_default") {
+        drawAvatar(c, Rgba{150, 155, 170, 255});
     } else if (startsWith(n, "square")) {
         // Mostly see-through so a board picture underneath keeps its colours.
         c.fillRoundedRect(w * 0.04f, h * 0.04f, w * 0.92f, h * 0.92f, w * 0.12f, Rgba{255, 255, 255, 150});
@@ -249,9 +275,6 @@ Artwork drawPicture(std::string_view n, float scale) {
         drawAvatar(c, Rgba{59, 89, 152, 255});
     } else if (n.find("ring") != std::string_view::npos || n.find("timer") != std::string_view::npos) {
         c.fillRing(w / 2, h / 2, w * 0.48f, w * 0.4f, kWhite);
-    } else if (startsWith(n, "frame")) {
-        c.fillRing(w / 2, h / 2, w * 0.5f, w * 0.44f, kWhite);
-        c.fillRing(w / 2, h / 2, w * 0.44f, w * 0.42f, Rgba{0, 0, 0, 60});
     } else if (n == "button_back" || n == "button_close") {
         c.fillCircle(w / 2, h / 2, w * 0.48f, Rgba{70, 80, 110, 255});
         if (n == "button_back") {
@@ -265,7 +288,7 @@ Artwork drawPicture(std::string_view n, float scale) {
         bevelledBox(c, h * 0.3f, namedColour(n));
     } else if (n == "panel_background" || n == "background") {
         c.fillRect(0, 0, w, h, kWhite);
-    } else if (startsWith(n, "panel") || startsWith(n, "dialog")) {
+    } else if (startsWith(n, "panel") || startsWith(n, "dialog") || n.find("background") != std::string_view::npos) {
         c.fillRoundedRect(0, 0, w, h, std::min(w, h) * 0.08f, Rgba{250, 250, 252, 255});
         c.strokeRoundedRect(0, 0, w, h, std::min(w, h) * 0.08f, std::min(w, h) * 0.02f, Rgba{0, 0, 0, 50});
     } else if (auto e = emojiIndex(n)) {

@@ -36,7 +36,11 @@ TEST(PictureArt, EveryNameInTheLayoutsIsDrawn) {
                            "dice_rolling", "dice_arrow", "dice_cover", "dice_1", "dice_6", "avatar_0", "avatar_7",
                            "fb_picture", "progress_ring", "frame", "button_green", "button_red", "button_blue",
                            "button_back", "panel_background", "panel_code", "panel_dialog", "dialog_background",
-                           "emoji_0", "crown", "place_1", "badge", "coin", "chat_bubble"};
+                           "emoji_0", "crown", "place_1", "badge", "coin", "chat_bubble",
+                           // the game scene's own
+                           "ludo_board", "game_background", "avatar_frame", "avatar_default", "timer_ring",
+                           "left_marker", "window_background", "row_highlight", "prize_background",
+                           "prize_first", "prize_second", "tip_background", "button_icon"};
     for (const char* n : names) {
         Artwork art = drawPicture(n, 1);
         EXPECT_TRUE(art.known) << n;
