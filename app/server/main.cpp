@@ -8,6 +8,7 @@
 // Flags win over the environment, which wins over the file.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <iostream>
 
 #include "platform/Log.h"
@@ -56,6 +57,8 @@ int main(int argc, char** argv) {
     news->require_subcommand(1);
 
     CLI11_PARSE(app, argc, argv);
+    // A reader that went away must not kill the server through a write on a closed pipe.
+    std::signal(SIGPIPE, SIG_IGN);
 
     // The server's log goes to standard error, always.
     ludo::LogSink sink([](std::string_view line) { std::cerr << line << '\n'; });

@@ -14,7 +14,7 @@
 
 namespace ludo::net {
 
-class NetBackend final : public IBackend, public IPolledService {
+class NetBackend final : public IBackend {
 public:
     explicit NetBackend(NetOptions options);
     ~NetBackend() override;

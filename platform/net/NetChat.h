@@ -13,7 +13,7 @@
 
 namespace ludo::net {
 
-class NetChat final : public IChat, public IPolledService {
+class NetChat final : public IChat {
 public:
     explicit NetChat(NetOptions options);
     ~NetChat() override;

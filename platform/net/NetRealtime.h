@@ -17,7 +17,7 @@
 
 namespace ludo::net {
 
-class NetRealtime final : public IRealtime, public IPolledService {
+class NetRealtime final : public IRealtime {
 public:
     explicit NetRealtime(NetOptions options);
     ~NetRealtime() override;
