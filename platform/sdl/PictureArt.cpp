@@ -57,8 +57,11 @@ void bevelledBox(PictureCanvas& c, float radius, Rgba colour) {
     c.fillRoundedRect(w * 0.04f, h * 0.06f, w * 0.92f, h * 0.36f, radius * 0.7f, Rgba{255, 255, 255, 60});
 }
 
-void drawPawn(PictureCanvas& c, Rgba colour, bool twoStacked) {
+void drawPawn(PictureCanvas& c, Rgba seat, bool twoStacked) {
     const float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
+    // Light, so the seat colour the match tints it with (boards turn, seats change colour)
+    // comes through; untinted it still leans towards its own seat.
+    const Rgba colour = shade(seat, 1.75f);
     auto one = [&](float dx, float dy, float s) {
         const float cx = w / 2 + dx;
         c.fillEllipse(cx, h * 0.9f + dy, w * 0.42f * s, h * 0.08f * s, kShadow);

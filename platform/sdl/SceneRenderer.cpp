@@ -118,7 +118,10 @@ void SceneRenderer::drawText(const std::string& s, const Text* style, Color colo
     const SDL_Color c = toSdl(colour, at.alpha);
     std::string shown = caret ? s + "|" : s;
     auto drawn = text_.text(shown, px, 0, align);
-    const float boxW = at.rect.width, boxH = at.rect.height;
+    // A label sized "as its content" was measured at the logical size; hinting at the window's
+    // size can make it a pixel or two wider, which must not wrap or shrink it.
+    const bool sized = at.object->transform().size.x > 0;
+    const float boxW = sized ? at.rect.width : 0, boxH = at.object->transform().size.y > 0 ? at.rect.height : 0;
     if (drawn && boxW > 0 && drawn->width / scale > boxW * 1.001f) {
         if (auto wrapped = text_.text(shown, px, static_cast<int>(boxW * scale), align)) drawn = wrapped;
     }
@@ -133,11 +136,11 @@ void SceneRenderer::drawText(const std::string& s, const Text* style, Color colo
     LocalRect r;
     r.width = w;
     r.height = h;
-    r.top = at.rect.top + (boxH - h) / 2;
+    r.top = at.rect.top + (at.rect.height - h) / 2;
     switch (align) {
         case TextAlign::Left: r.left = at.rect.left; break;
-        case TextAlign::Right: r.left = at.rect.left + boxW - w; break;
-        default: r.left = at.rect.left + (boxW - w) / 2; break;
+        case TextAlign::Right: r.left = at.rect.left + at.rect.width - w; break;
+        default: r.left = at.rect.left + (at.rect.width - w) / 2; break;
     }
     quad(drawn->texture, at, r, 0, 0, 1, 1, c);
 }

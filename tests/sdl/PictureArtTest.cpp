@@ -50,15 +50,22 @@ TEST(PictureArt, EveryNameInTheLayoutsIsDrawn) {
     }
 }
 
-TEST(PictureArt, SeatPicturesCarryTheSeatColour) {
+TEST(PictureArt, SeatPicturesTakeTheirTintAndTheBoardShowsTheSeats) {
     for (int seat = 0; seat < 4; ++seat) {
-        const Rgba want = seatColour(seat);
-        const Picture pawn = drawPicture("pawn_" + std::to_string(seat), 2).picture;
-        const Rgba body = at(pawn, 0.5f, 0.65f);
+        const Rgba own = seatColour(seat);
+        const Rgba body = at(drawPicture("pawn_" + std::to_string(seat), 2).picture, 0.5f, 0.65f);
         EXPECT_EQ(body.a, 255) << seat;
-        EXPECT_NEAR(body.r, want.r, 2) << seat;
-        EXPECT_NEAR(body.g, want.g, 2) << seat;
-        EXPECT_NEAR(body.b, want.b, 2) << seat;
+        // The match tints pawns with the seat colour: a light body keeps that colour strong.
+        for (int tint = 0; tint < 4; ++tint) {
+            const Rgba t = seatColour(tint);
+            EXPECT_GE(t.r * body.r / 255, t.r * 7 / 10) << seat << " tinted " << tint;
+            EXPECT_GE(t.g * body.g / 255, t.g * 7 / 10) << seat << " tinted " << tint;
+            EXPECT_GE(t.b * body.b / 255, t.b * 7 / 10) << seat << " tinted " << tint;
+        }
+        // Untinted, the strongest channel is the seat's own.
+        const int strongest = own.r >= own.g && own.r >= own.b ? 0 : own.g >= own.b ? 1 : 2;
+        const int got = body.r >= body.g && body.r >= body.b ? 0 : body.g >= body.b ? 1 : 2;
+        EXPECT_EQ(got, strongest) << seat;
     }
     // The board's yards: seat 0 bottom-left, 1 top-left, 2 top-right, 3 bottom-right.
     const Picture board = drawPicture("board", 1).picture;

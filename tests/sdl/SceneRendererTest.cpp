@@ -135,5 +135,28 @@ TEST_F(DrawFixture, TextIsDrawnInsideItsBoxAndCachedAcrossFrames) {
     EXPECT_EQ(outside, 0) << "long text wraps and shrinks into its box";
 }
 
+TEST_F(DrawFixture, ContentSizedLabelsStayOnOneLineAtAnyWindowSize) {
+    if (!text.hasFont() || !text.measure("x", 10).first) GTEST_SKIP() << "DejaVu Sans is not installed";
+    GameObject& o = engine.createObject("Leave");  // size 0: as wide as its text
+    auto& label = o.addComponent<Text>("LEAVE 300");
+    label.setFontSize(26);
+    label.setColor({1, 1, 0, 1});
+    for (int width : {720, 540, 405}) {
+        const int height = width * 16 / 9;
+        scene.draw(engine, width, height);
+        SDL_RenderFlush(renderer.get());
+        int left = width, right = 0, top = height, bottom = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (pixel(x, y).r > 128 && pixel(x, y).b < 80) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        const float scale = width / 720.0f;
+        EXPECT_GT(right - left, text.measure("LEAVE 300", 26).first * scale * 0.85f) << width << ": not wrapped or shrunk";
+        EXPECT_LT(bottom - top, 26 * scale * 1.2f) << width << ": one line";
+    }
+}
+
 }  // namespace
 }  // namespace ludo::sdl
