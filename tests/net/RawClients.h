@@ -1,0 +1,48 @@
+// Deliberately raw HTTP and WebSocket clients for the bad-input tests: they send whatever the
+// test says, bytes the real clients would never produce, and read the answer with a time limit.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace ludo::nettest {
+
+struct HttpReply {
+    unsigned status = 0;
+    std::string body;
+    std::string errorCode;  // "code" of the error body, when there is one
+};
+
+HttpReply httpCall(int port, const std::string& method, const std::string& target, const std::string& body,
+                   const std::map<std::string, std::string>& headers = {});
+
+class RawWs {
+public:
+    RawWs(int port, const std::string& path);
+    bool sendText(const std::string& text);
+    bool sendBinary(const std::string& bytes);
+    // The next text message, or nothing when the connection closed (see closeCode) or the time
+    // ran out.
+    std::optional<std::string> read(double seconds = 10);
+    // Reads until a message containing `needle` arrives; false when the connection closes first.
+    bool readUntil(const std::string& needle, double seconds = 10);
+    bool closed() const { return closed_; }
+    int closeCode() const { return closeCode_; }
+    const std::string& closeReason() const { return closeReason_; }
+
+private:
+    boost::asio::io_context ioc_;
+    boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
+    boost::beast::flat_buffer buffer_;
+    bool closed_ = false;
+    int closeCode_ = 0;
+    std::string closeReason_;
+};
+
+}  // namespace ludo::nettest
