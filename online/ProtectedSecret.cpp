@@ -96,6 +96,7 @@ std::optional<ProtectedSecret::Revealed> ProtectedSecret::reveal(std::string_vie
     if (!isProtected(stored)) return Revealed{std::string(stored), true};
     if (!sodiumReady()) return std::nullopt;
     std::string_view encoded = stored.substr(kPrefix.size());
+    if (encoded.empty()) return std::nullopt;
     std::vector<unsigned char> sealed(encoded.size());
     std::size_t length = 0;
     if (sodium_base642bin(sealed.data(), sealed.size(), encoded.data(), encoded.size(), nullptr,
