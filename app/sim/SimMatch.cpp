@@ -1,0 +1,191 @@
+// One random match.
+#include "app/sim/SimMatch.h"
+
+#include <nlohmann/json.hpp>
+#include <random>
+
+#include "app/sim/SimWorld.h"
+#include "config/GameManager.h"
+#include "match/GameGUIController.h"
+#include "match/PlayerAvatarController.h"
+#include "platform/Log.h"
+#include "platform/engine/Button.h"
+#include "platform/engine/Device.h"
+#include "platform/engine/GameObject.h"
+#include "rules/GameDiceController.h"
+#include "rules/LudoGameController.h"
+#include "rules/LudoPawnController.h"
+
+namespace ludo::sim {
+
+namespace {
+
+// A person at one device: decides once per thing to do (the die, or a choice of pawns), then
+// acts after a think, unless the decision was to let the timer play.
+struct ScriptedPlayer {
+    std::mt19937_64 rng;
+    enum class Wait { Nothing, Die, Pawns } waitingFor = Wait::Nothing;
+    bool leaveToTimer = false;
+    double actAt = 0;
+    int pawn = -1;
+};
+
+std::string shownId(const GameGUIController& g, int index) {
+    const auto& p = g.playerObjects[index];
+    return p->isBot ? p->id : "H" + std::to_string(index);
+}
+
+void act(SimWorld& w, int human, ScriptedPlayer& sp, const MatchOptions& o) {
+    auto* g = w.gui(human);
+    if (!g || !g->AllPlayersReady || g->FinishWindowActive || g->playerObjects.empty()) return;
+    Device::Scope scope(*w.humans[human].device);
+    const double now = w.clock.now();
+    auto& me = *g->playerObjects[g->myIndex];
+    ScriptedPlayer::Wait state = ScriptedPlayer::Wait::Nothing;
+    std::vector<int> lit;
+    auto* rules = w.rules(human);
+    if (g->currentPlayerIndex == g->myIndex) {
+        if (me.dice && me.dice->button && me.dice->button->interactable()) {
+            state = ScriptedPlayer::Wait::Die;
+        } else if (rules && rules->boardAtRest()) {
+            for (int i = 0; i < static_cast<int>(me.pawns.size()); ++i)
+                if (me.pawns[i] && me.pawns[i]->isHighlighted()) lit.push_back(i);
+            if (!lit.empty()) state = ScriptedPlayer::Wait::Pawns;
+        }
+    }
+    if (state != sp.waitingFor) {
+        sp.waitingFor = state;
+        if (state == ScriptedPlayer::Wait::Nothing) return;
+        sp.leaveToTimer = std::uniform_real_distribution<double>(0, 1)(sp.rng) < o.timerShare;
+        sp.actAt = now + std::uniform_real_distribution<double>(o.thinkMin, o.thinkMax)(sp.rng);
+        if (state == ScriptedPlayer::Wait::Pawns)
+            sp.pawn = lit[std::uniform_int_distribution<std::size_t>(0, lit.size() - 1)(sp.rng)];
+        return;
+    }
+    if (state == ScriptedPlayer::Wait::Nothing || sp.leaveToTimer || now < sp.actAt) return;
+    if (state == ScriptedPlayer::Wait::Die) {
+        me.dice->button->click();
+    } else if (sp.pawn >= 0 && me.pawns[sp.pawn] && me.pawns[sp.pawn]->isHighlighted()) {
+        if (auto* b = me.pawns[sp.pawn]->gameObject().getComponent<Button>()) b->click();
+    }
+    sp.leaveToTimer = true;  // acted: wait for the next thing to do
+}
+
+}  // namespace
+
+MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Services& services,
+                      headless::VirtualClock& clock) {
+    MatchResult r;
+    r.seed = seed;
+    r.mode = o.mode;
+    r.seats = o.seats;
+    std::mt19937_64 rng(seed);
+
+    WorldConfig wc;
+    wc.mode = o.mode;
+    wc.seats = o.seats;
+    wc.humans = o.humans;
+    wc.latency = o.latency;
+    wc.jitter = o.jitter;
+    wc.step = o.step;
+    wc.seed = seed;
+    wc.tag = std::to_string(seed) + "-" + std::to_string(clock.now());
+    wc.firstPlayer = std::uniform_int_distribution<int>(0, o.seats - 1)(rng);
+    const float turnTime = 20.0f;
+    for (int i = 0; i < 100; ++i) {
+        wc.schedule.diceValues.push_back(std::uniform_int_distribution<int>(1, 6)(rng));
+        const float lo = room::minBotDelay(turnTime), hi = room::maxBotDelay(turnTime);
+        // Written with two decimals, as a room property carries them.
+        const float d = std::round(std::uniform_real_distribution<float>(lo, hi)(rng) * 100.0f) / 100.0f;
+        wc.schedule.delays.push_back(d);
+    }
+    SimWorld w(wc, services, clock);
+    if (!w.connect() || !w.startMatch()) return r;
+    const double start = clock.now();
+
+    std::vector<ScriptedPlayer> players(w.humans.size());
+    for (std::size_t i = 0; i < players.size(); ++i) players[i].rng.seed(seed * 31 + i + 17);
+    int leaver = -1, leaveTurn = 0;
+    if (std::uniform_real_distribution<double>(0, 1)(rng) < o.leaveRate) {
+        leaver = std::uniform_int_distribution<int>(0, o.humans - 1)(rng);
+        leaveTurn = std::uniform_int_distribution<int>(1, 150)(rng);
+    }
+    int reference = leaver == 0 && o.humans > 1 ? 1 : 0;
+
+    // Rolls and turns are counted on the reference device; captures from its boards at turn
+    // changes (a pawn of a player still in the match back in base).
+    Device* refDevice = w.humans[reference].device.get();
+    LogSink counter([&](std::string_view line) {
+        if (Device::currentOrNull() == refDevice && line == "Set dice value called") ++r.rolls;
+    });
+    int lastTurn = -1;
+    int leaverTurns = 0, leaverLast = -1;
+    std::optional<BoardSnapshot> lastBoard;
+    auto observe = [&] {
+        if (auto* g = w.gui(reference); g && g->AllPlayersReady && g->currentPlayerIndex != lastTurn) {
+            lastTurn = g->currentPlayerIndex;
+            ++r.turns;
+            auto b = w.board(reference);
+            if (lastBoard) {
+                for (std::size_t p = 0; p < b.players.size() && p < lastBoard->players.size(); ++p) {
+                    auto* frame = g->frameOf(static_cast<int>(p));
+                    if (!frame || (!frame->Active && !frame->finished)) continue;
+                    for (int k = 0; k < 4; ++k)
+                        if (lastBoard->players[p].pawns[k].position >= 0 && b.players[p].pawns[k].position < 0)
+                            ++r.captures;
+                }
+            }
+            lastBoard = b;
+        }
+        if (leaver >= 0 && !w.humans[leaver].left) {
+            if (auto* g = w.gui(leaver); g && g->AllPlayersReady) {
+                if (g->currentPlayerIndex != leaverLast) {
+                    leaverLast = g->currentPlayerIndex;
+                    ++leaverTurns;
+                }
+                auto* rules = w.rules(leaver);
+                if (leaverTurns >= leaveTurn && rules && rules->boardAtRest()) {
+                    r.left = shownId(*g, g->myIndex);
+                    w.leave(leaver);
+                }
+            }
+        }
+    };
+    auto done = [&] {
+        for (int i = 0; i < static_cast<int>(w.humans.size()); ++i)
+            if (!w.humans[i].left && !w.finishWindowOpen(i)) return false;
+        return true;
+    };
+    r.finished = clock.runUntil([&] {
+        observe();
+        for (std::size_t i = 0; i < w.humans.size(); ++i)
+            if (!w.humans[i].left) act(w, static_cast<int>(i), players[i], o);
+        return done();
+    }, o.limitSeconds);
+    r.gameSeconds = clock.now() - start;
+    // Let the last walks and events land everywhere before comparing.
+    clock.advance(3);
+    r.consistent = r.finished && w.consistent();
+    const int ref = w.reference();
+    if (auto* g = w.gui(ref))
+        for (int p : w.placings(ref)) r.placings.push_back(shownId(*g, p));
+    return r;
+}
+
+std::string toJsonLine(const MatchResult& r) {
+    nlohmann::ordered_json j;
+    j["seed"] = r.seed;
+    j["mode"] = std::string(toString(r.mode));
+    j["seats"] = r.seats;
+    j["placings"] = r.placings;
+    j["turns"] = r.turns;
+    j["rolls"] = r.rolls;
+    j["captures"] = r.captures;
+    j["game_seconds"] = std::round(r.gameSeconds * 10.0) / 10.0;
+    j["consistent"] = r.consistent;
+    if (!r.finished) j["finished"] = false;
+    if (!r.left.empty()) j["left"] = r.left;
+    return j.dump();
+}
+
+}  // namespace ludo::sim

@@ -1,0 +1,50 @@
+// Whole random matches: scripted people (a short think, then the die and a random highlighted
+// pawn; some turns left to the turn timer), bots from a seeded schedule, simulated latency and,
+// by chance, one person leaving at a random turn. Each match gives one result line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config/MyGameType.h"
+#include "platform/headless/VirtualClock.h"
+#include "platform/inproc/InprocServices.h"
+
+namespace ludo::sim {
+
+struct MatchOptions {
+    MyGameMode mode = MyGameMode::Classic;
+    int seats = 4;
+    int humans = 2;
+    double latency = 0.05;
+    double jitter = 0.02;
+    double leaveRate = 0;
+    float step = 0.1f;
+    // Share of a person's decisions left to the turn timer's automatic play.
+    double timerShare = 0.1;
+    double thinkMin = 0.2;
+    double thinkMax = 1.2;
+    double limitSeconds = 6 * 3600;
+};
+
+struct MatchResult {
+    std::uint64_t seed = 0;
+    MyGameMode mode = MyGameMode::Classic;
+    int seats = 0;
+    std::vector<std::string> placings;  // player ids; people shown as "H<player index>"
+    int turns = 0;
+    int rolls = 0;
+    int captures = 0;
+    double gameSeconds = 0;
+    bool consistent = false;
+    bool finished = false;
+    std::string left;  // the id of the person who left, if one did
+};
+
+MatchResult playMatch(const MatchOptions& options, std::uint64_t seed, inproc::Services& services,
+                      headless::VirtualClock& clock);
+
+std::string toJsonLine(const MatchResult& result);
+
+}  // namespace ludo::sim

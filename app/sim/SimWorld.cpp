@@ -1,0 +1,228 @@
+// Building and reading one simulated match.
+#include "app/sim/SimWorld.h"
+
+#include <algorithm>
+
+#include "config/EnumPhoton.h"
+#include "config/GameManager.h"
+#include "config/StaticStrings.h"
+#include "match/GameGUIController.h"
+#include "match/GameSceneLayout.h"
+#include "match/SeatingRules.h"
+#include "platform/Backend.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/inproc/InprocClients.h"
+#include "rules/BoardBuilder.h"
+#include "rules/LudoGameController.h"
+
+namespace ludo::sim {
+
+namespace {
+
+constexpr const char* kGameVersion = "1.0";
+
+// Logs the custom ids in with clients of no device, only to learn their account ids.
+std::vector<std::string> accountIdsOf(inproc::Services& services, headless::VirtualClock& clock,
+                                      const std::vector<std::string>& customIds) {
+    std::vector<std::string> ids(customIds.size());
+    std::vector<inproc::DeviceClients> clients;
+    for (std::size_t i = 0; i < customIds.size(); ++i) {
+        inproc::ClientOptions co;
+        co.timeSource = [&clock] { return clock.now(); };
+        clients.push_back(inproc::makeClients(services, co));
+        clients.back().backend->loginWithCustomId(customIds[i], true,
+                                                  [&ids, i](const LoginResult& r) { ids[i] = r.accountId; }, nullptr);
+    }
+    for (int round = 0; round < 10; ++round)
+        for (auto& c : clients) c.backend->poll();
+    return ids;
+}
+
+}  // namespace
+
+SimWorld::SimWorld(WorldConfig config, inproc::Services& services, headless::VirtualClock& c)
+    : clock(c), config_(std::move(config)), services_(services) {}
+
+SimWorld::~SimWorld() {
+    for (auto& h : humans) {
+        if (!h.device) continue;
+        clock.remove(*h.device);
+    }
+}
+
+bool SimWorld::connect() {
+    std::vector<std::string> customIds;
+    for (int k = 0; k < config_.humans; ++k) customIds.push_back("sim-" + config_.tag + "-" + std::to_string(k));
+    auto ids = accountIdsOf(services_, clock, customIds);
+    for (auto& id : ids)
+        if (id.empty()) return false;
+    // Player index order: ids of people sort before every bot id ("_" follows digits and
+    // capitals), so the humans take indexes 0..H-1 in id order.
+    std::vector<int> order(customIds.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return seating::compareIds(ids[a], ids[b]) < 0; });
+
+    for (int rank = 0; rank < config_.humans; ++rank) {
+        SimHuman h;
+        h.customId = customIds[order[rank]];
+        headless::HeadlessOptions ho;
+        ho.name = "sim-" + std::to_string(rank);
+        ho.seed = config_.seed * 1000003u + static_cast<std::uint64_t>(rank) * 7919u + 1;
+        ho.step = config_.step;
+        h.device = std::make_unique<headless::HeadlessDevice>(ho);
+        inproc::ClientOptions co;
+        co.latency = config_.latency;
+        co.jitter = config_.jitter;
+        co.seed = config_.seed * 6364136223846793005ull + static_cast<std::uint64_t>(rank) + 1;
+        inproc::install(*h.device, services_, co);
+        h.realtime = h.device->service<IRealtime>();
+        clock.add(*h.device, config_.step);
+        humans.push_back(std::move(h));
+    }
+
+    const std::string app = StaticStrings::PhotonAppID;
+    for (auto& h : humans) {
+        auto* backend = h.device->service<IBackend>();
+        auto* rt = h.realtime;
+        SimHuman* hp = &h;
+        backend->loginWithCustomId(h.customId, true, [hp, backend, rt, app](const LoginResult& r) {
+            hp->id = r.accountId;
+            backend->getRealtimeToken(app, [hp, rt, app](const std::string& token) {
+                rt->connect(RealtimeAuth{hp->id, token, hp->id}, app, kGameVersion);
+            }, nullptr);
+        }, nullptr);
+    }
+    auto all = [&](auto pred) {
+        for (auto& h : humans)
+            if (!pred(h)) return false;
+        return true;
+    };
+    if (!clock.runUntil([&] { return all([](SimHuman& h) { return h.realtime->isConnected(); }); }, 60)) return false;
+    const std::string roomName = "sim-room-" + config_.tag;
+    RoomOptions options;
+    options.maxPlayers = config_.humans;
+    options.isVisible = false;
+    humans[0].realtime->createRoom(roomName, options);
+    if (!clock.runUntil([&] { return humans[0].realtime->isInRoom(); }, 60)) return false;
+    for (std::size_t i = 1; i < humans.size(); ++i) humans[i].realtime->joinRoom(roomName);
+    return clock.runUntil([&] {
+        return all([&](SimHuman& h) {
+            return h.realtime->isInRoom() && h.realtime->currentRoom()->playerCount() == config_.humans;
+        });
+    }, 60);
+}
+
+void SimWorld::seed(SimHuman& h) {
+    Device::Scope scope(*h.device);
+    auto& engine = h.device->engine();
+    registerGameScene(engine);
+    engine.registerScene("MenuScene", [](Engine&) {});
+    auto& gm = GameManager::Instance();
+    gm.mode = config_.mode;
+    gm.type = config_.seats == 2 ? MyGameType::TwoPlayer : MyGameType::FourPlayer;
+    gm.requiredPlayers = config_.seats;
+    gm.payoutCoins = config_.fee;
+    gm.firstPlayerInGame = config_.firstPlayer;
+    gm.nameMy = "Player " + h.customId;
+    gm.opponentsIDs = GameManager::emptySlots();
+    gm.opponentsNames = GameManager::emptySlots();
+    gm.opponentsAvatars = GameManager::emptySlots();
+    int slot = 0;
+    for (auto& other : humans) {
+        if (&other == &h) continue;
+        gm.opponentsIDs[slot] = other.id;
+        gm.opponentsNames[slot] = "Player " + other.customId;
+        ++slot;
+    }
+    // Bots take the slots no person filled, the same slots on every device.
+    for (; slot < config_.seats - 1; ++slot) {
+        gm.opponentsIDs[slot] = "_BOT" + std::to_string(slot);
+        gm.opponentsNames[slot] = "Bot " + std::to_string(slot);
+    }
+    // Every device reads the schedule from the room's text, as it would on joining.
+    auto schedule = room::parseBotSchedule(room::encodeBotSchedule(config_.schedule));
+    gm.botDiceValues = schedule ? schedule->diceValues : std::vector<int>{};
+    gm.botDelays = schedule ? schedule->delays : std::vector<float>{};
+    // Stands in for the online manager, which counts ready players for the whole process.
+    auto* device = h.device.get();
+    h.realtime->addEventHandler([device](const RealtimeEvent& e) {
+        if (e.code != code(EnumPhoton::ReadyToPlay)) return;
+        Device::Scope s(*device);
+        ++GameManager::Instance().readyPlayersCount;
+    });
+}
+
+bool SimWorld::startMatch() {
+    for (auto& h : humans) seed(h);
+    for (auto& h : humans) h.device->engine().loadScene(kGameSceneName);
+    return clock.runUntil([&] {
+        for (int i = 0; i < static_cast<int>(humans.size()); ++i) {
+            auto* g = gui(i);
+            if (!g || !g->started()) return false;
+        }
+        return true;
+    }, 10);
+}
+
+GameGUIController* SimWorld::gui(int i) const {
+    if (i < 0 || i >= static_cast<int>(humans.size()) || humans[i].left) return nullptr;
+    return findGameGUIController(humans[i].device->engine());
+}
+
+LudoGameController* SimWorld::rules(int i) const {
+    if (i < 0 || i >= static_cast<int>(humans.size()) || humans[i].left) return nullptr;
+    auto* o = humans[i].device->engine().find(kRulesObject);
+    return o ? o->getComponent<LudoGameController>() : nullptr;
+}
+
+BoardSnapshot SimWorld::board(int i) const {
+    Device::Scope scope(*humans[i].device);
+    return takeBoardSnapshot();
+}
+
+std::vector<int> SimWorld::placings(int i) const {
+    std::vector<int> out;
+    auto* g = gui(i);
+    if (!g) return out;
+    for (auto& p : g->playersFinished) out.push_back(g->GetPlayerPosition(p->id));
+    return out;
+}
+
+bool SimWorld::finishWindowOpen(int i) const {
+    auto* g = gui(i);
+    return g && g->FinishWindowActive;
+}
+
+int SimWorld::reference() const {
+    for (int i = 0; i < static_cast<int>(humans.size()); ++i)
+        if (!humans[i].left) return i;
+    return -1;
+}
+
+bool SimWorld::consistent() const {
+    const int ref = reference();
+    if (ref < 0) return true;
+    const auto refBoard = board(ref);
+    const auto refPlacings = placings(ref);
+    const int refCurrent = gui(ref) ? gui(ref)->currentPlayerIndex : -1;
+    for (int i = ref + 1; i < static_cast<int>(humans.size()); ++i) {
+        if (humans[i].left) continue;
+        if (!board(i).sameBoardAs(refBoard) || placings(i) != refPlacings) return false;
+        if (!gui(i) || gui(i)->currentPlayerIndex != refCurrent) return false;
+    }
+    return true;
+}
+
+void SimWorld::leave(int i) {
+    auto* g = gui(i);
+    if (!g) return;
+    Device::Scope scope(*humans[i].device);
+    // Having finished, the first press shows the placings; the second leaves.
+    const bool finished = g->iFinished;
+    g->LeaveGame(false);
+    if (finished) g->LeaveGame(true);
+    humans[i].left = true;
+}
+
+}  // namespace ludo::sim

@@ -1,0 +1,86 @@
+// One simulated match: a device per human seat on the in-process services and one virtual
+// clock, logged in and seated in one room, the shared state seeded as matchmaking would leave it
+// (opponents, bots, bot schedule, first player), and the game scene loaded everywhere. Humans
+// are ordered by player index: the backend draws account ids, so the sim logs everyone in once
+// to learn the order and then builds the devices in that order, which makes a run depend on the
+// seed alone.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/MyGameType.h"
+#include "match/RoomProperties.h"
+#include "platform/headless/HeadlessDevice.h"
+#include "platform/headless/VirtualClock.h"
+#include "platform/inproc/InprocServices.h"
+#include "rules/BoardSnapshot.h"
+
+namespace ludo {
+class GameGUIController;
+class IRealtime;
+class LudoGameController;
+}  // namespace ludo
+
+namespace ludo::sim {
+
+struct WorldConfig {
+    MyGameMode mode = MyGameMode::Classic;
+    int seats = 4;
+    int humans = 2;
+    double latency = 0.05;
+    double jitter = 0.02;
+    float step = 0.1f;
+    std::uint64_t seed = 1;
+    int firstPlayer = 0;
+    room::BotSchedule schedule;
+    int fee = 100;
+    std::string tag = "m";  // makes custom ids and the room name unique in the services
+};
+
+struct SimHuman {
+    std::string customId;
+    std::string id;  // account id: player id and nick name
+    std::unique_ptr<headless::HeadlessDevice> device;
+    IRealtime* realtime = nullptr;
+    bool left = false;
+};
+
+class SimWorld {
+public:
+    SimWorld(WorldConfig config, inproc::Services& services, headless::VirtualClock& clock);
+    ~SimWorld();
+
+    // Logs in, connects and seats every human; false when the services refused.
+    bool connect();
+    // Seeds each device's shared state and loads the game scene; runs until every device has
+    // started its match.
+    bool startMatch();
+
+    GameGUIController* gui(int human) const;
+    LudoGameController* rules(int human) const;
+    BoardSnapshot board(int human) const;
+    // Player indexes in finishing order, as a device has them.
+    std::vector<int> placings(int human) const;
+    bool finishWindowOpen(int human) const;
+    // The first human still in the room, or -1.
+    int reference() const;
+    // Every human still in the room holds the same board, current player and placings.
+    bool consistent() const;
+    // The player leaves the match as with the leave button (twice if he had finished).
+    void leave(int human);
+
+    const WorldConfig& config() const { return config_; }
+    std::vector<SimHuman> humans;
+    headless::VirtualClock& clock;
+
+private:
+    void seed(SimHuman& h);
+    WorldConfig config_;
+    inproc::Services& services_;
+};
+
+}  // namespace ludo::sim

@@ -1,0 +1,87 @@
+// ludo-sim: headless whole matches on the in-process services in virtual time.
+//
+//   ludo-sim --matches N --seed S --mode Classic|Master|Quick --seats 2|4 --humans H
+//            --latency-ms L --jitter-ms J --leave-rate P [--step SECONDS]
+//   ludo-sim --replay FILE
+//
+// The first form prints one JSON line per match and a summary line; the second plays one
+// scripted match and prints one JSON line per action.
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/sim/SimMatch.h"
+#include "app/sim/SimReplay.h"
+#include "config/MyGameType.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"Headless Ludo matches on the in-process services, in virtual time"};
+    int matches = 1;
+    std::uint64_t seed = 1;
+    std::string mode = "Classic";
+    int seats = 4;
+    int humans = 2;
+    double latencyMs = 50;
+    double jitterMs = 20;
+    double leaveRate = 0;
+    float step = 0.1f;
+    std::string replay;
+    app.add_option("--matches", matches, "number of matches")->check(CLI::PositiveNumber);
+    app.add_option("--seed", seed, "seed of the first match; match k uses seed + k");
+    app.add_option("--mode", mode, "rule variant")->check(CLI::IsMember({"Classic", "Master", "Quick"}));
+    app.add_option("--seats", seats, "players per match")->check(CLI::IsMember({2, 4}));
+    app.add_option("--humans", humans, "seats played by people, each on its own device")->check(CLI::Range(1, 4));
+    app.add_option("--latency-ms", latencyMs, "delivery delay of every message")->check(CLI::NonNegativeNumber);
+    app.add_option("--jitter-ms", jitterMs, "extra random delay per message, order kept")->check(CLI::NonNegativeNumber);
+    app.add_option("--leave-rate", leaveRate, "chance per match that one person leaves at a random turn")
+        ->check(CLI::Range(0.0, 1.0));
+    app.add_option("--step", step, "frame step in seconds of virtual time")->check(CLI::Range(0.005, 0.5));
+    app.add_option("--replay", replay, "play one scripted match from a JSON file");
+    CLI11_PARSE(app, argc, argv);
+
+    if (!replay.empty()) {
+        std::ifstream in(replay);
+        if (!in) {
+            std::cout << nlohmann::json{{"error", "cannot read " + replay}}.dump() << '\n';
+            return 1;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        return ludo::sim::runReplay(text.str(), std::cout) ? 0 : 1;
+    }
+    if (humans > seats) {
+        std::cerr << "--humans cannot exceed --seats\n";
+        return 2;
+    }
+
+    ludo::sim::MatchOptions o;
+    o.mode = *ludo::parseGameMode(mode);
+    o.seats = seats;
+    o.humans = humans;
+    o.latency = latencyMs / 1000.0;
+    o.jitter = jitterMs / 1000.0;
+    o.leaveRate = leaveRate;
+    o.step = step;
+
+    ludo::headless::VirtualClock clock;
+    ludo::inproc::ServicesOptions so;
+    so.timeSource = [&clock] { return clock.now(); };
+    ludo::inproc::Services services(so);
+    int diverged = 0;
+    const auto started = std::chrono::steady_clock::now();
+    for (int m = 0; m < matches; ++m) {
+        auto r = ludo::sim::playMatch(o, seed + static_cast<std::uint64_t>(m), services, clock);
+        if (!r.consistent) ++diverged;
+        std::cout << ludo::sim::toJsonLine(r) << '\n';
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    nlohmann::ordered_json summary;
+    summary["matches"] = matches;
+    summary["diverged"] = diverged;
+    summary["matches_per_second"] = std::round((wall > 0 ? matches / wall : 0) * 10.0) / 10.0;
+    std::cout << summary.dump() << std::endl;
+    return diverged == 0 ? 0 : 3;
+}
