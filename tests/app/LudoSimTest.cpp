@@ -1,0 +1,132 @@
+// The ludo-sim command as its users run it: scripted replays checked against the rules, and
+// whole random matches that must agree across devices and repeat exactly for the same seed.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::json;
+
+std::filesystem::path simBinary() {
+    const char* dir = std::getenv("LUDO_BUILD_DIR");
+    return std::filesystem::path(dir ? dir : ".") / "app" / "ludo-sim";
+}
+
+std::vector<Json> runSim(const std::string& args) {
+    const auto bin = simBinary();
+    EXPECT_TRUE(std::filesystem::exists(bin)) << bin << " is missing: build the ludo-sim target";
+    std::vector<Json> lines;
+    FILE* pipe = popen((bin.string() + " " + args + " 2>&1").c_str(), "r");
+    if (!pipe) return lines;
+    std::string out;
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, pipe)) out += buf;
+    pclose(pipe);
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        auto j = Json::parse(line, nullptr, false);
+        EXPECT_FALSE(j.is_discarded()) << "not JSON: " << line;
+        if (!j.is_discarded()) lines.push_back(j);
+    }
+    return lines;
+}
+
+std::vector<Json> replay(const std::string& name, const Json& file) {
+    auto path = std::filesystem::temp_directory_path() / ("ludo-sim-" + name + ".json");
+    std::ofstream(path) << file.dump();
+    return runSim("--replay " + path.string());
+}
+
+using Positions = std::vector<std::vector<int>>;
+
+}  // namespace
+
+TEST(LudoSimReplay, ASixLeavesTheBaseAndGrantsAnotherRoll) {
+    auto out = replay("six", {{"mode", "Classic"}, {"seats", 2}, {"first", 0},
+                              {"actions", {{{"pawn", 0}}, {{"roll", 6}}, {{"pawn", 2}}, {{"roll", 3}}, {{"roll", 7}}}}});
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_TRUE(out[0].contains("error"));  // no pawn can be pressed before a roll
+    EXPECT_EQ(out[1]["highlighted"][0], Json::array({true, true, true, true}));
+    EXPECT_EQ(out[1]["highlighted"][1], Json::array({false, false, false, false}));
+    EXPECT_EQ(out[2]["positions"], Json(Positions{{-1, -1, 0, -1}, {-1, -1, -1, -1}}));
+    EXPECT_EQ(out[2]["current"], 0);
+    // A 3 with one pawn out moves it at once, and the turn passes.
+    EXPECT_EQ(out[3]["positions"], Json(Positions{{-1, -1, 3, -1}, {-1, -1, -1, -1}}));
+    EXPECT_EQ(out[3]["current"], 1);
+    EXPECT_TRUE(out[4].contains("error"));
+    for (int i : {1, 2, 3}) EXPECT_EQ(out[i]["consistent"], true);
+}
+
+TEST(LudoSimReplay, CapturesJointsAndExactHomeLanding) {
+    struct Case {
+        const char* name;
+        Json file;
+        Positions expected;
+        int current;
+        std::vector<bool> canEnterHome;
+    };
+    // Two seats sit opposite: the opponent's route position q is track square q + 26 of ours.
+    const std::vector<Case> cases = {
+        {"capture", {{"mode", "Classic"}, {"seats", 2}, {"first", 0},
+                     {"positions", Positions{{2, -1, -1, -1}, {31, -1, -1, -1}}}, {"actions", {{{"roll", 3}}}}},
+         {{5, -1, -1, -1}, {-1, -1, -1, -1}}, 0, {true, false}},
+        {"two-safe", {{"mode", "Classic"}, {"seats", 2}, {"first", 0},
+                      {"positions", Positions{{2, -1, -1, -1}, {31, 31, -1, -1}}}, {"actions", {{{"roll", 3}}}}},
+         {{5, -1, -1, -1}, {31, 31, -1, -1}}, 1, {false, false}},
+        {"blockade", {{"mode", "Master"}, {"seats", 2}, {"first", 0},
+                      {"positions", Positions{{2, -1, -1, -1}, {31, 31, -1, -1}}}, {"actions", {{{"roll", 3}}}}},
+         {{2, -1, -1, -1}, {31, 31, -1, -1}}, 1, {false, false}},
+        {"overshoot", {{"mode", "Classic"}, {"seats", 2}, {"first", 0},
+                       {"positions", Positions{{54, -1, -1, -1}, {-1, -1, -1, -1}}}, {"actions", {{{"roll", 3}}}}},
+         {{54, -1, -1, -1}, {-1, -1, -1, -1}}, 1, {false, false}},
+        {"home", {{"mode", "Classic"}, {"seats", 2}, {"first", 0},
+                  {"positions", Positions{{54, -1, -1, -1}, {-1, -1, -1, -1}}}, {"actions", {{{"roll", 2}}}}},
+         {{56, -1, -1, -1}, {-1, -1, -1, -1}}, 0, {false, false}},
+    };
+    for (const auto& c : cases) {
+        auto out = replay(c.name, c.file);
+        ASSERT_EQ(out.size(), 1u) << c.name;
+        EXPECT_EQ(out[0]["positions"], Json(c.expected)) << c.name;
+        EXPECT_EQ(out[0]["current"], c.current) << c.name;
+        EXPECT_EQ(out[0]["canEnterHome"], Json(c.canEnterHome)) << c.name;
+        EXPECT_EQ(out[0]["consistent"], true) << c.name;
+    }
+}
+
+TEST(LudoSimReplay, ALeavingOpponentEndsTheMatch) {
+    auto out = replay("leave", {{"mode", "Master"}, {"seats", 4}, {"first", 1},
+                                {"positions", Positions{{-1, -1, -1, -1}, {10, 10, -1, -1}, {-1, -1, -1, -1}, {-1, -1, -1, -1}}},
+                                {"actions", {{{"leave", 1}}, {{"leave", 1}}, {{"leave", 2}}, {{"leave", 3}}}}});
+    ASSERT_EQ(out.size(), 4u);
+    // The current player leaves: his pawns go and the turn passes on.
+    EXPECT_EQ(out[0]["joined"][1], Json::array({false, false, false, false}));
+    EXPECT_EQ(out[0]["positions"][1], Json::array({-1, -1, -1, -1}));
+    EXPECT_EQ(out[0]["current"], 2);
+    EXPECT_TRUE(out[1].contains("error"));
+    EXPECT_EQ(out[3]["placings"], Json::array({0}));
+}
+
+TEST(LudoSim, MatchesAgreeAcrossDevicesAndRepeatForTheSameSeed) {
+    const std::string args = "--matches 6 --seed 21 --mode Quick --seats 4 --humans 3 --latency-ms 90 --jitter-ms 70 --leave-rate 0.5";
+    auto first = runSim(args);
+    auto second = runSim(args);
+    ASSERT_EQ(first.size(), 7u);
+    ASSERT_EQ(second.size(), 7u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(first[i], second[i]);
+        EXPECT_EQ(first[i]["consistent"], true) << first[i].dump();
+        for (const char* key : {"seed", "mode", "seats", "placings", "turns", "rolls", "captures", "game_seconds"})
+            EXPECT_TRUE(first[i].contains(key)) << key;
+    }
+    EXPECT_EQ(first[6]["matches"], 6);
+    EXPECT_EQ(first[6]["diverged"], 0);
+    EXPECT_TRUE(first[6].contains("matches_per_second"));
+}
