@@ -243,8 +243,9 @@ Artwork drawPicture(std::string_view n, float scale) {
         c.strokeRoundedRect(w * 0.04f, h * 0.04f, w * 0.92f, h * 0.92f, w * 0.12f, w * 0.05f, Rgba{90, 90, 100, 200});
         if (n == "square_protected") drawStar(c, w / 2, h / 2, w * 0.34f, w * 0.15f, Rgba{120, 120, 130, 220});
     } else if (n == "pawn_highlight") {
-        c.fillRing(w / 2, h / 2, w * 0.48f, w * 0.36f, Rgba{255, 255, 255, 230});
-        c.fillRing(w / 2, h / 2, w * 0.36f, w * 0.3f, Rgba{255, 230, 80, 160});
+        // Strong enough to read on a white yard and on a yard of the same colour.
+        c.fillRing(w / 2, h / 2, w * 0.5f, w * 0.33f, Rgba{40, 40, 48, 200});
+        c.fillRing(w / 2, h / 2, w * 0.47f, w * 0.36f, Rgba{255, 200, 0, 255});
     } else if (auto seat = numberAfter(n, "pawn_double_")) {
         drawPawn(c, seatColour(*seat), true);
     } else if (auto seat1 = numberAfter(n, "pawn_")) {

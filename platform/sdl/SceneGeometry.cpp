@@ -85,4 +85,14 @@ void walk(const std::vector<GameObject*>& roots, const Affine& screen, const Con
     for (GameObject* r : roots) walkFrom(*r, root, content, visit);
 }
 
+std::optional<Vec2> centreOf(const std::vector<GameObject*>& roots, const GameObject& object, const ContentSize& content) {
+    std::optional<Vec2> found;
+    walk(roots, {}, content, [&](const Placed& p) {
+        if (p.object == &object)
+            found = p.toScreen.apply({p.rect.left + p.rect.width / 2, p.rect.top + p.rect.height / 2});
+        return !found;
+    });
+    return found;
+}
+
 }  // namespace ludo::sdl

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 #include "platform/engine/Transform.h"
 
@@ -65,5 +67,9 @@ Affine letterbox(int outputWidth, int outputHeight);
 // children, children in order). Return false from the visitor to skip an object's children.
 void walk(const std::vector<GameObject*>& roots, const Affine& screen, const ContentSize& content,
           const std::function<bool(const Placed&)>& visit);
+
+// The logical position of the centre of an object's rectangle as drawn, or nothing when the
+// object is not shown.
+std::optional<Vec2> centreOf(const std::vector<GameObject*>& roots, const GameObject& object, const ContentSize& content);
 
 }  // namespace ludo::sdl

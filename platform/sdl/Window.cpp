@@ -154,6 +154,11 @@ Vec2 Window::toWindow(Vec2 logical) const {
     return {ow > 0 ? px.x * ww / ow : px.x, oh > 0 ? px.y * wh / oh : px.y};
 }
 
+std::optional<Vec2> Window::centreOf(const GameObject& object) const {
+    if (!ok()) return std::nullopt;
+    return sdl::centreOf(p_->device.engine().roots(), object, p_->scene->contentSize());
+}
+
 bool Window::handle(const InputEvent& event) {
     if (!ok()) return false;
     Device::Scope scope(p_->device);

@@ -26,6 +26,7 @@ union SDL_Event;
 
 namespace ludo {
 class Device;
+class GameObject;
 }
 
 namespace ludo::sdl {
@@ -79,6 +80,9 @@ public:
     // Logical position (720 x 1280 space) of a window point, and back.
     Vec2 toLogical(float windowX, float windowY) const;
     Vec2 toWindow(Vec2 logical) const;
+
+    // Where an object's centre is drawn, in logical units; nothing when it is not shown.
+    std::optional<Vec2> centreOf(const GameObject& object) const;
 
     InputRouter& input();
     // Escape / the back key outside text editing.

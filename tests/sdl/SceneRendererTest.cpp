@@ -3,12 +3,15 @@
 // run-time pictures and text.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+#include <set>
 
 #include "platform/engine/Image.h"
 #include "platform/engine/Text.h"
 #include "platform/headless/HeadlessDevice.h"
 #include "platform/sdl/AssetCatalogue.h"
+#include "platform/sdl/PictureArt.h"
 #include "platform/sdl/PictureCanvas.h"
 #include "platform/sdl/SceneRenderer.h"
 #include "platform/sdl/SdlHandles.h"
@@ -156,6 +159,27 @@ TEST_F(DrawFixture, ContentSizedLabelsStayOnOneLineAtAnyWindowSize) {
         EXPECT_GT(right - left, text.measure("LEAVE 300", 26).first * scale * 0.85f) << width << ": not wrapped or shrunk";
         EXPECT_LT(bottom - top, 26 * scale * 1.2f) << width << ": one line";
     }
+}
+
+}  // namespace
+}  // namespace ludo::sdl
+
+namespace ludo::sdl {
+namespace {
+
+TEST_F(DrawFixture, EmojiPicturesComeFromTheColourFontWhenInstalled) {
+    if (!std::filesystem::exists(kEmojiFontFile)) GTEST_SKIP() << "no colour emoji font installed";
+    const auto face = pictures.get("emoji_0");
+    ASSERT_TRUE(face.texture);
+    const Vec2 plain = naturalSize("emoji_0");
+    EXPECT_NE(face.width, static_cast<int>(plain.x * 2)) << "drawn from the font, not the plain face";
+    Image& img = image("Emoji", {360, 640}, {80, 80}, {1, 1, 1, 1});
+    img.setPicture("emoji_0");
+    draw();
+    std::set<int> hues;
+    for (int y = 600; y < 680; y += 4)
+        for (int x = 320; x < 400; x += 4) hues.insert(pixel(x, y).r / 64 * 16 + pixel(x, y).g / 64 * 4 + pixel(x, y).b / 64);
+    EXPECT_GT(hues.size(), 3u) << "a colour picture, scaled into its box";
 }
 
 }  // namespace
