@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "match/GameSceneLayout.h"
 #include "online/QuickMatchRoad.h"
 #include "platform/Log.h"
 #include "platform/engine/Button.h"
@@ -214,6 +215,28 @@ TEST_F(RoadTest, AnInvitationOverChatOpensTheDialogWithTheStakeSet) {
     world.advance(0.5);
     // The echo of its own message opens nothing on the sender.
     EXPECT_TRUE(a.screens.invitations.empty());
+}
+
+TEST_F(RoadTest, TheMatchSeatsWhatMatchmakingFound) {
+    OnlineDevice& a = world.addDevice("a");
+    registerGameScene(a.device->engine());
+    world.loginToMenu(a);
+    quickMatch(a, MyGameMode::Classic, MyGameType::TwoPlayer, 0);
+    ASSERT_TRUE(world.runUntil([&] { return a.scene() == "GameScene"; }, 20));
+    world.advance(1.0);
+    const auto& players = a.gm().playerObjects;
+    ASSERT_EQ(players.size(), 2u);
+    std::vector<std::string> ids{players[0]->id, players[1]->id};
+    std::sort(ids.begin(), ids.end());
+    std::vector<std::string> expected{"_BOT0", a.manager()->PlayFabId};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(ids, expected);
+    for (const auto& p : players) EXPECT_EQ(p->isBot, p->id == "_BOT0");
+    // The bot plays from the schedule the room carried.
+    LogCapture cap;
+    world.advance(30.0);
+    EXPECT_EQ(a.scene(), "GameScene");
+    EXPECT_TRUE(cap.contains("Bot Turn"));
 }
 
 }  // namespace
