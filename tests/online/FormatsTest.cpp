@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <locale>
 #include <cmath>
 
 #include "online/BotMoves.h"
@@ -81,8 +82,14 @@ TEST(BotMoves, DrawnScheduleStaysInsideTheBounds) {
     }
 }
 
+struct CommaDecimal : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+};
+
 TEST(BotMoves, DelaysUseAPointAndSevenDigitsWhateverTheLocale) {
-    // A device language with a decimal comma must still write the same text.
+    // A device language with a decimal comma must still write the same text: the program's
+    // locale (streams) and, where one is installed, the C locale (printf family) both say ','.
+    std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
     const char* comma = std::setlocale(LC_ALL, "de_DE.UTF-8");
     EXPECT_EQ(formatBotDelay(2.31734f), "2.31734");
     EXPECT_EQ(formatBotDelay(2.123456789f), "2.123457");
@@ -91,7 +98,8 @@ TEST(BotMoves, DelaysUseAPointAndSevenDigitsWhateverTheLocale) {
     ASSERT_TRUE(parsed);
     EXPECT_FLOAT_EQ(parsed->delays[1], 2.25f);
     std::setlocale(LC_ALL, "C");
-    if (!comma) GTEST_LOG_(INFO) << "no comma locale installed; checked under the C locale only";
+    std::locale::global(previous);
+    if (!comma) GTEST_LOG_(INFO) << "no comma C locale installed; checked the program locale only";
 }
 
 TEST(BotMoves, DamagedTextIsRefusedWhole) {

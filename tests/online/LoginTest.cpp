@@ -230,6 +230,18 @@ TEST(Login, LosingTheRealtimeConnectionReturnsToTheLoginScene) {
     world.loginToMenu(d);
 }
 
+TEST(Login, ASocialLoginTheServiceCannotVerifyShowsTheConnectionLostWindow) {
+    OnlineWorld world;
+    OnlineDevice& d = world.addDevice("phone");
+    {
+        auto s = d.scope();
+        d.manager()->setSocialAccessToken("token-from-the-sign-in");
+        d.manager()->LoginWithFacebook();
+    }
+    ASSERT_TRUE(world.runUntil([&] { return d.screens.connectionLostShown == 1; }, 3));
+    EXPECT_TRUE(d.manager()->PlayFabId.empty());
+}
+
 TEST(Login, ARefusedTokenShowsTheConnectionLostWindow) {
     headless::HeadlessDevice device;
     Device::Scope scope(device);

@@ -217,6 +217,49 @@ TEST_F(RoadTest, AnInvitationOverChatOpensTheDialogWithTheStakeSet) {
     EXPECT_TRUE(a.screens.invitations.empty());
 }
 
+TEST_F(RoadTest, FriendsShowWithNamesAndOneStatusEntryEach) {
+    OnlineDevice& a = world.addDevice("a");
+    OnlineDevice& b = world.addDevice("b");
+    OnlineDevice& c = world.addDevice("c");
+    for (auto* d : {&a, &b, &c}) world.loginToMenu(*d);
+    int added = 0;
+    {
+        auto s = a.scope();
+        IBackend& backend = a.device->require<IBackend>();
+        for (auto* f : {&b, &c})
+            backend.addFriend(f->manager()->PlayFabId, [&] { ++added; }, [](const ServiceError&) {});
+    }
+    ASSERT_TRUE(world.runUntil([&] { return added == 2; }, 2));
+    {
+        auto s = a.scope();
+        a.manager()->GetPlayfabFriends();
+    }
+    ASSERT_TRUE(world.runUntil([&] { return a.screens.friendNames.size() == 2 && !a.screens.friendNames[1].empty(); }, 3));
+    std::vector<std::string> names = a.screens.friendNames;
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected{b.gm().nameMy, c.gm().nameMy};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    ASSERT_TRUE(world.runUntil([&] { return a.gm().friendsStatuses.size() == 2; }, 3));
+    EXPECT_EQ(a.gm().friendsIDForStatus.size(), 2u);
+
+    // c goes offline: its one entry changes, nothing is appended.
+    {
+        auto s = c.scope();
+        c.device->require<IChat>().disconnect();
+        c.manager()->chatClient = nullptr;  // keep c from reconnecting
+    }
+    std::string cId = c.manager()->PlayFabId;
+    auto statusOf = [&](const std::string& id) {
+        for (const auto& pair : a.gm().friendsStatuses)
+            if (pair[0] == id) return pair[1];
+        return std::string("none");
+    };
+    ASSERT_TRUE(world.runUntil([&] { return statusOf(cId) == "0"; }, 3));
+    EXPECT_EQ(a.gm().friendsStatuses.size(), 2u);
+    EXPECT_EQ(statusOf(b.manager()->PlayFabId), "2");
+}
+
 TEST_F(RoadTest, TheMatchSeatsWhatMatchmakingFound) {
     OnlineDevice& a = world.addDevice("a");
     registerGameScene(a.device->engine());
