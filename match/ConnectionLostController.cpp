@@ -14,6 +14,7 @@ namespace ludo {
 void ConnectionLostController::start() {
     engine().keepAcrossLoads(gameObject());
     GameManager::Instance().connectionLost = Handle<ConnectionLostController>(this);
+    OnlinePorts::current().connectionLost.set(this);
     if (auto* reach = device().service<IReachability>();
         reach && reach->reachability() == Reachability::NotReachable)
         showDialog();

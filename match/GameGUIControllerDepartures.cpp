@@ -5,6 +5,7 @@
 #include "config/StaticStrings.h"
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
+#include "online/PlayFabManager.h"
 #include "platform/Log.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Engine.h"
@@ -72,6 +73,7 @@ void GameGUIController::LeaveGame(bool finishWindow) {
         if (rt->isInRoom()) rt->leaveRoom();
     }
     auto& gm = GameManager::Instance();
+    if (auto* online = gm.playfabManager.get()) online->roomOwner = false;
     gm.roomOwner = false;
     gm.resetAllData();
 }

@@ -2,6 +2,7 @@
 #include "app/sim/SimMatch.h"
 
 #include <nlohmann/json.hpp>
+#include <cstdlib>
 #include <random>
 
 #include "app/sim/SimWorld.h"
@@ -121,11 +122,16 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
     int lastTurn = -1;
     int leaverTurns = 0, leaverLast = -1;
     std::optional<BoardSnapshot> lastBoard;
+    // Some boards can never change again (in Quick and Master a player must capture before his
+    // pawns enter the home column, and pawns parked before it may never meet an opponent).
+    int lastChange = 0;
+    bool stalled = false;
     auto observe = [&] {
         if (auto* g = w.gui(reference); g && g->AllPlayersReady && g->currentPlayerIndex != lastTurn) {
             lastTurn = g->currentPlayerIndex;
             ++r.turns;
             auto b = w.board(reference);
+            if (!lastBoard || !b.sameBoardAs(*lastBoard)) lastChange = r.turns;
             if (lastBoard) {
                 for (std::size_t p = 0; p < b.players.size() && p < lastBoard->players.size(); ++p) {
                     auto* frame = g->frameOf(static_cast<int>(p));
@@ -158,14 +164,21 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
     };
     r.finished = clock.runUntil([&] {
         observe();
+        if (r.turns - lastChange > o.stallTurns) {
+            stalled = true;
+            return true;
+        }
         for (std::size_t i = 0; i < w.humans.size(); ++i)
             if (!w.humans[i].left) act(w, static_cast<int>(i), players[i], o);
         return done();
     }, o.limitSeconds);
+    if (stalled) r.finished = false;
+    r.stalled = stalled;
     r.gameSeconds = clock.now() - start;
     // Let the last walks and events land everywhere before comparing.
     clock.advance(3);
-    r.consistent = r.finished && w.consistent();
+    r.consistent = w.consistent();
+    if (w.reference() >= 0) r.debugBoard = w.board(w.reference()).describe();
     const int ref = w.reference();
     if (auto* g = w.gui(ref))
         for (int p : w.placings(ref)) r.placings.push_back(shownId(*g, p));
@@ -184,6 +197,8 @@ std::string toJsonLine(const MatchResult& r) {
     j["game_seconds"] = std::round(r.gameSeconds * 10.0) / 10.0;
     j["consistent"] = r.consistent;
     if (!r.finished) j["finished"] = false;
+    if (r.stalled) j["stalled"] = true;
+    if (r.stalled && std::getenv("LUDO_SIM_DEBUG")) j["board"] = r.debugBoard;
     if (!r.left.empty()) j["left"] = r.left;
     return j.dump();
 }

@@ -26,6 +26,8 @@ struct MatchOptions {
     double thinkMin = 0.2;
     double thinkMax = 1.2;
     double limitSeconds = 6 * 3600;
+    // A match whose board has not changed for this many turns can never end: it is stopped.
+    int stallTurns = 400;
 };
 
 struct MatchResult {
@@ -39,6 +41,8 @@ struct MatchResult {
     double gameSeconds = 0;
     bool consistent = false;
     bool finished = false;
+    bool stalled = false;
+    std::string debugBoard;
     std::string left;  // the id of the person who left, if one did
 };
 

@@ -70,17 +70,19 @@ int main(int argc, char** argv) {
     ludo::inproc::ServicesOptions so;
     so.timeSource = [&clock] { return clock.now(); };
     ludo::inproc::Services services(so);
-    int diverged = 0;
+    int diverged = 0, unfinished = 0;
     const auto started = std::chrono::steady_clock::now();
     for (int m = 0; m < matches; ++m) {
         auto r = ludo::sim::playMatch(o, seed + static_cast<std::uint64_t>(m), services, clock);
         if (!r.consistent) ++diverged;
+        if (!r.finished) ++unfinished;
         std::cout << ludo::sim::toJsonLine(r) << '\n';
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     nlohmann::ordered_json summary;
     summary["matches"] = matches;
     summary["diverged"] = diverged;
+    summary["unfinished"] = unfinished;
     summary["matches_per_second"] = std::round((wall > 0 ? matches / wall : 0) * 10.0) / 10.0;
     std::cout << summary.dump() << std::endl;
     return diverged == 0 ? 0 : 3;
