@@ -66,7 +66,8 @@ void GameGUIController::LeaveGame(bool finishWindow) {
         return;
     }
     auto& prefs = device().preferences();
-    prefs.setInt("GamesPlayed", prefs.hasKey("GamesPlayed") ? prefs.getInt("GamesPlayed") + 1 : 1);
+    // The device's own match counter (the menu's rate prompt reads it); it counts from 1.
+    prefs.setInt("GamesPlayed", prefs.getInt("GamesPlayed", 1) + 1);
     engine().loadScene("MenuScene");
     if (auto* rt = realtime()) {
         rt->setBackgroundTimeout(StaticStrings::photonDisconnectTimeoutLong);

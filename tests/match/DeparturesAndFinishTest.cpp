@@ -200,7 +200,7 @@ TEST(Finish, LeavingAfterFinishingShowsTheWindowFirstThenReturnsToTheMenu) {
     }
     w.run(0.5);
     EXPECT_EQ(w.devices[0].device->engine().activeScene(), "MenuScene");
-    EXPECT_EQ(w.devices[0].device->preferences().getInt("GamesPlayed"), 1);
+    EXPECT_EQ(w.devices[0].device->preferences().getInt("GamesPlayed"), 2);
     EXPECT_EQ(w.manager(0).readyPlayersCount, 1);
     EXPECT_FALSE(w.devices[0].realtime->isInRoom());
 }

@@ -4,6 +4,7 @@
 
 #include "MatchWorld.h"
 #include "match/PlayerAvatarController.h"
+#include "platform/engine/Text.h"
 
 using namespace ludo;
 using namespace ludo::test;
@@ -49,5 +50,20 @@ TEST(WholeMatch, FourPlayersWithTwoBotsPlayToTheFinish) {
     spec.mode = MyGameMode::Quick;
     MatchWorld w(spec);
     w.start();
+    expectConsistentFinish(w);
+}
+
+TEST(WholeMatch, ThreePlayersOfAPrivateRoomAgreeOnEveryBoard) {
+    // Three seats of four: each device leaves free the seat between the last player and the
+    // first, so every device sees the same start squares relative to each other.
+    MatchSpec spec;
+    spec.type = MyGameType::Private;
+    spec.requiredPlayers = 4;
+    spec.humans = {"p", "q", "r"};
+    spec.mode = MyGameMode::Master;
+    MatchWorld w(spec);
+    w.start();
+    EXPECT_EQ(w.gui(0)->firstPrizeText->text(), "200");
+    EXPECT_EQ(w.gui(0)->secondPrizeText->text(), "100");
     expectConsistentFinish(w);
 }
