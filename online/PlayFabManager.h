@@ -90,6 +90,8 @@ public:
     void getOpponentData(const UserData& data, int index, bool fbAvatar, int avatarIndex,
                          const std::string& id);
     void loadImageOpponent(const std::string& url, int index, const std::string& id);
+    // An opponent's record has arrived for the slot taken when it was requested.
+    void opponentRecordArrived(const UserData& record, int slot, const std::string& id);
     void OnEvent(int eventcode, const EventPayload& content, int senderid);
 
     // --- bots ----------------------------------------------------------------------------------
@@ -158,7 +160,6 @@ private:
     void afterLogin(const LoginResult& result);
     void showConnectionLost();
     void requestOpponentRecord(int slot, const std::string& id);
-    void onOpponentRecord(const UserData& record, int slot, const std::string& id);
     void startWaitForMenu();
     void showRoomId(const std::string& name);
 

@@ -10,6 +10,7 @@
 #include "online/MatchKey.h"
 #include "online/OnlinePorts.h"
 #include "online/PlayFabManager.h"
+#include "platform/ImageDownload.h"
 #include "platform/Log.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Device.h"
@@ -197,12 +198,12 @@ void PlayFabManager::requestOpponentRecord(int slot, const std::string& id) {
     b->getUserData(
         id,
         [me, slot, id](const UserData& record) {
-            if (me) me->onOpponentRecord(record, slot, id);
+            if (me) me->opponentRecordArrived(record, slot, id);
         },
         [](const ServiceError& error) { log("Get user data error: " + error.message); });
 }
 
-void PlayFabManager::onOpponentRecord(const UserData& record, int slot, const std::string& id) {
+void PlayFabManager::opponentRecordArrived(const UserData& record, int slot, const std::string& id) {
     auto logged = record.find("LoggedType");
     if (logged == record.end()) {
         log("ERROR");
@@ -256,12 +257,26 @@ void PlayFabManager::loadImageOpponent(const std::string& url, int index, const 
         }
         if (auto* screen = matchmakingScreen()) screen->PlayerJoined(index, id);
     };
-    const PictureDownload& download = OnlinePorts::current().downloadPicture;
-    if (!download) {
+    if (const PictureDownload& download = OnlinePorts::current().downloadPicture) {
+        download(url, seat);
+        return;
+    }
+    IImageDownload* images = device().service<IImageDownload>();
+    if (!images) {
         seat(nullptr);
         return;
     }
-    download(url, seat);
+    // The engine's picture store keeps decoded pixels; a front end that draws downloaded
+    // pictures installs downloadPicture above. Here the picture only carries its size.
+    images->download(
+        url,
+        [seat](const DownloadedImage& image) {
+            auto picture = std::make_shared<Picture>();
+            picture->width = image.width;
+            picture->height = image.height;
+            seat(std::move(picture));
+        },
+        [seat](const std::string&) { seat(nullptr); });
 }
 
 // --- starting ---------------------------------------------------------------------------------
