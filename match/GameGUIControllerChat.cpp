@@ -19,16 +19,6 @@
 namespace ludo {
 
 void GameGUIController::OnEvent(const RealtimeEvent& event) {
-    switch (event.code) {
-        case code(EnumPhoton::NextPlayerTurn):
-        case code(EnumPhoton::SendChatMessage):
-        case code(EnumPhoton::SendChatEmojiMessage):
-        case code(EnumPhoton::AddFriend):
-        case code(EnumPhoton::FinishedGame):
-            break;
-        default:
-            return;
-    }
     log("Received event: " + std::to_string(event.code));
     switch (event.code) {
         case code(EnumPhoton::NextPlayerTurn):

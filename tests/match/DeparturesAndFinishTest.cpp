@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "MatchWorld.h"
+#include "config/StaticStrings.h"
 #include "match/GameFinishWindowController.h"
 #include "match/PlayerAvatarController.h"
 #include "platform/engine/Engine.h"
@@ -203,4 +204,19 @@ TEST(Finish, LeavingAfterFinishingShowsTheWindowFirstThenReturnsToTheMenu) {
     EXPECT_EQ(w.devices[0].device->preferences().getInt("GamesPlayed"), 2);
     EXPECT_EQ(w.manager(0).readyPlayersCount, 1);
     EXPECT_FALSE(w.devices[0].realtime->isInRoom());
+}
+
+TEST(Finish, SharingSendsTheScreenshotWithTheStoreLink) {
+    MatchSpec spec;
+    spec.humans = {"h"};
+    spec.bots = 1;
+    MatchWorld w(spec);
+    setIdle(w);
+    w.start();
+    Device::Scope s(*w.devices[0].device);
+    w.gui(0)->ShareScreenShot();
+    auto& shares = w.devices[0].device->recorders().shares->shares;
+    ASSERT_EQ(shares.size(), 1u);
+    EXPECT_EQ(shares[0].text, StaticStrings::ShareScreenShotText + " market://details?id=" + StaticStrings::AndroidPackageName);
+    EXPECT_TRUE(shares[0].withPicture);
 }
