@@ -3,8 +3,10 @@
 #include "config/GameManager.h"
 #include "config/StaticStrings.h"
 #include "online/ControlAvatars.h"
+#include "online/MatchmakingScreenLayout.h"
 #include "online/PlayFabManager.h"
 #include "online/SetMyData.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 
 namespace ludo {
@@ -29,6 +31,23 @@ void prepareScreen(GameManager& gm) {
 }
 
 }  // namespace
+
+void registerHeadlessRoadScenes(Engine& engine) {
+    engine.registerScene("LoginSplash", [](Engine& e) { PlayFabManager::createIn(e); });
+    engine.registerScene("MenuScene", [](Engine& e) {
+        GameObject& screen = buildMatchmakingScreen(e);
+        GameManager& gm = GameManager::Instance();
+        gm.matchPlayerObject = screen.handle();
+        if (GameObject* back = screen.findChild(matchmaking_layout::BackButton)) gm.backButtonMatchPlayers = back->handle();
+    });
+}
+
+bool startGuestLogin() {
+    PlayFabManager* online = GameManager::Instance().playfabManager.get();
+    if (!online) return false;
+    online->Login();
+    return true;
+}
 
 bool startQuickMatch(const QuickMatchChoice& choice) {
     GameManager& gm = GameManager::Instance();

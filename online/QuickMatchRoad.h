@@ -8,6 +8,16 @@
 
 namespace ludo {
 
+class Engine;
+
+// Scenes for a device that runs the road without the menu: "LoginSplash" makes the online
+// manager, "MenuScene" carries only the matchmaking screen (published as the shared
+// matchPlayerObject). The game scene is the match's own.
+void registerHeadlessRoadScenes(Engine& engine);
+
+// The guest login, as the login screen runs it for a stored "Guest". False without a manager.
+bool startGuestLogin();
+
 struct QuickMatchChoice {
     MyGameMode mode = MyGameMode::Classic;
     MyGameType type = MyGameType::TwoPlayer;

@@ -8,7 +8,6 @@
 
 #include "config/GameManager.h"
 #include "match/GameSceneLayout.h"
-#include "online/MatchmakingScreenLayout.h"
 #include "online/PlayFabManager.h"
 #include "online/QuickMatchRoad.h"
 #include "platform/engine/Engine.h"
@@ -51,16 +50,13 @@ TEST(NetRoad, AGuestReachesTheGameSceneWithBotsOverTheNetwork) {
     device.setService<IChat>(std::make_unique<net::NetChat>(net));
     AvatarPictureTable::current().avatars = {"avatar_0", "avatar_1", "avatar_2"};
     Engine& engine = device.engine();
-    engine.registerScene("LoginSplash", [](Engine& e) { PlayFabManager::createIn(e); });
-    engine.registerScene("MenuScene", [](Engine& e) {
-        GameManager::Instance().matchPlayerObject = buildMatchmakingScreen(e).handle();
-    });
+    registerHeadlessRoadScenes(engine);
     registerGameScene(engine);
     engine.loadScene("LoginSplash");
     device.frame();
     GameManager& gm = GameManager::Instance();
     ASSERT_TRUE(gm.playfabManager);
-    gm.playfabManager->Login();
+    ASSERT_TRUE(startGuestLogin());
     ASSERT_TRUE(runFrames(device, [&] { return engine.activeScene() == "MenuScene"; }, 60)) << server.log();
     EXPECT_FALSE(gm.playfabManager->PlayFabId.empty());
     ASSERT_TRUE(startQuickMatch({MyGameMode::Quick, MyGameType::TwoPlayer, 0}));

@@ -56,6 +56,25 @@ TEST_F(ManagerOnRecordingBackend, AnUpdateOnARecordWithoutTheListIsAbandoned) {
     EXPECT_EQ(backend->updates[0].changes.at("Emoji"), "error;'0'");
 }
 
+TEST_F(ManagerOnRecordingBackend, TheGameSceneLoadsOnceWhoeverAsksFirst) {
+    int builds = 0;
+    device.engine().registerScene("GameScene", [&](Engine&) { ++builds; });
+    GameManager& gm = GameManager::Instance();
+    manager->LoadGameScene();
+    manager->OnEvent(174, {}, 2);
+    manager->OnEvent(171 | 0x100, {}, 2);  // only the low 8 bits name the event
+    device.frame();
+    manager->LoadGameScene();
+    device.frame();
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(gm.GameScene, "GameScene");
+    EXPECT_TRUE(gm.gameSceneStarted);
+    int ready = gm.readyPlayersCount;
+    manager->OnEvent(179, 0, 3);
+    manager->OnEvent(172, {}, 3);
+    EXPECT_EQ(gm.readyPlayersCount, ready + 1);
+}
+
 TEST(PlayFabManager, ChatReconnectionBacksOff) {
     float expected[] = {0, 1, 2, 4, 8, 16, 30, 30, 30};
     for (int n = 0; n < 9; ++n) EXPECT_FLOAT_EQ(PlayFabManager::chatReconnectDelay(n), expected[n]) << n;

@@ -111,6 +111,26 @@ TEST_F(RoadTest, APersonArrivingDuringTheWaitRestartsIt) {
     EXPECT_TRUE(cap.contains("Close room - add bots"));
 }
 
+TEST_F(RoadTest, AQuickMatchAskedForBeforeTheLobbyJoinsOnceItIsReached) {
+    OnlineDevice& a = world.addDevice("a");
+    OnlineDevice& b = world.addDevice("b");
+    world.loginToMenu(a);
+    quickMatch(a, MyGameMode::Quick, MyGameType::FourPlayer, 20);
+    ASSERT_TRUE(world.runUntil([&] { return a.gm().currentPlayersCount == 1; }, 2));
+    {
+        auto s = b.scope();
+        b.manager()->Login();
+        b.gm().mode = MyGameMode::Quick;
+        b.gm().type = MyGameType::FourPlayer;
+        b.gm().requiredPlayers = 4;
+        b.gm().payoutCoins = 20;
+        b.manager()->JoinRoomAndStartGame();
+    }
+    ASSERT_TRUE(world.runUntil([&] { return a.gm().currentPlayersCount == 2; }, 4));
+    EXPECT_EQ(a.gm().opponentsIDs[0], b.manager()->PlayFabId);
+    EXPECT_EQ(b.gm().opponentsIDs[0], a.manager()->PlayFabId);
+}
+
 TEST_F(RoadTest, DifferentStakeOrModeNeverMeet) {
     OnlineDevice& a = world.addDevice("a");
     OnlineDevice& b = world.addDevice("b");
