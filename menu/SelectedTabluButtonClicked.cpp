@@ -1,0 +1,50 @@
+#include "menu/SelectedTabluButtonClicked.h"
+
+#include <string>
+
+#include "config/GameManager.h"
+#include "menu/InitMenuScript.h"
+#include "platform/Log.h"
+#include "platform/engine/Button.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+
+namespace ludo {
+
+void SelectedTabluButtonClicked::start() {
+    log("start");
+    if (auto* button = gameObject().getComponent<Button>()) {
+        button->removeAllClickListeners();
+        Handle<SelectedTabluButtonClicked> me(this);
+        button->addClickListener([me] {
+            if (me) me->startGame();
+        });
+    }
+}
+
+void SelectedTabluButtonClicked::startGame() {
+    GameManager& gm = GameManager::Instance();
+    gm.GameScene = "GameScene";
+    gm.requiredPlayers = tableNumber;
+    int balance = gm.myPlayerData.GetCoins();
+    log("Fee: " + std::to_string(fee) + "  Coins: " + std::to_string(balance));
+    if (balance < fee) {
+        InitMenuScript::showWindow(gm.dialog);
+        return;
+    }
+    if (gm.offlineMode) {
+        gm.payoutCoins = fee;
+        if (!gm.gameSceneStarted) {
+            engine().loadScene(gm.GameScene);
+            gm.gameSceneStarted = true;
+        }
+        return;
+    }
+    gm.tableNumber = tableNumber;
+    gm.payoutCoins = fee;
+    if (auto* menu = gm.initMenuScript.get()) {
+        menu->startQuickGame();
+    }
+}
+
+}  // namespace ludo
