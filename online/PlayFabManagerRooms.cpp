@@ -283,7 +283,10 @@ void PlayFabManager::loadImageOpponent(const std::string& url, int index, const 
 
 void PlayFabManager::WaitForNewPlayer() {
     IRealtime* r = realtime();
-    if (!r || !r->isMasterClient() || GameManager::Instance().type == MyGameType::Private) return;
+    const GameManager& gm = GameManager::Instance();
+    if (!r || !r->isMasterClient() || gm.type == MyGameType::Private) return;
+    // A master change during the match must not fill seats with bots: the table is set.
+    if (gm.gameSceneStarted) return;
     log("START INVOKE");
     cancelScheduled(StartGameWithBotsTask);
     auto me = self();

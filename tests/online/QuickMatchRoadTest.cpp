@@ -57,6 +57,17 @@ TEST_F(RoadTest, TwoDevicesAtTheSameTableMeetAndStartTogether) {
     EXPECT_EQ(a.gm().botDiceValues.size(), 100u);
     EXPECT_EQ(a.gm().firstPlayerInGame, b.gm().firstPlayerInGame);
     EXPECT_TRUE(a.gm().firstPlayerInGame == 0 || a.gm().firstPlayerInGame == 1);
+
+    // The master leaves during the match: the new master arms no bot timer.
+    cap.clear();
+    {
+        auto s = a.scope();
+        a.device->require<IRealtime>().leaveRoom();
+    }
+    ASSERT_TRUE(world.runUntil([&] { return cap.contains("Im new master client"); }, 3));
+    world.advance(10.0);
+    EXPECT_FALSE(cap.contains("START INVOKE"));
+    EXPECT_FALSE(cap.contains("Close room - add bots"));
 }
 
 TEST_F(RoadTest, ALoneDeviceGetsBotsAfterTheWait) {
