@@ -155,6 +155,33 @@ TEST(Login, RegistrationGoesOnlineAndRemembersTheAccountSealed) {
         EXPECT_EQ(line.find("correct horse"), std::string::npos) << line;
         EXPECT_EQ(line.find(d.manager()->authToken), std::string::npos) << line;
     }
+
+    // The same address again elsewhere: the dialog shows the backend's own message.
+    OnlineDevice& tablet = world.addDevice("tablet");
+    auto s = tablet.scope();
+    PlayFabManager& m = *tablet.manager();
+    auto& errorText = tablet.device->engine().createObject("RegisterError").addComponent<Text>();
+    m.registerInvalidInput = errorText;
+    m.regiterEmail = field(tablet, "e", "ann@example.com");
+    m.registerPassword = field(tablet, "p", "another pw");
+    m.registerNickname = field(tablet, "n", "Ann2");
+    m.RegisterNewAccountWithID();
+    ASSERT_TRUE(world.runUntil([&] { return !errorText.text().empty(); }, 3));
+    EXPECT_NE(errorText.text(), "Invalid input specified");
+    EXPECT_TRUE(m.PlayFabId.empty());
+
+    // Password recovery answers for a known and an unknown address.
+    auto& info = tablet.device->engine().createObject("ResetInfo").addComponent<Text>();
+    m.resetPasswordInformationText = info;
+    for (auto [address, expected] : {std::pair{"ann@example.com", "Email sent to your address. Check your inbox"},
+                                     std::pair{"nobody@example.com", "Account with specified email doesn't exist"}}) {
+        info.setText("");
+        m.resetPasswordEmail = field(tablet, "r", address);
+        m.resetPassword();
+        ASSERT_TRUE(world.runUntil([&] { return !info.text().empty(); }, 3));
+        EXPECT_EQ(info.text(), expected) << address;
+        EXPECT_TRUE(info.gameObject().activeSelf());
+    }
 }
 
 TEST(Login, RememberedCredentialsWinOverTheDialogText) {
