@@ -1,0 +1,191 @@
+// The main menu: name change and its hidden coins key, signing out, the table and configuration
+// screens' fee checks and choices, and a quick match against bots started from the menu.
+#include <gtest/gtest.h>
+
+#include "MenuWorld.h"
+#include "config/StaticStrings.h"
+#include "menu/GameConfigrationController.h"
+#include "platform/Log.h"
+#include "platform/engine/Toggle.h"
+
+namespace ludo::menutest {
+namespace {
+
+const std::string kBar = "MenuScene/MenuCanvas/TopBar/";
+const std::string kName = "MenuScene/ChangeNameDialog/Panel/";
+const std::string kConfig = "MenuScene/GameConfiguration";
+const std::string kConfigPanel = "MenuScene/GameConfiguration/Panel/";
+
+TEST(MenuScene, TheHiddenCoinsKeyGrantsCoinsAndKeepsTheName) {
+    MenuWorld world;
+    Player& p = world.guestInMenu("rich");
+    const std::string name = p.gm().nameMy;
+    ASSERT_TRUE(p.press(kBar + "ChangeNameButton"));
+    p.type(kName + "NameInput", StaticStrings::addCoinsHackString);
+    ASSERT_TRUE(p.press(kName + "ConfirmNameButton"));
+    world.advance(1);
+    EXPECT_EQ(p.coins(), 5000 + 1000000);
+    EXPECT_EQ(p.text(kBar + "CoinsText"), "1005000");
+    EXPECT_EQ(p.gm().nameMy, name);
+    EXPECT_EQ(p.text(kBar + "PlayerName"), name);
+    EXPECT_FALSE(p.shown("MenuScene/ChangeNameDialog"));
+}
+
+TEST(MenuScene, RenamingShowsTheNewNameAndAnEmptyOneIsRefused) {
+    MenuWorld world;
+    Player& p = world.guestInMenu("renamer");
+    ASSERT_TRUE(p.press(kBar + "ChangeNameButton"));
+    p.type(kName + "NameInput", "");
+    ASSERT_TRUE(p.press(kName + "ConfirmNameButton"));
+    EXPECT_TRUE(p.shown(kName + "TooShort"));
+    EXPECT_TRUE(p.shown("MenuScene/ChangeNameDialog"));
+
+    p.type(kName + "NameInput", "Z");
+    ASSERT_TRUE(p.press(kName + "ConfirmNameButton"));
+    ASSERT_TRUE(world.runUntil([&] { return p.text(kBar + "PlayerName") == "Z"; }, 3));
+    world.advance(0.5);
+    EXPECT_EQ(p.gm().nameMy, "Z");
+    EXPECT_EQ(p.device->preferences().getString("GuestPlayerName"), "Z");
+    EXPECT_FALSE(p.shown("MenuScene/ChangeNameDialog"));
+    // Another device reads the new name from the record.
+    Player& q = world.guestInMenu("reader");
+    std::string read;
+    {
+        auto s = q.scope();
+        q.device->service<IBackend>()->getUserData(
+            p.gm().playfabManager->PlayFabId, [&](const UserData& d) { read = d.at("PlayerName").value; }, {});
+    }
+    ASSERT_TRUE(world.runUntil([&] { return !read.empty(); }, 2));
+    EXPECT_EQ(read, "Z");
+}
+
+TEST(MenuScene, SigningOutForgetsTheDeviceAndShowsTheLoginChoices) {
+    MenuWorld world;
+    Player& p = world.guestInMenu("leaver");
+    ASSERT_TRUE(p.press(kBar + "SignOutButton"));
+    ASSERT_TRUE(world.runUntil([&] { return p.scene() == "LoginSplash"; }, 2));
+    world.advance(0.5);
+    EXPECT_FALSE(p.device->preferences().hasKey("LoggedType"));
+    EXPECT_TRUE(p.shown("LoginScene/LoginCanvas"));
+    EXPECT_EQ(p.device->recorders().notifications->clears, 1);
+    // The guest button works again, into a new account.
+    std::string before = p.gm().playfabManager ? p.gm().playfabManager->PlayFabId : "";
+    ASSERT_TRUE(p.press("LoginScene/LoginCanvas/GuestLoginButton"));
+    ASSERT_TRUE(world.runUntil([&] { return p.scene() == "MenuScene"; }, 10));
+    EXPECT_NE(p.gm().playfabManager->PlayFabId, before);
+}
+
+TEST(TableSelection, AFeeAboveTheBalanceIsRefusedAndOneEqualToItStarts) {
+    MenuWorld world;
+    Player& p = world.guestInMenu("poor");
+    ASSERT_TRUE(p.press("MenuScene/MenuCanvas/OfflineButton"));
+    ASSERT_TRUE(p.shown("MenuScene/TablesCanvas"));
+    world.advance(0.1);
+    // Table 5 asks 10000 of a balance of 5000.
+    ASSERT_TRUE(p.press("MenuScene/TablesCanvas/Table5"));
+    EXPECT_TRUE(p.shown("MenuScene/NotEnoughCoinsDialog"));
+    EXPECT_FALSE(p.shown("MenuScene/MatchPlayers"));
+    world.advance(6);
+    EXPECT_EQ(p.scene(), "MenuScene");
+    EXPECT_FALSE(p.device->service<IRealtime>()->isInRoom());
+
+    // The configuration screen: a balance exactly equal to the fee is enough, one coin less is not.
+    ASSERT_TRUE(p.press("MenuScene/NotEnoughCoinsDialog/Panel/OkButton"));
+    ASSERT_TRUE(p.press("MenuScene/TablesCanvas/BackButton"));
+    ASSERT_TRUE(p.press("MenuScene/MenuCanvas/TwoPlayerButton"));
+    auto* config = p.find(kConfig)->getComponent<GameConfigrationController>();
+    {
+        auto s = p.scope();
+        p.gm().payoutCoins = p.coins() + 1;
+        config->startGame();
+    }
+    EXPECT_TRUE(p.shown("MenuScene/NotEnoughCoinsDialog"));
+    EXPECT_FALSE(p.shown("MenuScene/MatchPlayers"));
+    {
+        auto s = p.scope();
+        p.gm().payoutCoins = p.coins();
+        config->startGame();
+    }
+    EXPECT_TRUE(p.shown("MenuScene/MatchPlayers"));
+}
+
+TEST(TableSelection, TheFeeSelectorAndTheRuleTogglesStartOverEachTimeTheScreenOpens) {
+    MenuWorld world;
+    Player& p = world.guestInMenu("chooser");
+    ASSERT_TRUE(p.press("MenuScene/MenuCanvas/FourPlayerButton"));
+    world.advance(0.5);
+    ASSERT_TRUE(p.shown(kConfig));
+    EXPECT_EQ(p.text(kConfigPanel + "Title"), "Four Players");
+    EXPECT_EQ(p.text(kConfigPanel + "BidText"), "0");
+    auto minus = [&] { return p.find(kConfigPanel + "MinusButton")->getComponent<Button>()->interactable(); };
+    auto plus = [&] { return p.find(kConfigPanel + "PlusButton")->getComponent<Button>()->interactable(); };
+    EXPECT_FALSE(minus());
+    EXPECT_TRUE(plus());
+    auto* config = p.find(kConfig)->getComponent<GameConfigrationController>();
+    for (int i = 0; i < 7; ++i) EXPECT_TRUE(p.press(kConfigPanel + "PlusButton"));
+    EXPECT_EQ(config->currentBidIndex, 7);
+    EXPECT_FALSE(plus());
+    EXPECT_TRUE(minus());
+    EXPECT_FALSE(p.press(kConfigPanel + "PlusButton"));
+
+    struct Case {
+        const char* toggle;
+        MyGameMode mode;
+    };
+    for (Case c : {Case{"QuickToggle", MyGameMode::Quick}, Case{"MasterToggle", MyGameMode::Master},
+                   Case{"ClassicToggle", MyGameMode::Classic}}) {
+        ASSERT_TRUE(p.find(kConfigPanel + c.toggle)->getComponent<Toggle>()->press());
+        world.advance(0.1);
+        EXPECT_EQ(p.gm().mode, c.mode) << c.toggle;
+    }
+    ASSERT_TRUE(p.find(kConfigPanel + "MasterToggle")->getComponent<Toggle>()->press());
+    world.advance(0.1);
+    EXPECT_FALSE(p.find(kConfigPanel + "ClassicToggle")->getComponent<Toggle>()->isOn()) << "one rule at a time";
+
+    ASSERT_TRUE(p.press(kConfigPanel + "CloseButton"));
+    EXPECT_TRUE(p.shown(kConfig)) << "the window animates out before it goes";
+    world.advance(1);
+    EXPECT_FALSE(p.shown(kConfig));
+    EXPECT_EQ(p.gm().mode, MyGameMode::Master) << "hiding alone chooses nothing";
+    ASSERT_TRUE(p.press("MenuScene/MenuCanvas/TwoPlayerButton"));
+    world.advance(0.5);
+    EXPECT_EQ(p.gm().mode, MyGameMode::Classic);
+    EXPECT_EQ(config->currentBidIndex, 0);
+    EXPECT_TRUE(p.find(kConfigPanel + "ClassicToggle")->getComponent<Toggle>()->isOn());
+    EXPECT_FALSE(p.find(kConfigPanel + "MasterToggle")->getComponent<Toggle>()->isOn());
+    EXPECT_EQ(p.text(kConfigPanel + "Title"), "Two Players");
+    EXPECT_FALSE(p.shown(kConfigPanel + "PrivateRoomJoin"));
+}
+
+TEST(QuickMatch, FromTheMenuAgainstBotsReachesTheGameScene) {
+    MenuWorld world;
+    LogCapture log;
+    Player& p = world.guestInMenu("solo");
+    ASSERT_TRUE(p.press("MenuScene/MenuCanvas/QuickGameButton"));
+    world.advance(0.5);
+    ASSERT_TRUE(p.find(kConfigPanel + "QuickToggle")->getComponent<Toggle>()->press());
+    ASSERT_TRUE(p.press(kConfigPanel + "StartButton"));
+    EXPECT_TRUE(p.shown("MenuScene/MatchPlayers"));
+    EXPECT_TRUE(p.shown("MenuScene/MatchPlayers/BackButton"));
+    ASSERT_TRUE(world.runUntil([&] { return p.scene() == "GameScene"; }, 15));
+    EXPECT_EQ(p.gm().mode, MyGameMode::Quick);
+    EXPECT_EQ(p.gm().requiredPlayers, 2);
+    EXPECT_TRUE(log.contains("Close room - add bots"));
+    // The match runs: the game scene's controller seats the local player and a bot.
+    world.advance(5);
+    EXPECT_EQ(p.scene(), "GameScene");
+}
+
+TEST(Menu, LoadingTheMenuAgainKeepsOneDialogObject) {
+    MenuWorld world;
+    Player& p = world.guestInMenu("twice");
+    {
+        auto s = p.scope();
+        p.device->engine().loadScene("MenuScene");
+    }
+    world.advance(0.5);
+    EXPECT_EQ(p.device->engine().findAll("DialogGUI", true).size(), 1u);
+}
+
+}  // namespace
+}  // namespace ludo::menutest
