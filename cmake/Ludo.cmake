@@ -13,7 +13,8 @@ function(ludo_library name dir)
   endif()
 endfunction()
 
-# One test executable per folder under tests/, registered with CTest test by test.
+# One test executable per folder under tests/, registered with CTest test by test. A variable
+# <name>_ENV adds environment entries for that executable's tests.
 function(ludo_tests name dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT srcs)
@@ -24,7 +25,7 @@ function(ludo_tests name dir)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-                       PROPERTIES ENVIRONMENT "LUDO_BUILD_DIR=${PROJECT_BINARY_DIR}")
+                       PROPERTIES ENVIRONMENT "LUDO_BUILD_DIR=${PROJECT_BINARY_DIR};${${name}_ENV}")
 endfunction()
 
 # One executable per folder under app/ or bench/.
