@@ -77,6 +77,9 @@ Window::Window(Device& device, WindowOptions options) : p_(std::make_unique<Part
     }
     if (!p.renderer) {
         p.options.vsync = false;
+        // Software drawing straight into the window's own buffer: otherwise SDL would present
+        // it through a GL texture, which loads the GL driver this path is meant to avoid.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         p.renderer.reset(SDL_CreateRenderer(p.window.get(), -1, SDL_RENDERER_SOFTWARE));
     }
     if (!p.renderer) {
