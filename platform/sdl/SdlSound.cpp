@@ -25,6 +25,7 @@ SdlSound::SdlSound(bool wanted) {
         return;
     }
     open_ = true;
+    Mix_MasterVolume(MIX_MAX_VOLUME);  // the mixer keeps it across openings; start from ours
     Mix_AllocateChannels(kMixChannels);
     owner_.assign(kMixChannels, 0);
 }
@@ -55,9 +56,17 @@ int SdlSound::play(const std::string& clip, float volume, bool loop) {
     if (!c) return id;
     const int channel = Mix_PlayChannel(-1, c, loop ? -1 : 0);
     if (channel < 0 || channel >= static_cast<int>(owner_.size())) return id;
-    Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
+    const float own = master_ > 0 ? volume / master_ : 0;
+    Mix_Volume(channel, static_cast<int>(std::lround(std::clamp(own, 0.0f, 1.0f) * MIX_MAX_VOLUME)));
     owner_[static_cast<std::size_t>(channel)] = id;
     return id;
+}
+
+void SdlSound::setMasterVolume(float volume) {
+    volume = std::clamp(volume, 0.0f, 1.0f);
+    if (volume == master_) return;
+    master_ = volume;
+    if (open_) Mix_MasterVolume(static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)));
 }
 
 void SdlSound::stop(int id) {

@@ -21,6 +21,9 @@ public:
     SdlSound& operator=(const SdlSound&) = delete;
 
     bool audible() const { return open_; }
+    // The engine's master volume, followed by sounds already playing (a looping one too).
+    // Sources pass their volume with the master volume applied; the mixer applies it instead.
+    void setMasterVolume(float volume);
     int play(const std::string& clip, float volume, bool loop) override;
     void stop(int channel) override;
 
@@ -38,6 +41,7 @@ private:
     std::map<std::string, Clip> clips_;
     std::vector<int> owner_;  // our channel id playing on each mixer channel
     int next_ = 1;
+    float master_ = 1;
 };
 
 }  // namespace ludo::sdl

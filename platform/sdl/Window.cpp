@@ -39,6 +39,7 @@ struct Window::Parts {
     Uint64 lastStep = 0;
     std::function<void(bool)> pauseListener;
     std::vector<std::function<void()>> uninstall;
+    SdlSound* sound = nullptr;  // owned by the device while installed
 
     template <class I, class S>
     void install(std::unique_ptr<S> service) {
@@ -109,7 +110,9 @@ Window::Window(Device& device, WindowOptions options) : p_(std::make_unique<Part
     });
 
     if (p.options.installServices) {
-        p.install<ISoundOutput>(std::make_unique<SdlSound>(p.options.sound));
+        auto sound = std::make_unique<SdlSound>(p.options.sound);
+        p.sound = sound.get();
+        p.install<ISoundOutput>(std::move(sound));
         p.install<IClipboard>(std::make_unique<SdlClipboard>());
         p.install<IScreenCapture>(std::make_unique<WindowCapture>(*this));
         p.install<IAddressOpener>(std::make_unique<BrowserOpener>(p.options.launchBrowser));
@@ -262,6 +265,7 @@ bool Window::step(float seconds) {
     while (SDL_PollEvent(&e)) handle(e);
     if (p.quit) return false;
     p.device.frame(seconds);
+    if (p.sound && p.device.service<ISoundOutput>() == p.sound) p.sound->setMasterVolume(p.device.engine().masterVolume());
     if (p.quit) return false;
     draw();
     return !p.quit;

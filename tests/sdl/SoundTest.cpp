@@ -30,6 +30,21 @@ TEST(SdlSound, StoppingAnIdStopsOnlyItsOwnSound) {
     EXPECT_EQ(Mix_Playing(-1), 0);
 }
 
+TEST(SdlSound, MasterVolumeIsAppliedOnceAndFollowsPlayingSounds) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    SdlSound sound;
+    if (!sound.audible()) GTEST_SKIP() << "no audio driver at all";
+    sound.setMasterVolume(0.5f);
+    sound.play("background_loop", 0.5f * 0.5f, true);  // a source at 0.5 under master 0.5
+    EXPECT_EQ(Mix_Volume(0, -1), MIX_MAX_VOLUME / 2);
+    EXPECT_EQ(Mix_MasterVolume(-1), MIX_MAX_VOLUME / 2);
+    sound.setMasterVolume(0);
+    EXPECT_EQ(Mix_MasterVolume(-1), 0) << "muting reaches the loop already playing";
+    sound.setMasterVolume(1);
+    EXPECT_EQ(Mix_MasterVolume(-1), MIX_MAX_VOLUME);
+    EXPECT_EQ(Mix_Volume(0, -1), MIX_MAX_VOLUME / 2);
+}
+
 TEST(SdlSound, WithoutAudioItStaysSilentAndHandsOutIds) {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     SdlSound sound;
