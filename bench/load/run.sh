@@ -6,6 +6,9 @@
 #
 #   ./run.sh N [P_ms=250] [D_s=20]
 #   env: PORT=7790 THREADS=2 LUDO_SERVER=path/to/ludo-server WORKERS JOIN_RATE ... (see load.js)
+#   DATA_ROOT=/tmp: where the server's fresh data directory goes. Every login commits to the
+#   store with fsync, so on a shared, busy disk the join times measure the disk; DATA_ROOT=/dev/shm
+#   takes the disk out (say so when quoting such figures).
 #
 # Only 127.0.0.1 is used. Every wait below is bounded.
 set -u
@@ -25,7 +28,7 @@ ulimit -Hn 65536 2>/dev/null || true
 ulimit -n "$(ulimit -Hn)" 2>/dev/null || true
 NOFILE=$(ulimit -n)
 
-TMP=$(mktemp -d /tmp/ludo-bench.XXXXXX)
+TMP=$(mktemp -d "${DATA_ROOT:-/tmp}/ludo-bench.XXXXXX")
 SPID=""
 LPID=""
 cleanup() {
@@ -102,11 +105,11 @@ fi
 jq -c -n \
   --argjson r "$RESULT" --argjson cpu "$CPU_JSON" \
   --arg hwm "${HWM:-}" --arg idle "${RSS_IDLE:-}" --arg rsend "${RSS_SEND:-}" --arg rend "${RSS_END:-}" \
-  --argjson lrc "$LRC" --argjson alive "$SERVER_ALIVE" --arg threads "$THREADS" \
+  --argjson lrc "$LRC" --argjson alive "$SERVER_ALIVE" --arg threads "$THREADS" --arg droot "${DATA_ROOT:-/tmp}" \
   --arg nproc "$(nproc)" --arg load "$(cut -d' ' -f1-3 /proc/loadavg)" \
   --arg node "$(node -v)" --argjson nofile "$NOFILE" --arg fds "${FDS_SEND:-}" \
   '$r + $cpu + {
-     server: "ludo-server", server_threads: ($threads|tonumber),
+     server: "ludo-server", server_threads: ($threads|tonumber), data_root: $droot,
      server_peak_rss_mb: (if $hwm == "" then null else (($hwm|tonumber)/1024*10|round/10) end),
      server_rss_idle_mb: (if $idle == "" then null else (($idle|tonumber)/1024*10|round/10) end),
      server_rss_at_send_start_mb: (if $rsend == "" then null else (($rsend|tonumber)/1024*10|round/10) end),
