@@ -2,7 +2,6 @@
 #include "app/sim/SimMatch.h"
 
 #include <nlohmann/json.hpp>
-#include <cstdlib>
 #include <random>
 
 #include "app/sim/SimWorld.h"
@@ -198,7 +197,7 @@ std::string toJsonLine(const MatchResult& r) {
     j["consistent"] = r.consistent;
     if (!r.finished) j["finished"] = false;
     if (r.stalled) j["stalled"] = true;
-    if (r.stalled && std::getenv("LUDO_SIM_DEBUG")) j["board"] = r.debugBoard;
+    if (r.stalled) j["board"] = r.debugBoard;
     if (!r.left.empty()) j["left"] = r.left;
     return j.dump();
 }

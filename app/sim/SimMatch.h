@@ -42,7 +42,7 @@ struct MatchResult {
     bool consistent = false;
     bool finished = false;
     bool stalled = false;
-    std::string debugBoard;
+    std::string debugBoard;  // the final board, shown for a stalled match
     std::string left;  // the id of the person who left, if one did
 };
 

@@ -69,7 +69,9 @@ bool SimWorld::connect() {
         headless::HeadlessOptions ho;
         ho.name = "sim-" + std::to_string(rank);
         ho.seed = config_.seed * 1000003u + static_cast<std::uint64_t>(rank) * 7919u + 1;
-        ho.step = config_.step;
+        // Devices run different frame steps: agreement must never rest on frame timing.
+        static constexpr float kStepFactor[4] = {1.0f, 0.73f, 1.29f, 0.51f};
+        ho.step = config_.step * kStepFactor[rank % 4];
         h.device = std::make_unique<headless::HeadlessDevice>(ho);
         inproc::ClientOptions co;
         co.latency = config_.latency;
@@ -77,7 +79,7 @@ bool SimWorld::connect() {
         co.seed = config_.seed * 6364136223846793005ull + static_cast<std::uint64_t>(rank) + 1;
         inproc::install(*h.device, services_, co);
         h.realtime = h.device->service<IRealtime>();
-        clock.add(*h.device, config_.step);
+        clock.add(*h.device, ho.step);
         humans.push_back(std::move(h));
     }
 
@@ -167,13 +169,19 @@ bool SimWorld::startMatch() {
 
 GameGUIController* SimWorld::gui(int i) const {
     if (i < 0 || i >= static_cast<int>(humans.size()) || humans[i].left) return nullptr;
-    return findGameGUIController(humans[i].device->engine());
+    const auto& h = humans[i];
+    if (!h.gui) h.gui = Handle<GameGUIController>(findGameGUIController(h.device->engine()));
+    return h.gui.get();
 }
 
 LudoGameController* SimWorld::rules(int i) const {
     if (i < 0 || i >= static_cast<int>(humans.size()) || humans[i].left) return nullptr;
-    auto* o = humans[i].device->engine().find(kRulesObject);
-    return o ? o->getComponent<LudoGameController>() : nullptr;
+    const auto& h = humans[i];
+    if (!h.rules) {
+        auto* o = h.device->engine().find(kRulesObject);
+        h.rules = Handle<LudoGameController>(o ? o->getComponent<LudoGameController>() : nullptr);
+    }
+    return h.rules.get();
 }
 
 BoardSnapshot SimWorld::board(int i) const {

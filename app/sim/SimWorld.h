@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "config/MyGameType.h"
+#include "platform/engine/Handle.h"
 #include "match/RoomProperties.h"
 #include "platform/headless/HeadlessDevice.h"
 #include "platform/headless/VirtualClock.h"
@@ -33,7 +34,7 @@ struct WorldConfig {
     int humans = 2;
     double latency = 0.05;
     double jitter = 0.02;
-    float step = 0.1f;
+    float step = 0.1f;  // the first device's frame step; the others run steps near it
     std::uint64_t seed = 1;
     int firstPlayer = 0;
     room::BotSchedule schedule;
@@ -47,6 +48,9 @@ struct SimHuman {
     std::unique_ptr<headless::HeadlessDevice> device;
     IRealtime* realtime = nullptr;
     bool left = false;
+    // Found once the game scene runs; read as empty when the scene is gone.
+    mutable Handle<GameGUIController> gui;
+    mutable Handle<LudoGameController> rules;
 };
 
 class SimWorld {

@@ -31,8 +31,9 @@ MatchWorld::MatchWorld(MatchSpec s) : services(servicesOptions(clock)), spec(std
     for (const auto& label : spec.humans) {
         SeatedDevice d;
         d.label = label;
+        const float step = n < static_cast<int>(spec.steps.size()) ? spec.steps[n] : spec.step;
         d.device = std::make_unique<headless::HeadlessDevice>(
-            headless::HeadlessOptions{label, spec.seed * 31u + static_cast<std::uint32_t>(n), spec.step, {}});
+            headless::HeadlessOptions{label, spec.seed * 31u + static_cast<std::uint32_t>(n), step, {}});
         inproc::ClientOptions co;
         co.latency = spec.latency;
         co.jitter = spec.jitter;
@@ -40,7 +41,7 @@ MatchWorld::MatchWorld(MatchSpec s) : services(servicesOptions(clock)), spec(std
         inproc::install(*d.device, services, co);
         d.realtime = d.device->service<IRealtime>();
         d.choice.seed(spec.seed + static_cast<std::uint32_t>(n));
-        clock.add(*d.device, spec.step);
+        clock.add(*d.device, step);
         devices.push_back(std::move(d));
         ++n;
     }

@@ -30,6 +30,8 @@ struct MatchSpec {
     int bots = 0;
     std::uint32_t seed = 7;
     float step = 0.1f;
+    // Per device frame steps, when they should differ (device i takes steps[i]).
+    std::vector<float> steps;
     double latency = 0.05;
     double jitter = 0.02;
     // Runs on each device after the shared state is seeded, before the scene loads.

@@ -67,3 +67,18 @@ TEST(WholeMatch, ThreePlayersOfAPrivateRoomAgreeOnEveryBoard) {
     EXPECT_EQ(w.gui(0)->secondPrizeText->text(), "100");
     expectConsistentFinish(w);
 }
+
+TEST(WholeMatch, DevicesWithDifferentFrameStepsStillAgree) {
+    MatchSpec spec;
+    spec.type = MyGameType::FourPlayer;
+    spec.requiredPlayers = 4;
+    spec.humans = {"fast", "slow", "odd"};
+    spec.bots = 1;
+    spec.mode = MyGameMode::Master;
+    spec.steps = {0.02f, 0.25f, 0.07f};
+    spec.latency = 0.08;
+    spec.jitter = 0.15;
+    MatchWorld w(spec);
+    w.start();
+    expectConsistentFinish(w);
+}
