@@ -143,8 +143,7 @@ void drawAvatar(PictureCanvas& c, Rgba colour) {
     c.fillCircle(w / 2, w / 2, w / 2, colour);
     c.fillCircle(w / 2, w * 0.4f, w * 0.17f, Rgba{255, 255, 255, 230});
     c.fillEllipse(w / 2, w * 0.86f, w * 0.3f, w * 0.22f, Rgba{255, 255, 255, 230});
-    // Keep the shoulders inside the circle.
-    c.fillRing(w / 2, w / 2, w / 2 + 2, w / 2 - 1, Rgba{0, 0, 0, 0});
+    c.maskCircle(w / 2, w / 2, w / 2);  // the shoulders end at the circle's edge
 }
 
 void drawSmiley(PictureCanvas& c, int index) {

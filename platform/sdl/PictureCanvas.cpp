@@ -118,6 +118,15 @@ void PictureCanvas::line(Point a, Point b, float t, Rgba c) {
     fillPolygon({{a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}}, c);
 }
 
+void PictureCanvas::maskCircle(float cx, float cy, float r) {
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x) {
+            const float keep = edge(std::hypot(x + 0.5f - cx, y + 0.5f - cy) - r);
+            std::uint8_t& a = rgba_[(static_cast<std::size_t>(y) * width_ + x) * 4 + 3];
+            a = static_cast<std::uint8_t>(std::lround(a * keep));
+        }
+}
+
 Picture PictureCanvas::take() && {
     Picture p;
     p.width = width_;

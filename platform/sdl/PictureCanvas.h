@@ -37,6 +37,8 @@ public:
     void fillEllipse(float cx, float cy, float rx, float ry, Rgba c);
     void fillPolygon(const std::vector<Point>& points, Rgba c);
     void line(Point from, Point to, float thickness, Rgba c);
+    // Keeps only what lies inside the circle (anti-aliased edge): round avatars and badges.
+    void maskCircle(float cx, float cy, float r);
 
     Picture take() &&;
     const std::vector<std::uint8_t>& rgba() const { return rgba_; }
