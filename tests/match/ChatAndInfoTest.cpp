@@ -22,9 +22,9 @@ using namespace ludo::test;
 namespace {
 
 struct Chat : ::testing::Test {
-    MatchWorld w{spec()};
-    static MatchSpec spec() {
-        MatchSpec s;
+    MatchWorld w{plan()};
+    static MatchPlan plan() {
+        MatchPlan s;
         s.customize = [](GameManager& gm, int device) {
             // The first device owns emoji pack 1.
             gm.myPlayerData = recordWith(1000, 0, 8, 2, 1, device == 0 ? "'0'" : "", "");
@@ -168,10 +168,10 @@ TEST_F(Chat, FriendRequestsForOthersOrSwitchedOffShowNothing) {
 }
 
 TEST(ChatWithBots, AddingABotShowsTheConfirmationWithoutAsking) {
-    MatchSpec spec;
-    spec.humans = {"h"};
-    spec.bots = 1;
-    MatchWorld w(spec);
+    MatchPlan plan;
+    plan.humans = {"h"};
+    plan.bots = 1;
+    MatchWorld w(plan);
     for (auto& d : w.devices) d.autoPlay = false;
     w.start();
     w.clearLog();

@@ -15,9 +15,9 @@ using namespace ludo::test;
 
 namespace {
 
-MatchSpec records(MatchSpec spec) {
-    spec.customize = [](GameManager& gm, int) { gm.myPlayerData = recordWith(1000, 500, 10, 3, 4); };
-    return spec;
+MatchPlan records(MatchPlan plan) {
+    plan.customize = [](GameManager& gm, int) { gm.myPlayerData = recordWith(1000, 500, 10, 3, 4); };
+    return plan;
 }
 
 void setIdle(MatchWorld& w) {
@@ -39,12 +39,12 @@ void finishLocally(MatchWorld& w, int device) {
 }  // namespace
 
 TEST(Departures, TheCurrentPlayerLeavingPassesTheTurnOnEveryDevice) {
-    MatchSpec spec;
-    spec.type = MyGameType::FourPlayer;
-    spec.requiredPlayers = 4;
-    spec.humans = {"a", "b", "c", "d"};
-    spec.firstPlayer = 1;
-    MatchWorld w(spec);
+    MatchPlan plan;
+    plan.type = MyGameType::FourPlayer;
+    plan.requiredPlayers = 4;
+    plan.humans = {"a", "b", "c", "d"};
+    plan.firstPlayer = 1;
+    MatchWorld w(plan);
     setIdle(w);
     w.start();
     ASSERT_TRUE(w.runUntil([&] { return allReady(w); }, 3));
@@ -71,7 +71,7 @@ TEST(Departures, TheCurrentPlayerLeavingPassesTheTurnOnEveryDevice) {
 }
 
 TEST(Departures, TheLastOpponentLeavingWinsTheMatchForTheOneWhoStayed) {
-    MatchWorld w(records(MatchSpec{}));
+    MatchWorld w(records(MatchPlan{}));
     setIdle(w);
     w.start();
     ASSERT_TRUE(w.runUntil([&] { return allReady(w); }, 3));
@@ -86,7 +86,7 @@ TEST(Departures, TheLastOpponentLeavingWinsTheMatchForTheOneWhoStayed) {
 }
 
 TEST(Finish, TwoHumansFinishInTurnOnBothDevices) {
-    MatchWorld w(records(MatchSpec{}));
+    MatchWorld w(records(MatchPlan{}));
     setIdle(w);
     w.start();
     ASSERT_TRUE(w.runUntil([&] { return allReady(w); }, 3));
@@ -115,10 +115,10 @@ TEST(Finish, TwoHumansFinishInTurnOnBothDevices) {
 }
 
 TEST(Finish, AHumanAheadOfTheLastBotEndsTheMatchAtOnce) {
-    MatchSpec spec = records(MatchSpec{});
-    spec.humans = {"h"};
-    spec.bots = 1;
-    MatchWorld w(spec);
+    MatchPlan plan = records(MatchPlan{});
+    plan.humans = {"h"};
+    plan.bots = 1;
+    MatchWorld w(plan);
     setIdle(w);
     w.start();
     ASSERT_TRUE(w.runUntil([&] { return allReady(w); }, 3));
@@ -128,11 +128,11 @@ TEST(Finish, AHumanAheadOfTheLastBotEndsTheMatchAtOnce) {
 }
 
 TEST(Finish, FourPlayersPayTheFirstTwoPlacesOnlyAndShowTheTipWhileOthersPlay) {
-    MatchSpec spec = records(MatchSpec{});
-    spec.type = MyGameType::FourPlayer;
-    spec.requiredPlayers = 4;
-    spec.humans = {"a", "b", "c", "d"};
-    MatchWorld w(spec);
+    MatchPlan plan = records(MatchPlan{});
+    plan.type = MyGameType::FourPlayer;
+    plan.requiredPlayers = 4;
+    plan.humans = {"a", "b", "c", "d"};
+    MatchWorld w(plan);
     setIdle(w);
     w.start();
     ASSERT_TRUE(w.runUntil([&] { return allReady(w); }, 3));
@@ -163,9 +163,9 @@ TEST(Finish, FourPlayersPayTheFirstTwoPlacesOnlyAndShowTheTipWhileOthersPlay) {
 }
 
 TEST(Finish, APrivateWinPaysButCountsNoWin) {
-    MatchSpec spec = records(MatchSpec{});
-    spec.type = MyGameType::Private;
-    MatchWorld w(spec);
+    MatchPlan plan = records(MatchPlan{});
+    plan.type = MyGameType::Private;
+    MatchWorld w(plan);
     setIdle(w);
     w.start();
     ASSERT_TRUE(w.runUntil([&] { return allReady(w); }, 3));
@@ -178,12 +178,12 @@ TEST(Finish, APrivateWinPaysButCountsNoWin) {
 }
 
 TEST(Finish, LeavingAfterFinishingShowsTheWindowFirstThenReturnsToTheMenu) {
-    MatchSpec spec;
-    spec.type = MyGameType::FourPlayer;
-    spec.requiredPlayers = 4;
-    spec.humans = {"a"};
-    spec.bots = 3;
-    MatchWorld w(spec);
+    MatchPlan plan;
+    plan.type = MyGameType::FourPlayer;
+    plan.requiredPlayers = 4;
+    plan.humans = {"a"};
+    plan.bots = 3;
+    MatchWorld w(plan);
     setIdle(w);
     w.start();
     ASSERT_TRUE(w.runUntil([&] { return allReady(w); }, 3));
@@ -207,10 +207,10 @@ TEST(Finish, LeavingAfterFinishingShowsTheWindowFirstThenReturnsToTheMenu) {
 }
 
 TEST(Finish, SharingSendsTheScreenshotWithTheStoreLink) {
-    MatchSpec spec;
-    spec.humans = {"h"};
-    spec.bots = 1;
-    MatchWorld w(spec);
+    MatchPlan plan;
+    plan.humans = {"h"};
+    plan.bots = 1;
+    MatchWorld w(plan);
     setIdle(w);
     w.start();
     Device::Scope s(*w.devices[0].device);

@@ -14,13 +14,13 @@ using namespace ludo::test;
 
 namespace {
 
-MatchSpec fourHumans() {
-    MatchSpec spec;
-    spec.type = MyGameType::FourPlayer;
-    spec.requiredPlayers = 4;
-    spec.humans = {"d0", "d1", "d2", "d3"};
-    spec.mode = MyGameMode::Master;
-    return spec;
+MatchPlan fourHumans() {
+    MatchPlan plan;
+    plan.type = MyGameType::FourPlayer;
+    plan.requiredPlayers = 4;
+    plan.humans = {"d0", "d1", "d2", "d3"};
+    plan.mode = MyGameMode::Master;
+    return plan;
 }
 
 }  // namespace
@@ -54,9 +54,9 @@ TEST(MatchSetup, FourPlayersAreSeatedRoundTheBoardFromTheLocalPlayer) {
 }
 
 TEST(MatchSetup, TwoPlayerTableShowsOnePrizeAndChargesTheFee) {
-    MatchSpec spec;
-    spec.customize = [](GameManager& gm, int) { gm.myPlayerData = recordWith(1000, 0, 4, 0, 0); };
-    MatchWorld w(spec);
+    MatchPlan plan;
+    plan.customize = [](GameManager& gm, int) { gm.myPlayerData = recordWith(1000, 0, 4, 0, 0); };
+    MatchWorld w(plan);
     w.start();
     auto* g = w.gui(0);
     EXPECT_EQ(g->firstPrizeText->text(), "200");
@@ -71,13 +71,13 @@ TEST(MatchSetup, TwoPlayerTableShowsOnePrizeAndChargesTheFee) {
 }
 
 TEST(MatchSetup, BotsAreReadyAtOnceAndTheStartWaitsForTheHumans) {
-    MatchSpec spec;
-    spec.type = MyGameType::FourPlayer;
-    spec.requiredPlayers = 4;
-    spec.humans = {"early", "late"};
-    spec.bots = 2;
-    spec.lateDevices = {1};
-    MatchWorld w(spec);
+    MatchPlan plan;
+    plan.type = MyGameType::FourPlayer;
+    plan.requiredPlayers = 4;
+    plan.humans = {"early", "late"};
+    plan.bots = 2;
+    plan.lateDevices = {1};
+    MatchWorld w(plan);
     w.start();
     w.run(3);
     auto* g = w.gui(0);
@@ -90,11 +90,11 @@ TEST(MatchSetup, BotsAreReadyAtOnceAndTheStartWaitsForTheHumans) {
 }
 
 TEST(MatchSetup, AnOpponentAlreadyGoneEndsATwoPlayerMatchAtOnce) {
-    MatchSpec spec;
-    spec.humans = {"stays", "gone"};
-    spec.lateDevices = {1};
-    spec.customize = [](GameManager& gm, int) { gm.myPlayerData = recordWith(1000, 50, 0, 2, 0); };
-    MatchWorld w(spec);
+    MatchPlan plan;
+    plan.humans = {"stays", "gone"};
+    plan.lateDevices = {1};
+    plan.customize = [](GameManager& gm, int) { gm.myPlayerData = recordWith(1000, 50, 0, 2, 0); };
+    MatchWorld w(plan);
     w.leave(1);
     w.run(1);
     w.start();
@@ -111,11 +111,11 @@ TEST(MatchSetup, AnOpponentAlreadyGoneEndsATwoPlayerMatchAtOnce) {
 }
 
 TEST(MatchSetup, OfflineMatchEndsAtOnceWithTheLocalPlayerFirst) {
-    MatchSpec spec;
-    spec.humans = {"solo"};
-    spec.requiredPlayers = 2;
-    spec.customize = [](GameManager& gm, int) { gm.offlineMode = true; };
-    MatchWorld w(spec);
+    MatchPlan plan;
+    plan.humans = {"solo"};
+    plan.requiredPlayers = 2;
+    plan.customize = [](GameManager& gm, int) { gm.offlineMode = true; };
+    MatchWorld w(plan);
     w.leave(0);  // offline: no room at all
     w.run(0.5);
     w.start();

@@ -26,21 +26,21 @@ inproc::ServicesOptions servicesOptions(headless::VirtualClock& clock) {
 
 }  // namespace
 
-MatchWorld::MatchWorld(MatchSpec s) : services(servicesOptions(clock)), spec(std::move(s)) {
+MatchWorld::MatchWorld(MatchPlan s) : services(servicesOptions(clock)), plan(std::move(s)) {
     int n = 0;
-    for (const auto& label : spec.humans) {
+    for (const auto& label : plan.humans) {
         SeatedDevice d;
         d.label = label;
-        const float step = n < static_cast<int>(spec.steps.size()) ? spec.steps[n] : spec.step;
+        const float step = n < static_cast<int>(plan.steps.size()) ? plan.steps[n] : plan.step;
         d.device = std::make_unique<headless::HeadlessDevice>(
-            headless::HeadlessOptions{label, spec.seed * 31u + static_cast<std::uint32_t>(n), step, {}});
+            headless::HeadlessOptions{label, plan.seed * 31u + static_cast<std::uint32_t>(n), step, {}});
         inproc::ClientOptions co;
-        co.latency = spec.latency;
-        co.jitter = spec.jitter;
-        co.seed = spec.seed * 7u + static_cast<std::uint64_t>(n);
+        co.latency = plan.latency;
+        co.jitter = plan.jitter;
+        co.seed = plan.seed * 7u + static_cast<std::uint64_t>(n);
         inproc::install(*d.device, services, co);
         d.realtime = d.device->service<IRealtime>();
-        d.choice.seed(spec.seed + static_cast<std::uint32_t>(n));
+        d.choice.seed(plan.seed + static_cast<std::uint32_t>(n));
         clock.add(*d.device, step);
         devices.push_back(std::move(d));
         ++n;
@@ -70,9 +70,9 @@ void MatchWorld::connect() {
     RoomOptions options;
     options.maxPlayers = static_cast<int>(devices.size());
     options.isVisible = false;
-    devices[0].realtime->createRoom("match-" + std::to_string(spec.seed), options);
+    devices[0].realtime->createRoom("match-" + std::to_string(plan.seed), options);
     clock.runUntil([&] { return devices[0].realtime->isInRoom(); }, 30);
-    for (std::size_t i = 1; i < devices.size(); ++i) devices[i].realtime->joinRoom("match-" + std::to_string(spec.seed));
+    for (std::size_t i = 1; i < devices.size(); ++i) devices[i].realtime->joinRoom("match-" + std::to_string(plan.seed));
     clock.runUntil([&] {
         for (auto& d : devices)
             if (!d.realtime->isInRoom() || d.realtime->currentRoom()->playerCount() != static_cast<int>(devices.size()))
@@ -102,11 +102,11 @@ void MatchWorld::seed(SeatedDevice& d) {
     Device::Scope scope(*d.device);
     registerGameScene(d.device->engine());
     auto& gm = GameManager::Instance();
-    gm.mode = spec.mode;
-    gm.type = spec.type;
-    gm.requiredPlayers = spec.requiredPlayers;
-    gm.payoutCoins = spec.fee;
-    gm.firstPlayerInGame = spec.firstPlayer;
+    gm.mode = plan.mode;
+    gm.type = plan.type;
+    gm.requiredPlayers = plan.requiredPlayers;
+    gm.payoutCoins = plan.fee;
+    gm.firstPlayerInGame = plan.firstPlayer;
     gm.nameMy = "Name " + d.label;
     gm.avatarMy = "avatar_1";
     gm.opponentsIDs = GameManager::emptySlots();
@@ -119,12 +119,12 @@ void MatchWorld::seed(SeatedDevice& d) {
         gm.opponentsNames[slot] = "Name " + other.label;
         ++slot;
     }
-    for (int b = 0; b < spec.bots; ++b, ++slot) {
+    for (int b = 0; b < plan.bots; ++b, ++slot) {
         gm.opponentsIDs[slot] = "_BOT" + std::to_string(slot);
         gm.opponentsNames[slot] = "Bot " + std::to_string(slot);
     }
     // The bot schedule every device of the room shares.
-    std::mt19937 rng(spec.seed);
+    std::mt19937 rng(plan.seed);
     gm.botDiceValues.clear();
     gm.botDelays.clear();
     for (int i = 0; i < 100; ++i) {
@@ -132,7 +132,7 @@ void MatchWorld::seed(SeatedDevice& d) {
         gm.botDelays.push_back(std::uniform_real_distribution<float>(2.0f, 2.5f)(rng));
     }
     d.device->engine().registerScene("MenuScene", [](Engine&) {});
-    if (spec.customize) spec.customize(gm, static_cast<int>(&d - devices.data()));
+    if (plan.customize) plan.customize(gm, static_cast<int>(&d - devices.data()));
     // Stands in for the online manager, which counts ready players for the whole process.
     d.realtime->addEventHandler([dev = d.device.get()](const RealtimeEvent& e) {
         if (e.code == code(EnumPhoton::ReadyToPlay)) {
@@ -161,10 +161,10 @@ void MatchWorld::loadScene(int i) { devices[i].device->engine().loadScene(kGameS
 
 void MatchWorld::start() {
     for (int i = 0; i < static_cast<int>(devices.size()); ++i)
-        if (std::find(spec.lateDevices.begin(), spec.lateDevices.end(), i) == spec.lateDevices.end()) loadScene(i);
+        if (std::find(plan.lateDevices.begin(), plan.lateDevices.end(), i) == plan.lateDevices.end()) loadScene(i);
     runUntil([this] {
         for (int i = 0; i < static_cast<int>(devices.size()); ++i) {
-            if (std::find(spec.lateDevices.begin(), spec.lateDevices.end(), i) != spec.lateDevices.end()) continue;
+            if (std::find(plan.lateDevices.begin(), plan.lateDevices.end(), i) != plan.lateDevices.end()) continue;
             if (!gui(i) || !gui(i)->started()) return false;
         }
         return true;

@@ -20,7 +20,7 @@
 
 namespace ludo::test {
 
-struct MatchSpec {
+struct MatchPlan {
     MyGameMode mode = MyGameMode::Classic;
     MyGameType type = MyGameType::TwoPlayer;
     int requiredPlayers = 2;
@@ -58,7 +58,7 @@ struct SeatedDevice {
 
 class MatchWorld {
 public:
-    explicit MatchWorld(MatchSpec spec);
+    explicit MatchWorld(MatchPlan plan);
     ~MatchWorld();
 
     // Loads the game scene on every device and runs until every device has started its match.
@@ -91,7 +91,7 @@ public:
     headless::VirtualClock clock;
     inproc::Services services;
     std::vector<SeatedDevice> devices;
-    MatchSpec spec;
+    MatchPlan plan;
 
 private:
     LogCapture log_;

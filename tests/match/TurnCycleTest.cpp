@@ -17,10 +17,10 @@ using namespace ludo::test;
 
 namespace {
 
-MatchSpec idleTwo() {
-    MatchSpec spec;
-    spec.step = 0.05f;
-    return spec;
+MatchPlan idleTwo() {
+    MatchPlan plan;
+    plan.step = 0.05f;
+    return plan;
 }
 
 void setIdle(MatchWorld& w) {
@@ -53,12 +53,12 @@ TEST(TurnCycle, EndingATurnPassesItOnEveryDevice) {
 }
 
 TEST(TurnCycle, TurnEventsThatFailAGuardChangeNothing) {
-    MatchSpec spec = idleTwo();
-    spec.type = MyGameType::FourPlayer;
-    spec.requiredPlayers = 4;
-    spec.humans = {"a", "b", "c"};
-    spec.bots = 1;
-    MatchWorld w(spec);
+    MatchPlan plan = idleTwo();
+    plan.type = MyGameType::FourPlayer;
+    plan.requiredPlayers = 4;
+    plan.humans = {"a", "b", "c"};
+    plan.bots = 1;
+    MatchWorld w(plan);
     setIdle(w);
     w.start();
     ASSERT_TRUE(w.runUntil([&] { return w.gui(0)->AllPlayersReady && w.gui(1)->AllPlayersReady && w.gui(2)->AllPlayersReady; }, 3));
@@ -92,12 +92,12 @@ TEST(TurnCycle, TurnEventsThatFailAGuardChangeNothing) {
 }
 
 TEST(TurnCycle, TheOrderSkipsPlayersWhoNoLongerPlay) {
-    MatchSpec spec = idleTwo();
-    spec.type = MyGameType::FourPlayer;
-    spec.requiredPlayers = 4;
-    spec.humans = {"a"};
-    spec.bots = 3;
-    MatchWorld w(spec);
+    MatchPlan plan = idleTwo();
+    plan.type = MyGameType::FourPlayer;
+    plan.requiredPlayers = 4;
+    plan.humans = {"a"};
+    plan.bots = 3;
+    MatchWorld w(plan);
     setIdle(w);
     w.start();
     auto* g = w.gui(0);
@@ -111,9 +111,9 @@ TEST(TurnCycle, TheOrderSkipsPlayersWhoNoLongerPlay) {
 }
 
 TEST(TurnCycle, TheTimerPlaysAnIdleLocalTurnAndWarnsOncePerSeat) {
-    MatchSpec spec = idleTwo();
-    spec.mode = MyGameMode::Classic;
-    MatchWorld w(spec);
+    MatchPlan plan = idleTwo();
+    plan.mode = MyGameMode::Classic;
+    MatchWorld w(plan);
     setIdle(w);
     w.start();
     ASSERT_TRUE(w.runUntil([&] { return w.gui(0)->AllPlayersReady && w.gui(1)->AllPlayersReady; }, 3));

@@ -25,9 +25,9 @@ void expectConsistentFinish(MatchWorld& w) {
 }  // namespace
 
 TEST(WholeMatch, TwoHumansPlayToTheFinishOnBothDevices) {
-    MatchSpec spec;
-    spec.humans = {"B7", "A3"};
-    MatchWorld w(spec);
+    MatchPlan plan;
+    plan.humans = {"B7", "A3"};
+    MatchWorld w(plan);
     w.start();
     // Both devices hold the same list, in id order; each sees the other opposite.
     for (int i = 0; i < 2; ++i) {
@@ -41,14 +41,14 @@ TEST(WholeMatch, TwoHumansPlayToTheFinishOnBothDevices) {
 }
 
 TEST(WholeMatch, FourPlayersWithTwoBotsPlayToTheFinish) {
-    MatchSpec spec;
-    spec.type = MyGameType::FourPlayer;
-    spec.requiredPlayers = 4;
-    spec.humans = {"H1", "H2"};
-    spec.bots = 2;
-    spec.firstPlayer = 2;
-    spec.mode = MyGameMode::Quick;
-    MatchWorld w(spec);
+    MatchPlan plan;
+    plan.type = MyGameType::FourPlayer;
+    plan.requiredPlayers = 4;
+    plan.humans = {"H1", "H2"};
+    plan.bots = 2;
+    plan.firstPlayer = 2;
+    plan.mode = MyGameMode::Quick;
+    MatchWorld w(plan);
     w.start();
     expectConsistentFinish(w);
 }
@@ -56,12 +56,12 @@ TEST(WholeMatch, FourPlayersWithTwoBotsPlayToTheFinish) {
 TEST(WholeMatch, ThreePlayersOfAPrivateRoomAgreeOnEveryBoard) {
     // Three seats of four: each device leaves free the seat between the last player and the
     // first, so every device sees the same start squares relative to each other.
-    MatchSpec spec;
-    spec.type = MyGameType::Private;
-    spec.requiredPlayers = 4;
-    spec.humans = {"p", "q", "r"};
-    spec.mode = MyGameMode::Master;
-    MatchWorld w(spec);
+    MatchPlan plan;
+    plan.type = MyGameType::Private;
+    plan.requiredPlayers = 4;
+    plan.humans = {"p", "q", "r"};
+    plan.mode = MyGameMode::Master;
+    MatchWorld w(plan);
     w.start();
     EXPECT_EQ(w.gui(0)->firstPrizeText->text(), "200");
     EXPECT_EQ(w.gui(0)->secondPrizeText->text(), "100");
@@ -69,16 +69,16 @@ TEST(WholeMatch, ThreePlayersOfAPrivateRoomAgreeOnEveryBoard) {
 }
 
 TEST(WholeMatch, DevicesWithDifferentFrameStepsStillAgree) {
-    MatchSpec spec;
-    spec.type = MyGameType::FourPlayer;
-    spec.requiredPlayers = 4;
-    spec.humans = {"fast", "slow", "odd"};
-    spec.bots = 1;
-    spec.mode = MyGameMode::Master;
-    spec.steps = {0.02f, 0.25f, 0.07f};
-    spec.latency = 0.08;
-    spec.jitter = 0.15;
-    MatchWorld w(spec);
+    MatchPlan plan;
+    plan.type = MyGameType::FourPlayer;
+    plan.requiredPlayers = 4;
+    plan.humans = {"fast", "slow", "odd"};
+    plan.bots = 1;
+    plan.mode = MyGameMode::Master;
+    plan.steps = {0.02f, 0.25f, 0.07f};
+    plan.latency = 0.08;
+    plan.jitter = 0.15;
+    MatchWorld w(plan);
     w.start();
     expectConsistentFinish(w);
 }
