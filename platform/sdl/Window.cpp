@@ -2,7 +2,6 @@
 #include "platform/sdl/Window.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/Log.h"
 #include "platform/PreferenceStore.h"
@@ -11,6 +10,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/sdl/AssetCatalogue.h"
 #include "platform/sdl/SceneRenderer.h"
+#include "platform/sdl/ScreenshotPng.h"
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/SdlSound.h"
 #include "platform/sdl/TextRenderer.h"
@@ -250,7 +250,11 @@ bool Window::step() {
     float dt = p.lastStep ? static_cast<float>(now - p.lastStep) / static_cast<float>(SDL_GetPerformanceFrequency()) : 1.0f / 60;
     p.lastStep = now;
     const bool going = step(std::clamp(dt, 0.0f, p.options.longestFrame));
-    if (going && !p.options.vsync) {
+    if (going && p.paused) {
+        // Minimised: nothing is shown and vertical sync may no longer pace us; keep the game
+        // (and its connection) ticking without spinning.
+        SDL_Delay(30);
+    } else if (going && !p.options.vsync) {
         // No vertical sync to pace us: aim at about 60 frames a second.
         const Uint64 spent = (SDL_GetPerformanceCounter() - now) * 1000 / SDL_GetPerformanceFrequency();
         if (spent < 16) SDL_Delay(static_cast<Uint32>(16 - spent));
@@ -296,73 +300,15 @@ std::optional<Screenshot> Window::capture() {
     return shot;
 }
 
-namespace {
-
-SurfacePtr surfaceOfShot(Screenshot& s) {
-    return SurfacePtr(SDL_CreateRGBSurfaceWithFormatFrom(s.rgba.data(), s.width, s.height, 32, s.width * 4,
-                                                         SDL_PIXELFORMAT_RGBA32));
-}
-
-// An SDL stream writing into a byte vector, for PNGs kept in memory.
-struct MemoryStream {
-    std::vector<std::uint8_t> bytes;
-    std::size_t at = 0;
-};
-Sint64 streamSize(SDL_RWops* rw) { return static_cast<Sint64>(static_cast<MemoryStream*>(rw->hidden.unknown.data1)->bytes.size()); }
-Sint64 streamSeek(SDL_RWops* rw, Sint64 offset, int whence) {
-    auto* m = static_cast<MemoryStream*>(rw->hidden.unknown.data1);
-    const Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? static_cast<Sint64>(m->at) : static_cast<Sint64>(m->bytes.size());
-    if (base + offset < 0) return -1;
-    m->at = static_cast<std::size_t>(base + offset);
-    return static_cast<Sint64>(m->at);
-}
-size_t streamRead(SDL_RWops*, void*, size_t, size_t) { return 0; }
-size_t streamWrite(SDL_RWops* rw, const void* data, size_t size, size_t count) {
-    auto* m = static_cast<MemoryStream*>(rw->hidden.unknown.data1);
-    const std::size_t n = size * count;
-    if (m->bytes.size() < m->at + n) m->bytes.resize(m->at + n);
-    std::memcpy(m->bytes.data() + m->at, data, n);
-    m->at += n;
-    return count;
-}
-int streamClose(SDL_RWops* rw) {
-    SDL_FreeRW(rw);
-    return 0;
-}
-
-}  // namespace
-
 bool Window::saveScreenshot(const std::filesystem::path& file) {
     auto shot = capture();
-    if (!shot) return false;
-    SurfacePtr s = surfaceOfShot(*shot);
-    std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    if (!s || IMG_SavePNG(s.get(), file.string().c_str()) != 0) {
-        log("Window: cannot save the screenshot " + file.string() + ": " + IMG_GetError());
-        return false;
-    }
-    return true;
+    return shot && savePng(*shot, file);
 }
 
 std::optional<std::vector<std::uint8_t>> Window::screenshotPng() {
     auto shot = capture();
     if (!shot) return std::nullopt;
-    SurfacePtr s = surfaceOfShot(*shot);
-    if (!s) return std::nullopt;
-    MemoryStream stream;
-    SDL_RWops* rw = SDL_AllocRW();
-    if (!rw) return std::nullopt;
-    rw->size = streamSize;
-    rw->seek = streamSeek;
-    rw->read = streamRead;
-    rw->write = streamWrite;
-    rw->close = streamClose;
-    rw->type = SDL_RWOPS_UNKNOWN;
-    rw->hidden.unknown.data1 = &stream;
-    const bool saved = IMG_SavePNG_RW(s.get(), rw, 1) == 0;
-    if (!saved) return std::nullopt;
-    return std::move(stream.bytes);
+    return encodePng(*shot);
 }
 
 }  // namespace ludo::sdl
