@@ -41,9 +41,9 @@ void title(GameObject& parent, float y) {
 
 // The starting coins of an account kind, to the right of its button.
 Text& coinsBeside(GameObject& parent, Vec2 buttonAt) {
-    GameObject& coin = at(parent, "Coin", {buttonAt.x + 262, buttonAt.y}, {40, 40});
+    GameObject& coin = at(parent, "Coin", {buttonAt.x + 245, buttonAt.y}, {40, 40});
     picture(coin, "coin");
-    return label(coin, "Coins", "", {62, 0}, 26, kGold, {90, 40});
+    return label(coin, "Coins", "", {58, 0}, 26, kGold, {84, 40});
 }
 
 Handle<FacebookManager> managerOf(GameObject& o) { return Handle<FacebookManager>(o.getComponent<FacebookManager>()); }
@@ -64,16 +64,16 @@ void buildLoginScreen(GameObject& root, StartScriptController& start, FacebookMa
     title(login, 380);
     Handle<FacebookManager> m = managerOf(fbObject);
 
-    Button& guest = button(login, login_layout::GuestButton, "Play as Guest", {0, 0}, {460, 100}, "button_green",
+    Button& guest = button(login, login_layout::GuestButton, "Play as Guest", {0, 0}, {420, 100}, "button_green",
                            [m] { if (m) m->GuestLogin(); });
     Text& guestCoins = coinsBeside(login, {0, 0});
     fb.guestLoginButton = guest;
     start.guestLoginCoinText = guestCoins;
 
-    button(login, login_layout::EmailButton, "Sign in with E-mail", {0, -130}, {460, 100}, "button_orange",
+    button(login, login_layout::EmailButton, "Sign in with E-mail", {0, -130}, {420, 100}, "button_orange",
            [m] { if (m) m->IDLoginButtonPressed(); });
 
-    Button& social = button(login, login_layout::FacebookButton, "Sign in with Facebook", {0, -260}, {460, 100},
+    Button& social = button(login, login_layout::FacebookButton, "Sign in with Facebook", {0, -260}, {420, 100},
                             "button_blue", [m] { if (m) m->FBLoginWithoutLink(); });
     Text& fbCoins = coinsBeside(login, {0, -260});
     fb.facebookLoginButton = social;

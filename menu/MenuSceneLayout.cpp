@@ -62,10 +62,10 @@ void buildTopBar(GameObject& canvas, InitMenuScript& menu) {
     Text& coins = label(bar, menu_layout::CoinsText, "0", {-95, -28}, 30, kGold, {180, 44});
     coins.setAlign(TextAlign::Left);
     menu.coinsText = coins;
-    button(bar, menu_layout::ChangeNameButton, "Edit name", {180, 25}, {150, 54}, "button_purple",
+    button(bar, menu_layout::ChangeNameButton, "Rename", {160, 28}, {170, 52}, "button_purple",
            [m] { if (m) m->showChangeDialog(); });
-    button(bar, menu_layout::SettingsButton, "Settings", {180, -32}, {150, 54}, "button_grey", {});
-    button(bar, menu_layout::SignOutButton, "Sign out", {300, -2}, {90, 110}, "button_red",
+    button(bar, menu_layout::SettingsButton, "Settings", {160, -30}, {170, 52}, "button_grey", {});
+    button(bar, menu_layout::SignOutButton, "Sign out", {300, -1}, {96, 110}, "button_red",
            [m] { if (m) m->switchUser(); });
 }
 
@@ -102,7 +102,7 @@ void buildMainButtons(GameObject& canvas, InitMenuScript& menu) {
     // Sparkles behind the title.
     for (int i = 0; i < 3; ++i) {
         GameObject& spark = at(canvas, "Sparkle" + std::to_string(i), {-220.0f + 220.0f * static_cast<float>(i), 400}, {60, 60});
-        picture(spark, "badge_spark", {1, 0.95f, 0.6f, 0.8f});
+        picture(spark, "ring_spark", {1, 0.9f, 0.5f, 0.9f});
         spark.addComponent<Animator>();
         spark.addComponent<MenuEffect>();
     }
@@ -118,7 +118,7 @@ void buildMenuScene(Engine& engine) {
     GameObject& root = engine.createObject(menu_layout::Root);
     root.transform().size = {720, 1280};
     InitMenuScript& menu = root.addComponent<InitMenuScript>();
-    picture(root, "menu_background", {0.1f, 0.16f, 0.36f, 1});
+    picture(root, "panel_background", {0.1f, 0.16f, 0.36f, 1});
 
     GameObject& titleObject = at(root, "GameTitle", {0, 400}, {600, 150});
     Text& title = titleObject.addComponent<Text>("LUDO");

@@ -65,10 +65,10 @@ Toggle& ruleToggle(GameObject& parent, const char* name, const char* caption, co
     GameObject& box = at(row, "Box", {-215, 0}, {54, 54});
     picture(box, "panel_check", {1, 1, 1, 1});
     GameObject& mark = at(box, "Checkmark", {0, 0}, {36, 36});
-    picture(mark, "badge_check", {0.2f, 0.75f, 0.3f, 1});
-    Text& text = label(row, "Label", caption, {-40, 12}, 30, {1, 1, 1, 1}, {300, 40});
+    picture(mark, "white", {0.2f, 0.75f, 0.3f, 1});
+    Text& text = label(row, "Label", caption, {40, 12}, 30, {1, 1, 1, 1}, {360, 40});
     text.setAlign(TextAlign::Left);
-    Text& sub = label(row, "Hint", hint, {-40, -20}, 20, kSoft, {360, 28});
+    Text& sub = label(row, "Hint", hint, {40, -20}, 20, kSoft, {360, 28});
     sub.setAlign(TextAlign::Left);
     Toggle& toggle = row.addComponent<Toggle>();
     row.addComponent<ToggleMark>().mark = mark.handle();
@@ -81,8 +81,7 @@ void buildTablesCanvas(GameObject& root, InitMenuScript& menu) {
     Handle<InitMenuScript> m = handleOf(menu);
     GameObject& tables = canvas(root, L::TablesCanvas, {0.08f, 0.2f, 0.22f, 1});
     label(tables, "Title", "Choose a table", {0, 520}, 52, kGold, {600, 70});
-    label(tables, "Hint", "The fee is paid by every player; the winners share the pot.", {0, 455}, 24, kSoft,
-          {640, 36});
+    label(tables, "Hint", "Every player pays the fee; winners share it", {0, 455}, 24, kSoft, {640, 36});
     int i = 0;
     for (const Table& t : kTables) {
         float x = i % 2 == 0 ? -160.0f : 160.0f;
@@ -90,9 +89,9 @@ void buildTablesCanvas(GameObject& root, InitMenuScript& menu) {
         std::string n = std::to_string(i + 1);
         Button& b = button(tables, "Table" + n, "", {x, y}, {290, 160}, t.players == 2 ? "button_blue" : "button_red");
         label(b.gameObject(), "Players", std::to_string(t.players) + " Players", {0, 30}, 34, {1, 1, 1, 1}, {270, 46});
-        GameObject& coin = at(b.gameObject(), "Coin", {-50, -35}, {34, 34});
+        GameObject& coin = at(b.gameObject(), "Coin", {-75, -35}, {34, 34});
         picture(coin, "coin");
-        Text& fee = label(b.gameObject(), "Fee", t.fee == 0 ? "Free" : std::to_string(t.fee), {20, -35}, 28, kGold,
+        Text& fee = label(b.gameObject(), "Fee", t.fee == 0 ? "Free" : std::to_string(t.fee), {15, -35}, 28, kGold,
                           {130, 40});
         fee.setAlign(TextAlign::Left);
         auto& table = b.gameObject().addComponent<SelectedTabluButtonClicked>();
@@ -123,7 +122,7 @@ void buildGameConfiguration(GameObject& root, InitMenuScript& menu) {
     auto& group = panel.addComponent<RadioGroup>();
     const char* names[3] = {"ClassicToggle", "QuickToggle", "MasterToggle"};
     const char* captions[3] = {"Classic", "Quick", "Master"};
-    const char* hints[3] = {"All four pawns home to win", "The first pawn home wins", "Two pawns together block the way"};
+    const char* hints[3] = {"All four pawns home to win", "The first pawn home wins", "Two pawns together make a block"};
     for (int i = 0; i < 3; ++i) {
         Toggle& t = ruleToggle(panel, names[i], captions[i], hints[i], 270.0f - 95.0f * static_cast<float>(i));
         config.Toggles.push_back(Handle<Toggle>(&t));

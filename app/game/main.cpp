@@ -1,0 +1,165 @@
+// ludo: the game in a window.
+//
+//   ludo                                  services of ludo-server at the configured address
+//   ludo --server 127.0.0.1:7780          ... at this address
+//   ludo --offline-services               services inside the process (no server, nothing kept)
+//   ludo --screenshot shot.png --frames 300   run 300 frames of 1/30 s, save the window, exit
+//   ludo --screenshot s.png --frames 200 --press 120:MenuScene/MenuCanvas/TwoPlayerButton
+//                                         ... pressing a button on the way (for checking by eye)
+//   ludo --auto-guest-bots                log in as guest and play quick matches against bots
+//
+// Deployment settings (server address, title id, ...) come from the settings file and the
+// environment (see config/DeploymentSettings.h); --server wins over both.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/game/Autopilot.h"
+#include "config/DeploymentSettings.h"
+#include "config/StaticStrings.h"
+#include "menu/GameScenes.h"
+#include "platform/Log.h"
+#include "platform/Realtime.h"
+#include "platform/engine/Device.h"
+#include "platform/engine/Button.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Toggle.h"
+#include "platform/inproc/InprocClients.h"
+#include "platform/inproc/InprocServices.h"
+#include "platform/net/NetBackend.h"
+#include "platform/net/NetChat.h"
+#include "platform/net/NetRealtime.h"
+#include "platform/sdl/Window.h"
+
+namespace {
+
+struct Flags {
+    std::string server;
+    bool offlineServices = false;
+    std::string screenshot;
+    int frames = 0;
+    bool autoGuestBots = false;
+    bool software = false;
+    int width = 450;
+    int height = 800;
+    std::string profile = "ludo";
+    std::vector<std::string> presses;
+};
+
+// "FRAME:PATH": press the button at PATH (or tap the toggle) when that frame is reached.
+struct ScriptedPress {
+    int frame;
+    std::string path;
+};
+
+std::vector<ScriptedPress> parsePresses(const std::vector<std::string>& texts) {
+    std::vector<ScriptedPress> out;
+    for (const auto& t : texts) {
+        auto colon = t.find(':');
+        if (colon == std::string::npos) continue;
+        try {
+            out.push_back({std::stoi(t.substr(0, colon)), t.substr(colon + 1)});
+        } catch (const std::exception&) {
+            std::cerr << "ludo: ignored --press " << t << "\n";
+        }
+    }
+    return out;
+}
+
+void pressNow(ludo::Engine& engine, const std::string& path) {
+    ludo::GameObject* o = engine.find(path);
+    bool done = false;
+    if (o) {
+        if (auto* b = o->getComponent<ludo::Button>()) done = b->click();
+        else if (auto* t = o->getComponent<ludo::Toggle>()) done = t->press();
+    }
+    if (!done) std::cerr << "ludo: nothing to press at " << path << "\n";
+}
+
+bool installNetwork(ludo::Device& device, const std::string& address) {
+    ludo::net::NetOptions options;
+    if (!ludo::net::setServerAddress(options, address)) {
+        std::cerr << "ludo: not a host:port address: " << address << "\n";
+        return false;
+    }
+    device.setService<ludo::IBackend>(std::make_unique<ludo::net::NetBackend>(options));
+    device.setService<ludo::IRealtime>(std::make_unique<ludo::net::NetRealtime>(options));
+    device.setService<ludo::IChat>(std::make_unique<ludo::net::NetChat>(options));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Flags f;
+    CLI::App app{"ludo: the Ludo game"};
+    app.add_option("--server", f.server, "host:port of ludo-server (default: the configured service address)");
+    app.add_flag("--offline-services", f.offlineServices, "Run the services inside the game, without a server");
+    app.add_option("--screenshot", f.screenshot, "Save a screenshot to this PNG file after --frames frames, then exit");
+    app.add_option("--frames", f.frames, "Frames of 1/30 s to run before the screenshot")->check(CLI::NonNegativeNumber);
+    app.add_flag("--auto-guest-bots", f.autoGuestBots, "Log in as guest and play quick matches against bots");
+    app.add_flag("--software", f.software, "Use the software renderer");
+    app.add_option("--width", f.width, "Window width in points")->check(CLI::PositiveNumber);
+    app.add_option("--height", f.height, "Window height in points")->check(CLI::PositiveNumber);
+    app.add_option("--press", f.presses, "FRAME:PATH, press a button or toggle at that frame (with --screenshot)");
+    app.add_option("--profile", f.profile, "Name of this device's preference file (several players on one machine)");
+    CLI11_PARSE(app, argc, argv);
+
+    ludo::StaticStrings::apply(ludo::DeploymentSettings::loadFromSystem());
+    if (!f.server.empty()) ludo::StaticStrings::ServiceAddress = f.server;
+
+    // The in-process services must outlive the device whose clients use them.
+    std::unique_ptr<ludo::inproc::Services> localServices;
+    ludo::DeviceOptions options;
+    options.name = f.profile;
+    options.persistPreferences = true;
+    ludo::Device device(options);
+    ludo::Device::Scope scope(device);
+
+    if (f.offlineServices) {
+        localServices = std::make_unique<ludo::inproc::Services>();
+        ludo::inproc::install(device, *localServices);
+    } else if (!installNetwork(device, ludo::StaticStrings::ServiceAddress)) {
+        return 2;
+    }
+
+    ludo::sdl::WindowOptions windowOptions;
+    windowOptions.title = "Ludo";
+    windowOptions.width = f.width;
+    windowOptions.height = f.height;
+    windowOptions.software = f.software;
+    ludo::sdl::Window window(device, windowOptions);
+    if (!window.ok()) {
+        std::cerr << "ludo: no window: " << window.error() << "\n";
+        return 1;
+    }
+    window.setPauseListener([&device](bool paused) {
+        if (auto* realtime = device.service<ludo::IRealtime>()) realtime->setApplicationPaused(paused);
+    });
+
+    ludo::Engine& engine = device.engine();
+    ludo::registerGameScenes(engine);
+    if (f.autoGuestBots) ludo::Autopilot::installIn(engine);
+    engine.loadScene("LoginSplash");
+
+    if (!f.screenshot.empty()) {
+        // Fixed steps: the picture shows the same moment of the game however fast the machine is.
+        auto presses = parsePresses(f.presses);
+        for (int i = 0; i < f.frames && window.step(1.0f / 30); ++i) {
+            for (const auto& p : presses)
+                if (p.frame == i) pressNow(engine, p.path);
+        }
+        bool saved = window.saveScreenshot(f.screenshot);
+        if (!saved) std::cerr << "ludo: screenshot not saved: " << f.screenshot << "\n";
+        engine.shutdown();
+        return saved ? 0 : 1;
+    }
+    window.run();
+    engine.shutdown();
+    return 0;
+}
