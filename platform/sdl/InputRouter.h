@@ -48,6 +48,8 @@ public:
     // or nullptr.
     GameObject* controlAt(Engine& engine, Vec2 logical) const;
     const InputField* editing() const;
+    // The control under a pointer that is down, drawn darker until the pointer comes up.
+    const GameObject* pressed() const { return pressed_.get(); }
 
     // Told when editing starts (true) and ends (false): the window turns the platform's text
     // input on and off.

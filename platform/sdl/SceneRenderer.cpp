@@ -94,13 +94,15 @@ void SceneRenderer::radial(SDL_Texture* texture, const Placed& at, float fill, S
     if (!idx.empty()) SDL_RenderGeometry(renderer_, texture, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
 }
 
-void SceneRenderer::drawImage(const Image& image, const Placed& at) {
+void SceneRenderer::drawImage(const Image& image, const Placed& at, float shade) {
     if (image.picture().empty() || at.rect.width <= 0 || at.rect.height <= 0) return;
     const float fill = image.fillAmount();
     if (fill <= 0) return;
     auto entry = pictures_.get(image.picture());
     if (!entry.texture) return;
-    const SDL_Color colour = toSdl(image.color(), at.alpha);
+    Color tint = image.color();
+    tint.r *= shade, tint.g *= shade, tint.b *= shade;
+    const SDL_Color colour = toSdl(tint, at.alpha);
     if (colour.a == 0) return;
     if (fill >= 1) return quad(entry.texture, at, at.rect, 0, 0, 1, 1, colour);
     if (radialFill(image.picture())) return radial(entry.texture, at, fill, colour);
@@ -162,8 +164,9 @@ void SceneRenderer::draw(Engine& engine, int outputWidth, int outputHeight) {
     walk(engine.roots(), screen, content, [&](const Placed& at) {
         if (at.alpha <= 0.001f) return false;
         GameObject& o = *at.object;
+        const float shade = &o == pressed_ ? 0.78f : 1.0f;
         for (auto* img : o.getComponents<Image>())
-            if (img->enabled()) drawImage(*img, at);
+            if (img->enabled()) drawImage(*img, at, shade);
         auto* field = o.getComponent<InputField>();
         for (auto* t : o.getComponents<Text>())
             if (t->enabled() && !(field && !field->text().empty())) drawText(t->text(), t, t->color(), at, false);

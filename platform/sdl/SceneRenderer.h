@@ -37,9 +37,11 @@ public:
     void setBackground(Color c) { background_ = c; }
     // The input field being edited gets a caret (blinking on engine time).
     void setEditing(const InputField* field) { editing_ = field; }
+    // The control being pressed: its own pictures are drawn darker, as a pressed button is.
+    void setPressed(const GameObject* control) { pressed_ = control; }
 
 private:
-    void drawImage(const Image& image, const Placed& at);
+    void drawImage(const Image& image, const Placed& at, float shade);
     void drawText(const std::string& s, const Text* style, Color colour, const Placed& at, bool caret);
     void quad(SDL_Texture* texture, const Placed& at, const LocalRect& r, float u0, float v0, float u1, float v1,
               SDL_Color colour);
@@ -50,6 +52,7 @@ private:
     TextRenderer& text_;
     Color background_{0.11f, 0.13f, 0.2f, 1};
     const InputField* editing_ = nullptr;
+    const GameObject* pressed_ = nullptr;
     float time_ = 0;
 };
 

@@ -240,6 +240,7 @@ void Window::draw() {
     int w = 0, h = 0;
     p.outputSize(w, h);
     p.scene->setEditing(p.input->editing());
+    p.scene->setPressed(p.input->pressed());
     p.scene->draw(p.device.engine(), w, h);
     SDL_RenderPresent(p.renderer.get());
 }
@@ -286,6 +287,7 @@ std::optional<Screenshot> Window::capture() {
     int w = 0, h = 0;
     p.outputSize(w, h);
     p.scene->setEditing(p.input->editing());
+    p.scene->setPressed(p.input->pressed());
     p.scene->draw(p.device.engine(), w, h);
     Screenshot shot;
     shot.width = w;

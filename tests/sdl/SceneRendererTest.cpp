@@ -69,6 +69,19 @@ TEST_F(DrawFixture, PicturesLandWhereTheirTransformsPutThemChildrenOnTop) {
     EXPECT_TRUE(near(pixel(500, 300), {0, 128, 0, 255}, 4)) << "colour alpha blends";
 }
 
+TEST_F(DrawFixture, APressedControlIsDrawnDarkerItsContentIsNot) {
+    Image& button = image("Button", {360, 640}, {200, 100}, {1, 1, 1, 1});
+    Image& icon = image("Icon", {0, 0}, {20, 20}, {1, 1, 1, 1}, &button.gameObject());
+    icon.gameObject().transform().position = {0, 0};
+    scene.setPressed(&button.gameObject());
+    draw();
+    EXPECT_TRUE(near(pixel(300, 640), {199, 199, 199, 255}));
+    EXPECT_TRUE(near(pixel(360, 640), {255, 255, 255, 255}));
+    scene.setPressed(nullptr);
+    draw();
+    EXPECT_TRUE(near(pixel(300, 640), {255, 255, 255, 255}));
+}
+
 TEST_F(DrawFixture, GroupAlphaAndHiddenObjects) {
     Image& parent = image("Panel", {360, 640}, {200, 200}, {1, 1, 1, 1});
     parent.gameObject().transform().alpha = 0.5f;
