@@ -61,11 +61,11 @@ BuiltBoard buildBoard(Engine& engine, const BoardLayout& layout, GameObject* par
     out.board = board.handle();
 
     auto& squares = child(board, "Squares");
-    for (const auto& spec : layout.squares) {
-        auto& o = child(squares, spec.name, anchoredFromLayout(spec.position));
-        o.addComponent<Image>(spec.isProtectedPlace ? "square_protected" : "square");
+    for (const auto& place : layout.squares) {
+        auto& o = child(squares, place.name, anchoredFromLayout(place.position));
+        o.addComponent<Image>(place.isProtectedPlace ? "square_protected" : "square");
         auto& marker = o.addComponent<LudoPathObjectController>();
-        marker.isProtectedPlace = spec.isProtectedPlace;
+        marker.isProtectedPlace = place.isProtectedPlace;
         out.squares.emplace_back(&marker);
     }
 
