@@ -4,6 +4,7 @@
 
 #include "config/GameManager.h"
 #include "config/StaticStrings.h"
+#include "menu/FacebookFriendsMenu.h"
 #include "menu/FacebookManager.h"
 #include "menu/WindowTransitionController.h"
 #include "online/OnlinePorts.h"
@@ -67,6 +68,8 @@ void InitMenuScript::start() {
     gm.dialog = dialog;
     if (videoRewardText) videoRewardText->setText("+" + std::to_string(StaticStrings::rewardForVideoAd));
     gm.tablesCanvas = tablesCanvas;
+    if (fbFriendsMenu)
+        gm.facebookFriendsMenu = Handle<FacebookFriendsMenu>(fbFriendsMenu->getComponent<FacebookFriendsMenu>());
     gm.matchPlayerObject = matchPlayer;
     gm.backButtonMatchPlayers = backButtonMatchPlayers;
     if (playerName) playerName->setText(gm.nameMy);
@@ -88,16 +91,6 @@ void InitMenuScript::start() {
         prefs.setInt("GamesPlayed", played + 1);
         prefs.save();
     }
-    update();
-}
-
-// The counters follow the record: prizes, purchases and granted coins all change it.
-void InitMenuScript::update() {
-    int coins = GameManager::Instance().myPlayerData.GetCoins();
-    if (coins == shownCoins_) return;
-    shownCoins_ = coins;
-    if (coinsText) coinsText->setText(std::to_string(coins));
-    if (coinsTextShop) coinsTextShop->setText(std::to_string(coins));
 }
 
 void InitMenuScript::GetNews() {

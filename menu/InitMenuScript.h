@@ -50,9 +50,9 @@ public:
     Handle<GameObject> FourPlayerMenuButton;
     // Where the sign-in helper says that the social sign-in is not available.
     Handle<GameObject> socialUnavailableNotice;
+    Handle<GameObject> settingsWindow;
 
     void start() override;
-    void update() override;
 
     void GetNews();
     Routine getImage(std::string URL, Handle<Image> image);
@@ -79,7 +79,6 @@ public:
 
 private:
     void showNewsItem(const std::string& title, const std::string& body);
-    int shownCoins_ = -1;
 };
 
 }  // namespace ludo

@@ -11,6 +11,7 @@
 #include "menu/LoginSceneLayout.h"
 #include "menu/MenuAnimations.h"
 #include "menu/MenuEffect.h"
+#include "menu/UpdateCoinsFrameValue.h"
 #include "online/ControlAvatars.h"
 #include "online/PlayFabManager.h"
 #include "online/MatchmakingScreenLayout.h"
@@ -61,10 +62,13 @@ void buildTopBar(GameObject& canvas, InitMenuScript& menu) {
     picture(coin, "coin");
     Text& coins = label(bar, menu_layout::CoinsText, "0", {-95, -28}, 30, kGold, {180, 44});
     coins.setAlign(TextAlign::Left);
+    coins.gameObject().addComponent<UpdateCoinsFrameValue>();
     menu.coinsText = coins;
     button(bar, menu_layout::ChangeNameButton, "Rename", {160, 28}, {170, 52}, "button_purple",
            [m] { if (m) m->showChangeDialog(); });
-    button(bar, menu_layout::SettingsButton, "Settings", {160, -30}, {170, 52}, "button_grey", {});
+    button(bar, menu_layout::SettingsButton, "Settings", {160, -30}, {170, 52}, "button_grey", [m] {
+        if (m) InitMenuScript::showWindow(m->settingsWindow);
+    });
     button(bar, menu_layout::SignOutButton, "Sign out", {300, -1}, {96, 110}, "button_red",
            [m] { if (m) m->switchUser(); });
 }
@@ -134,6 +138,7 @@ void buildMenuScene(Engine& engine) {
 
     menu_layout_detail::buildTablesCanvas(root, menu);
     menu_layout_detail::buildGameConfiguration(root, menu);
+    menu_layout_detail::buildSettingsWindow(root, menu);
 
     // The matchmaking screen covers the menu and its windows while a search runs.
     GameObject& matchmaking = buildMatchmakingScreen(engine, &root);
@@ -156,6 +161,14 @@ void buildMenuScene(Engine& engine) {
         }
     }
 
+    // The private room's creator invites friends from the matchmaking screen.
+    Handle<InitMenuScript> m = handleOf(menu);
+    for (int i = 0; i < 3; ++i) {
+        GameObject* invite = matchmaking.findChild("Opponent" + std::to_string(i) + "/Invite");
+        if (auto* b = invite ? invite->getComponent<Button>() : nullptr)
+            b->addClickListener([m] { if (m) m->showFacebookFriends(); });
+    }
+    menu_layout_detail::buildFriendsScreen(root, menu);
     menu_layout_detail::buildDialogs(root, menu);
     menu_layout_detail::buildInvitationDialog(root, menu);
 }

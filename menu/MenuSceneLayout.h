@@ -41,6 +41,7 @@ inline constexpr const char* NotEnoughCoinsDialog = "NotEnoughCoinsDialog";
 inline constexpr const char* InvitationDialog = "InvitationDialog";
 inline constexpr const char* RateWindow = "RateWindow";
 inline constexpr const char* SettingsWindow = "SettingsWindow";
+inline constexpr const char* FriendsScreen = "FriendsScreen";
 }  // namespace menu_layout
 
 void buildMenuScene(Engine& engine);
@@ -51,6 +52,9 @@ void buildTablesCanvas(GameObject& root, InitMenuScript& menu);
 void buildGameConfiguration(GameObject& root, InitMenuScript& menu);
 void buildDialogs(GameObject& root, InitMenuScript& menu);
 void buildInvitationDialog(GameObject& root, InitMenuScript& menu);
+// Built by MenuFriendsLayout.cpp.
+void buildFriendsScreen(GameObject& root, InitMenuScript& menu);
+void buildSettingsWindow(GameObject& root, InitMenuScript& menu);
 }  // namespace menu_layout_detail
 
 }  // namespace ludo

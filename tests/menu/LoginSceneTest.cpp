@@ -35,9 +35,9 @@ TEST(LoginScene, FirstStartWaitsForAChoiceThenTheGuestButtonReachesTheMenu) {
 
     ASSERT_TRUE(p.press(kLogin + "GuestLoginButton"));
     ASSERT_TRUE(world.runUntil([&] { return p.scene() == "MenuScene"; }, 10));
-    world.advance(0.2);
+    world.advance(0.5);
     EXPECT_EQ(p.coins(), 5000);
-    EXPECT_EQ(p.text("MenuScene/MenuCanvas/TopBar/CoinsText"), "5000");
+    EXPECT_EQ(p.text("MenuScene/MenuCanvas/TopBar/CoinsText"), "5 000");
     EXPECT_EQ(p.text("MenuScene/MenuCanvas/TopBar/PlayerName"), p.gm().nameMy);
     EXPECT_EQ(p.gm().nameMy.rfind("Guest", 0), 0u) << p.gm().nameMy;
     EXPECT_EQ(p.device->preferences().getString("LoggedType"), "Guest");

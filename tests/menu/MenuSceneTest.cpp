@@ -25,7 +25,7 @@ TEST(MenuScene, TheHiddenCoinsKeyGrantsCoinsAndKeepsTheName) {
     ASSERT_TRUE(p.press(kName + "ConfirmNameButton"));
     world.advance(1);
     EXPECT_EQ(p.coins(), 5000 + 1000000);
-    EXPECT_EQ(p.text(kBar + "CoinsText"), "1005000");
+    EXPECT_EQ(p.text(kBar + "CoinsText"), "1 005 000");
     EXPECT_EQ(p.gm().nameMy, name);
     EXPECT_EQ(p.text(kBar + "PlayerName"), name);
     EXPECT_FALSE(p.shown("MenuScene/ChangeNameDialog"));

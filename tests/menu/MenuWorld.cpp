@@ -86,7 +86,7 @@ Player& MenuWorld::guestInMenu(const std::string& name) {
     EXPECT_TRUE(p.press("LoginScene/LoginCanvas/GuestLoginButton"));
     EXPECT_TRUE(runUntil([&] { return p.scene() == "MenuScene"; }, 10)) << name << " never reached the menu";
     // The menu's first frame publishes its screens.
-    advance(0.2);
+    advance(0.5);
     return p;
 }
 

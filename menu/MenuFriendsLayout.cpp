@@ -1,0 +1,116 @@
+// Layout of the friends screen (its item template and the remove confirmation) and of the
+// settings window, over the main menu.
+#include <string>
+
+#include "menu/FacebookFriendsMenu.h"
+#include "menu/InitMenuScript.h"
+#include "menu/LayoutKit.h"
+#include "menu/MenuSceneLayout.h"
+#include "menu/PlayFabFriendScript.h"
+#include "menu/SettingsWindowController.h"
+#include "menu/ToggleMark.h"
+#include "menu/WindowTransitionController.h"
+#include "platform/engine/Button.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Image.h"
+#include "platform/engine/InputField.h"
+#include "platform/engine/Text.h"
+#include "platform/engine/Toggle.h"
+
+namespace ludo::menu_layout_detail {
+
+using namespace layout;
+namespace L = menu_layout;
+
+namespace {
+
+constexpr Color kGold{1, 0.84f, 0.25f, 1};
+constexpr Color kSoft{0.82f, 0.87f, 1, 1};
+
+GameObject& friendItem(GameObject& parent) {
+    GameObject& item = at(parent, "Friend", {0, 0}, {620, 100});
+    picture(item, "panel_row", {0.22f, 0.3f, 0.55f, 1});
+    GameObject& avatar = at(item, "Avatar", {-255, 0}, {84, 84});
+    GameObject& picture_ = at(avatar, "FriendAvatar", {0, 0}, {84, 84});
+    picture(picture_, "avatar_0");
+    picture_.setActive(false);
+    Text& name = label(item, "FriendName", "", {-60, 14}, 30, {1, 1, 1, 1}, {280, 40});
+    name.setAlign(TextAlign::Left);
+    GameObject& dot = at(item, "StatusDot", {-190, -24}, {18, 18});
+    Image& indicator = picture(dot, "badge_status", {0.6f, 0.6f, 0.65f, 1});
+    Text& status = label(item, "Status", "", {-90, -24}, 22, kSoft, {180, 30});
+    status.setAlign(TextAlign::Left);
+    button(item, "InviteFriendButton", "Invite", {170, 0}, {130, 64}, "button_green");
+    button(item, "DeleteFriend", "", {270, 0}, {60, 60}, "button_close");
+    auto& script = item.addComponent<PlayFabFriendScript>();
+    script.statusIndicator = indicator;
+    script.statusIndicatorText = status;
+    return item;
+}
+
+Toggle& settingRow(GameObject& parent, const char* name, const char* caption, float y) {
+    GameObject& row = at(parent, name, {0, y}, {520, 84});
+    picture(row, "panel_row", {0.25f, 0.32f, 0.55f, 1});
+    Text& text = label(row, "Label", caption, {-50, 0}, 30, {1, 1, 1, 1}, {380, 44});
+    text.setAlign(TextAlign::Left);
+    GameObject& track = at(row, "Switch", {200, 0}, {90, 48});
+    picture(track, "button_grey");
+    GameObject& on = at(track, "On", {0, 0}, {90, 48});
+    picture(on, "button_green");
+    label(on, "Label", "ON", {0, 0}, 24, {1, 1, 1, 1}, {80, 40});
+    Toggle& toggle = row.addComponent<Toggle>();
+    toggle.setIsOnWithoutNotify(true);
+    row.addComponent<ToggleMark>().mark = on.handle();
+    return toggle;
+}
+
+}  // namespace
+
+void buildFriendsScreen(GameObject& root, InitMenuScript& menu) {
+    GameObject& screen = canvas(root, L::FriendsScreen, {0.1f, 0.14f, 0.3f, 1});
+    screen.addComponent<WindowTransitionController>();
+    label(screen, "Title", "Friends", {0, 540}, 52, kGold, {500, 70});
+    auto& friends = screen.addComponent<FacebookFriendsMenu>();
+    Handle<FacebookFriendsMenu> f(&friends);
+    friends.friendsMenu = screen.handle();
+    friends.filterInputField = Handle<InputField>(&inputField(screen, "Filter", "Search by name", {0, 440}, {560, 80}));
+    GameObject& list = at(screen, "List", {0, 0}, {640, 900});
+    friends.list = list.handle();
+    friends.friendPrefab2 = [](GameObject& parent) -> GameObject& { return friendItem(parent); };
+    button(screen, "BackButton", "Back", {0, -560}, {260, 90}, "button_grey", [f] { if (f) f->hideFriends(); });
+
+    GameObject& confirm = dialog(screen, "ConfirmDialog", "Remove friend", {560, 380});
+    confirm.addComponent<WindowTransitionController>();
+    GameObject& panel = *confirm.findChild("Panel");
+    friends.confirmDialogText = label(panel, "Message", "", {0, 30}, 28, {1, 1, 1, 1}, {480, 100});
+    friends.confirmDialogButton = button(panel, "ConfirmButton", "Remove", {-120, -110}, {200, 80}, "button_red");
+    Handle<GameObject> confirmHandle = confirm.handle();
+    button(panel, "CancelButton", "Keep", {120, -110}, {200, 80}, "button_grey",
+           [confirmHandle] { InitMenuScript::hideWindow(confirmHandle); });
+    confirm.setActive(false);
+    friends.confirmDialog = confirmHandle;
+    screen.setActive(false);
+    menu.fbFriendsMenu = screen.handle();
+}
+
+void buildSettingsWindow(GameObject& root, InitMenuScript& menu) {
+    const Vec2 size{620, 720};
+    GameObject& window = dialog(root, L::SettingsWindow, "Settings", size);
+    window.addComponent<WindowTransitionController>();
+    GameObject& panel = *window.findChild("Panel");
+    auto& settings = window.addComponent<SettingsWindowController>();
+    settings.Sounds = settingRow(panel, "Sounds", "Sounds", 190).gameObject().handle();
+    settings.Vibrations = settingRow(panel, "Vibrations", "Vibration", 95).gameObject().handle();
+    settings.Notifications = settingRow(panel, "Notifications", "Notifications", 0).gameObject().handle();
+    settings.FriendsRequests = settingRow(panel, "FriendsRequests", "Friend requests", -95).gameObject().handle();
+    settings.PrivateRoomRequests = settingRow(panel, "PrivateRoomRequests", "Room invitations", -190).gameObject().handle();
+    Handle<GameObject> self = window.handle();
+    button(panel, "CloseButton", "", {size.x / 2 - 40, size.y / 2 - 40}, {64, 64}, "button_close",
+           [self] { InitMenuScript::hideWindow(self); });
+    button(panel, "DoneButton", "Done", {0, -290}, {240, 80}, "button_green",
+           [self] { InitMenuScript::hideWindow(self); });
+    window.setActive(false);
+    menu.settingsWindow = self;
+}
+
+}  // namespace ludo::menu_layout_detail
