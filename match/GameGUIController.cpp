@@ -20,6 +20,7 @@
 #include "rules/GameDiceController.h"
 #include "rules/LudoGameController.h"
 #include "rules/LudoPawnController.h"
+#include "rules/MatchEventChannel.h"
 
 namespace ludo {
 
@@ -112,29 +113,65 @@ void GameGUIController::setupMatch() {
     for (auto& p : playerObjects)
         if (p->isBot) ++gm.readyPlayersCount;
 
-    // The rules act on a peer's roll or move only when it comes from that player's device.
-    if (auto* rulesObject = engine().find(kRulesObject, true)) {
-        if (auto* rules = rulesObject->getComponent<LudoGameController>()) {
-            rules_ = Handle<LudoGameController>(rules);
-            Handle<GameGUIController> self(this);
-            rules->senderCheck = [self](const RealtimeEvent& e, int playerIndex) {
-                if (!self) return false;
-                if (playerIndex < 0 || playerIndex >= static_cast<int>(self->playerObjects.size()))
-                    return false;
-                const auto& p = self->playerObjects[playerIndex];
-                if (p->isBot || self->senderNick(e.sender) != p->id) {
-                    log("Ignored event " + std::to_string(e.code) + ": sender is not player " +
-                        std::to_string(playerIndex));
-                    return false;
-                }
-                return true;
-            };
-        }
-    }
-
+    installOrderedEvents();
     markPlayersAlreadyGone();
     CheckPlayersIfShouldFinishGame();
     waitForPlayersToStart();
+}
+
+namespace {
+
+// The rules controller's channel: what it sends goes out at once; what it hears is released by
+// the match controller in turn order.
+class OrderedRulesChannel : public IMatchEventChannel {
+public:
+    OrderedRulesChannel(Handle<GameGUIController> gui, IRealtime* realtime) : gui_(gui), realtime_(realtime) {}
+    void raise(int code, EventPayload payload) override {
+        if (realtime_ && realtime_->isInRoom()) realtime_->raiseEvent(code, std::move(payload));
+    }
+    int subscribe(std::function<void(const RealtimeEvent&)> handler) override {
+        if (gui_) gui_->setRulesEventHandler(std::move(handler));
+        return 1;
+    }
+    void unsubscribe(int) override {
+        if (gui_) gui_->setRulesEventHandler(nullptr);
+    }
+
+private:
+    Handle<GameGUIController> gui_;
+    IRealtime* realtime_;
+};
+
+}  // namespace
+
+void GameGUIController::installOrderedEvents() {
+    const int n = static_cast<int>(playerObjects.size());
+    turnsStarted_.assign(n, 0);
+    turnEndedAt_.assign(n, -1);
+    ordered_ = std::make_unique<TurnOrderedEvents>(
+        [this](int p, const TurnOrderedEvents::Item& item) { return mayRelease(p, item); },
+        [this](int p, const TurnOrderedEvents::Item& item) { release(p, item); });
+    auto* rulesObject = engine().find(kRulesObject, true);
+    auto* rules = rulesObject ? rulesObject->getComponent<LudoGameController>() : nullptr;
+    if (!rules) return;
+    rules_ = Handle<LudoGameController>(rules);
+    Handle<GameGUIController> self(this);
+    // The rules act on a peer's roll or move only when it comes from that player's device.
+    rules->senderCheck = [self](const RealtimeEvent& e, int playerIndex) {
+        if (!self) return false;
+        if (playerIndex < 0 || playerIndex >= static_cast<int>(self->playerObjects.size())) return false;
+        const auto& p = self->playerObjects[playerIndex];
+        if (p->isBot || self->senderNick(e.sender) != p->id) {
+            log("Ignored event " + std::to_string(e.code) + ": sender is not player " + std::to_string(playerIndex));
+            return false;
+        }
+        return true;
+    };
+    rules->setEventChannel(std::make_unique<OrderedRulesChannel>(self, realtime()));
+}
+
+void GameGUIController::update() {
+    if (ordered_) ordered_->pump();
 }
 
 void GameGUIController::applyOrientation(int f) {

@@ -16,6 +16,7 @@
 
 #include "config/PlayerObject.h"
 #include "match/SeatingRules.h"
+#include "match/TurnOrderedEvents.h"
 #include "platform/Realtime.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
@@ -109,6 +110,7 @@ public:
     // --- lifecycle -------------------------------------------------------------------------
     void onCreated() override;
     void start() override;  // the match setup
+    void update() override;  // releases held events whose turn has come
     void onDestroy() override;
 
     // --- events ----------------------------------------------------------------------------
@@ -155,6 +157,12 @@ public:
     void sendChatMessage(const std::string& text);
     void sendChatEmoji(int index);
 
+    // The rules controller's subscription to the board events, which reach it through this
+    // controller in turn order.
+    void setRulesEventHandler(std::function<void(const RealtimeEvent&)> handler) {
+        rulesHandler_ = std::move(handler);
+    }
+
     // --- queries for tests and tools -------------------------------------------------------
     PlayerAvatarController* frameOf(int playerIndex) const;
     int seatOf(int playerIndex) const;
@@ -172,6 +180,13 @@ private:
     void waitForPlayersToStart();
     void payPrize(int place);
 
+    void installOrderedEvents();
+    bool mayRelease(int player, const TurnOrderedEvents::Item& item) const;
+    void release(int player, const TurnOrderedEvents::Item& item);
+    void dispatchNow(const RealtimeEvent& event);
+    // Whether another person's device (besides this one and `except`) is still in the room.
+    bool othersInRoom(int except) const;
+    void departed(const std::string& nick);
     void handleNextPlayerTurn(const RealtimeEvent& event);
     void handleChat(const RealtimeEvent& event, bool emoji);
     void handleAddFriend(const RealtimeEvent& event);
@@ -191,6 +206,11 @@ private:
     std::string localNick() const;
 
     Handle<LudoGameController> rules_;
+    std::unique_ptr<TurnOrderedEvents> ordered_;
+    std::function<void(const RealtimeEvent&)> rulesHandler_;
+    // Per player: turns started here, and the turn in which his turn end was released.
+    std::vector<int> turnsStarted_;
+    std::vector<int> turnEndedAt_;
     std::vector<int> seatOf_;
     std::map<int, std::string> actorNicks_;
     int eventHandlerId_ = 0;

@@ -1,4 +1,4 @@
-// Match controller: the event handler, chat bubbles, player information and friend requests.
+// Match controller: chat bubbles, player information and friend requests.
 #include <string>
 
 #include "config/EnumPhoton.h"
@@ -17,22 +17,6 @@
 #include "platform/engine/Text.h"
 
 namespace ludo {
-
-void GameGUIController::OnEvent(const RealtimeEvent& event) {
-    log("Received event: " + std::to_string(event.code));
-    switch (event.code) {
-        case code(EnumPhoton::NextPlayerTurn):
-            afterBoard([this, event] { handleNextPlayerTurn(event); });
-            break;
-        case code(EnumPhoton::SendChatMessage): handleChat(event, false); break;
-        case code(EnumPhoton::SendChatEmojiMessage): handleChat(event, true); break;
-        case code(EnumPhoton::AddFriend): handleAddFriend(event); break;
-        case code(EnumPhoton::FinishedGame):
-            afterBoard([this, event] { handleFinishedGame(event); });
-            break;
-        default: break;
-    }
-}
 
 void GameGUIController::handleChat(const RealtimeEvent& event, bool emoji) {
     std::string sender, text;

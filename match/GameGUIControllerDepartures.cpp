@@ -18,10 +18,20 @@ namespace ludo {
 
 void GameGUIController::onPlayerLeftRoom(const RealtimePlayer& player) {
     log("Player disconnected: " + player.nickName);
-    const std::string nick = player.nickName;
+    const int index = GetPlayerPosition(player.nickName);
+    // A bot's id is never a room member's nick name.
+    if (index >= 0 && !playerObjects[index]->isBot && ordered_) {
+        // After everything he sent, at his turn (see TurnOrderedEvents).
+        ordered_->push(index, {true, RealtimeEvent{0, player.actorNumber, player.nickName}});
+        ordered_->pump();
+        return;
+    }
+    departed(player.nickName);
+}
+
+void GameGUIController::departed(const std::string& nick) {
     afterBoard([this, nick] {
         const int index = GetPlayerPosition(nick);
-        // A bot's id is never a room member's nick name.
         if (index >= 0 && !playerObjects[index]->isBot) setPlayerDisconnected(index);
         CheckPlayersIfShouldFinishGame();
     });

@@ -37,9 +37,12 @@ void GameGUIController::SetTurn() {
     auto& current = playerObjects[currentPlayerIndex];
     if (current->dice) current->dice->DisableDiceShadow();
     GameManager::Instance().currentPlayer = current;
+    if (currentPlayerIndex < static_cast<int>(turnsStarted_.size())) ++turnsStarted_[currentPlayerIndex];
     if (current->id == myId) SetMyTurn();
     else if (current->isBot) BotTurn();
     else SetOpponentTurn();
+    // A held event of this player may run now.
+    if (ordered_) ordered_->pump();
 }
 
 void GameGUIController::SetMyTurn() {

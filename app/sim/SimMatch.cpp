@@ -177,6 +177,17 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
     // Let the last walks and events land everywhere before comparing.
     clock.advance(3);
     r.consistent = w.consistent();
+    if (!r.consistent) {
+        // What each device ended with, to see where they part.
+        for (int i = 0; i < static_cast<int>(w.humans.size()); ++i) {
+            if (w.humans[i].left) continue;
+            std::string placed;
+            for (int p : w.placings(i)) placed += std::to_string(p) + " ";
+            r.devicesSeen.push_back("device " + std::to_string(i) + " current " +
+                                    std::to_string(w.gui(i) ? w.gui(i)->currentPlayerIndex : -1) + " placings " +
+                                    placed + "\n" + w.board(i).describe());
+        }
+    }
     if (w.reference() >= 0) r.debugBoard = w.board(w.reference()).describe();
     const int ref = w.reference();
     if (auto* g = w.gui(ref))
@@ -198,6 +209,7 @@ std::string toJsonLine(const MatchResult& r) {
     if (!r.finished) j["finished"] = false;
     if (r.stalled) j["stalled"] = true;
     if (r.stalled) j["board"] = r.debugBoard;
+    if (!r.devicesSeen.empty()) j["devices"] = r.devicesSeen;
     if (!r.left.empty()) j["left"] = r.left;
     return j.dump();
 }

@@ -43,6 +43,7 @@ struct MatchResult {
     bool finished = false;
     bool stalled = false;
     std::string debugBoard;  // the final board, shown for a stalled match
+    std::vector<std::string> devicesSeen;  // each device's end, shown when they disagree
     std::string left;  // the id of the person who left, if one did
 };
 

@@ -90,13 +90,22 @@ TEST_F(Chat, ForgedClaimsChangeNothing) {
     // Device 0 claims to roll for device 1's player.
     w.raiseFrom(0, code(EnumGame::DiceRoll), std::string("6;") + std::to_string(gui(0).GetPlayerPosition(w.devices[1].id)));
     w.run(1);
+    // Turn events wait for their sender's turn: let each player's turn run once.
+    for (int turn = 0; turn < 2; ++turn) {
+        const int d = w.deviceOf(gui(0).currentPlayerIndex);
+        {
+            Device::Scope s(*w.devices[d].device);
+            gui(d).SendFinishTurn();
+        }
+        w.run(1);
+    }
     EXPECT_FALSE(bubbleOf(0, 0)->activeSelf());
     EXPECT_TRUE(gui(0).playersFinished.empty());
     EXPECT_TRUE(gui(1).playersFinished.empty());
     EXPECT_EQ(gui(0).ActivePlayersInRoom, 2);
     EXPECT_EQ(w.logCount("Ignored event 175: sender is not"), 1);
-    EXPECT_EQ(w.logCount("Ignored event 178: sender is not"), 1);
     EXPECT_EQ(w.logCount("Ignored event 177: sender is not"), 1);
+    EXPECT_EQ(w.logCount("Ignored event 178: sender is not"), 1);
     EXPECT_EQ(w.logCount("sender does not hold that seat"), 1);
 }
 

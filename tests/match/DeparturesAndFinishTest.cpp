@@ -90,26 +90,28 @@ TEST(Finish, TwoHumansFinishInTurnOnBothDevices) {
     setIdle(w);
     w.start();
     ASSERT_TRUE(w.runUntil([&] { return allReady(w); }, 3));
-    finishLocally(w, 0);
+    // A finishes in his turn.
+    const int A = w.deviceOf(0), B = 1 - A;
+    finishLocally(w, A);
     // A is placed, paid and waits for B.
-    auto& a = w.manager(0).myPlayerData;
+    auto& a = w.manager(A).myPlayerData;
     EXPECT_EQ(a.GetCoins(), 900 + 200);
     EXPECT_EQ(a.GetTotalEarnings(), 700);
     EXPECT_EQ(a.GetTwoPlayerWins(), 4);
-    EXPECT_FALSE(w.finishWindowOpen(0));
+    EXPECT_FALSE(w.finishWindowOpen(A));
     // B places A first, then itself second (an update of + 0), and both windows open.
     ASSERT_TRUE(w.runUntil([&] { return w.finishWindowOpen(0) && w.finishWindowOpen(1); }, 2));
-    const std::vector<std::string> expected = {w.devices[0].id, w.devices[1].id};
+    const std::vector<std::string> expected = {w.devices[A].id, w.devices[B].id};
     EXPECT_EQ(w.placings(0), expected);
     EXPECT_EQ(w.placings(1), expected);
-    auto& b = w.manager(1).myPlayerData;
+    auto& b = w.manager(B).myPlayerData;
     EXPECT_EQ(b.GetCoins(), 900);
     EXPECT_EQ(b.GetTotalEarnings(), 500);
     EXPECT_EQ(b.GetTwoPlayerWins(), 3);
     for (int i = 0; i < 2; ++i) {
         auto* g = w.gui(i);
-        EXPECT_TRUE(g->frameOf(g->GetPlayerPosition(w.devices[0].id))->Crown->activeSelf());
-        EXPECT_FALSE(g->frameOf(g->GetPlayerPosition(w.devices[1].id))->Crown->activeSelf());
+        EXPECT_TRUE(g->frameOf(g->GetPlayerPosition(w.devices[A].id))->Crown->activeSelf());
+        EXPECT_FALSE(g->frameOf(g->GetPlayerPosition(w.devices[B].id))->Crown->activeSelf());
         EXPECT_EQ(g->GameFinishWindow->shownIds(), expected);
     }
 }
@@ -136,8 +138,10 @@ TEST(Finish, FourPlayersPayTheFirstTwoPlacesOnlyAndShowTheTipWhileOthersPlay) {
     setIdle(w);
     w.start();
     ASSERT_TRUE(w.runUntil([&] { return allReady(w); }, 3));
-    const int order[] = {w.deviceOf(3), w.deviceOf(0), w.deviceOf(2)};
+    // Players 0, 1 and 2 finish, each in his own turn; 3 is left last.
+    const int order[] = {w.deviceOf(0), w.deviceOf(1), w.deviceOf(2)};
     for (int place = 0; place < 3; ++place) {
+        ASSERT_TRUE(w.runUntil([&] { return w.gui(order[place])->currentPlayerIndex == place; }, 2));
         finishLocally(w, order[place]);
         w.run(1);
         if (place == 0) {
@@ -147,7 +151,7 @@ TEST(Finish, FourPlayersPayTheFirstTwoPlacesOnlyAndShowTheTipWhileOthersPlay) {
         }
     }
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(w.finishWindowOpen(i)) << i;
-    const int last = w.deviceOf(1);
+    const int last = w.deviceOf(3);
     const std::vector<std::string> expected = {w.devices[order[0]].id, w.devices[order[1]].id,
                                                w.devices[order[2]].id, w.devices[last].id};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(w.placings(i), expected) << i;
@@ -169,8 +173,9 @@ TEST(Finish, APrivateWinPaysButCountsNoWin) {
     setIdle(w);
     w.start();
     ASSERT_TRUE(w.runUntil([&] { return allReady(w); }, 3));
-    finishLocally(w, 0);
-    auto& a = w.manager(0).myPlayerData;
+    const int d = w.deviceOf(0);
+    finishLocally(w, d);
+    auto& a = w.manager(d).myPlayerData;
     EXPECT_EQ(a.GetCoins(), 900 + 200);
     EXPECT_EQ(a.GetTotalEarnings(), 700);
     EXPECT_EQ(a.GetTwoPlayerWins(), 3);

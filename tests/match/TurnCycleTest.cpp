@@ -52,7 +52,7 @@ TEST(TurnCycle, EndingATurnPassesItOnEveryDevice) {
     EXPECT_TRUE(die.button->interactable());
 }
 
-TEST(TurnCycle, TurnEventsThatFailAGuardChangeNothing) {
+TEST(TurnCycle, TurnEventsWaitForTheirTurnAndThoseFailingAGuardChangeNothing) {
     MatchPlan plan = idleTwo();
     plan.type = MyGameType::FourPlayer;
     plan.requiredPlayers = 4;
@@ -63,32 +63,37 @@ TEST(TurnCycle, TurnEventsThatFailAGuardChangeNothing) {
     w.start();
     ASSERT_TRUE(w.runUntil([&] { return w.gui(0)->AllPlayersReady && w.gui(1)->AllPlayersReady && w.gui(2)->AllPlayersReady; }, 3));
     const int d0 = w.deviceOf(0), d1 = w.deviceOf(1), d2 = w.deviceOf(2);
+    auto endTurn = [&](int d) {
+        Device::Scope s(*w.devices[d].device);
+        w.gui(d)->SendFinishTurn();
+    };
     w.clearLog();
-    // Player 1's device announces the end of a turn that is not running (player 0 plays).
-    w.raiseFrom(d1, code(EnumPhoton::NextPlayerTurn), 1);
-    // Player 2's device claims to end player 0's turn: wrong sender.
+    // Player 2's device claims to end player 0's turn, then sends garbage. Both wait until
+    // player 2's own turn runs here, and are refused then.
     w.raiseFrom(d2, code(EnumPhoton::NextPlayerTurn), 0);
-    // Garbage.
     w.raiseFrom(d2, code(EnumPhoton::NextPlayerTurn), std::string("x"));
     w.run(1);
     for (int d : {d0, d1, d2}) EXPECT_EQ(w.gui(d)->currentPlayerIndex, 0) << d;
-    EXPECT_GE(w.logCount("Ignored event 172: turn 1 is not running"), 2);
-    EXPECT_GE(w.logCount("Ignored event 172: sender is not player 0"), 2);
-    EXPECT_GE(w.logCount("Ignored event 172: bad payload"), 2);
+    EXPECT_EQ(w.logCount("Ignored event 172"), 0);
+    endTurn(d0);
+    ASSERT_TRUE(w.runUntil([&] { return w.gui(d1)->currentPlayerIndex == 1; }, 2));
+    endTurn(d1);
+    ASSERT_TRUE(w.runUntil([&] { return w.gui(d0)->currentPlayerIndex == 2 && w.gui(d2)->currentPlayerIndex == 2; }, 2));
+    w.run(1);
+    for (int d : {d0, d1, d2}) EXPECT_EQ(w.gui(d)->currentPlayerIndex, 2) << d;
+    EXPECT_EQ(w.logCount("Ignored event 172: sender is not player 0"), 2);
+    EXPECT_EQ(w.logCount("Ignored event 172: bad payload"), 2);
 
     // After the finish window opened, a genuine turn end changes neither turn nor window.
     {
         Device::Scope s(*w.devices[d1].device);
         w.gui(d1)->ShowGameFinishWindow();
     }
-    {
-        Device::Scope s(*w.devices[d0].device);
-        w.gui(d0)->SendFinishTurn();
-    }
+    endTurn(d2);
     w.run(1);
-    EXPECT_EQ(w.gui(d1)->currentPlayerIndex, 0);
+    EXPECT_EQ(w.gui(d1)->currentPlayerIndex, 2);
     EXPECT_TRUE(w.gui(d1)->FinishWindowActive);
-    EXPECT_EQ(w.gui(d2)->currentPlayerIndex, 1);
+    EXPECT_EQ(w.gui(d0)->currentPlayerIndex, 3);
 }
 
 TEST(TurnCycle, TheOrderSkipsPlayersWhoNoLongerPlay) {

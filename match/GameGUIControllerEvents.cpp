@@ -1,0 +1,112 @@
+// Match controller: the event handler and the turn-ordered release of each person's events.
+#include <string>
+
+#include "config/EnumPhoton.h"
+#include "match/GameGUIController.h"
+#include "match/MatchEvents.h"
+#include "match/PlayerAvatarController.h"
+#include "platform/Log.h"
+
+namespace ludo {
+
+namespace {
+
+bool isTurnEvent(int c) {
+    return c == code(EnumGame::DiceRoll) || c == code(EnumGame::PawnMove) ||
+           c == code(EnumPhoton::NextPlayerTurn) || c == code(EnumPhoton::FinishedGame);
+}
+
+}  // namespace
+
+void GameGUIController::OnEvent(const RealtimeEvent& event) {
+    log("Received event: " + std::to_string(event.code));
+    if (isTurnEvent(event.code)) {
+        // Held in the sender's own queue; an event from nobody in the match goes straight to
+        // its handler, which refuses it.
+        const int player = GetPlayerPosition(senderNick(event.sender));
+        if (ordered_ && player >= 0 && !playerObjects[player]->isBot) {
+            ordered_->push(player, {false, event});
+            ordered_->pump();
+        } else {
+            dispatchNow(event);
+        }
+        return;
+    }
+    switch (event.code) {
+        case code(EnumPhoton::SendChatMessage): handleChat(event, false); break;
+        case code(EnumPhoton::SendChatEmojiMessage): handleChat(event, true); break;
+        case code(EnumPhoton::AddFriend): handleAddFriend(event); break;
+        default: break;
+    }
+}
+
+void GameGUIController::dispatchNow(const RealtimeEvent& event) {
+    switch (event.code) {
+        case code(EnumGame::DiceRoll):
+        case code(EnumGame::PawnMove):
+            if (rulesHandler_) rulesHandler_(event);
+            break;
+        case code(EnumPhoton::NextPlayerTurn):
+            afterBoard([this, event] { handleNextPlayerTurn(event); });
+            break;
+        case code(EnumPhoton::FinishedGame):
+            afterBoard([this, event] { handleFinishedGame(event); });
+            break;
+        default: break;
+    }
+}
+
+bool GameGUIController::mayRelease(int player, const TurnOrderedEvents::Item& item) const {
+    // Nothing a peer says changes this match any more, and the handlers know it.
+    if (FinishWindowActive) return true;
+    auto* frame = frameOf(player);
+    const bool finished = frame && frame->finished;
+    const bool gone = !frame || (!frame->Active && !finished);
+    if (gone) return true;
+    if (item.departure) {
+        // Before the first turn nothing stands on the board; a placed player's pawns stay; and
+        // with no other person's device left in the room there is nobody to disagree with.
+        if (!AllPlayersReady || finished || !othersInRoom(player)) return true;
+    } else if (!AllPlayersReady) {
+        return false;
+    }
+    const bool hisTurnRuns = currentPlayerIndex == player &&
+                             player < static_cast<int>(turnsStarted_.size()) &&
+                             turnEndedAt_[player] < turnsStarted_[player];
+    if (hisTurnRuns) return true;
+    if (item.event.code == code(EnumPhoton::FinishedGame)) {
+        // The match ended for him because nobody else plays there; here too, once the others
+        // (bots at their own pace) are through.
+        for (int i = 0; i < static_cast<int>(playerObjects.size()); ++i)
+            if (i != player && isPlaying(i)) return false;
+        return true;
+    }
+    return false;
+}
+
+bool GameGUIController::othersInRoom(int except) const {
+    const auto* room = inRoom() ? realtime()->currentRoom() : nullptr;
+    if (!room) return false;
+    for (int i = 0; i < static_cast<int>(playerObjects.size()); ++i) {
+        const auto& p = playerObjects[i];
+        if (i == except || p->isBot || p->id == myId) continue;
+        for (const auto& member : room->players)
+            if (member.nickName == p->id) return true;
+    }
+    return false;
+}
+
+void GameGUIController::release(int player, const TurnOrderedEvents::Item& item) {
+    if (item.departure) {
+        departed(std::get<std::string>(item.event.payload));
+        return;
+    }
+    // His own turn end closes his turn for what follows in his queue; a malformed or foreign
+    // claim does not.
+    if (item.event.code == code(EnumPhoton::NextPlayerTurn) && player < static_cast<int>(turnEndedAt_.size()) &&
+        events::parseNextPlayerTurn(item.event.payload) == std::optional<int>(player))
+        turnEndedAt_[player] = turnsStarted_[player];
+    dispatchNow(item.event);
+}
+
+}  // namespace ludo

@@ -1,0 +1,31 @@
+// Turn-ordered release of a person's events.
+#include "match/TurnOrderedEvents.h"
+
+namespace ludo {
+
+void TurnOrderedEvents::pump() {
+    if (pumping_) {
+        again_ = true;
+        return;
+    }
+    pumping_ = true;
+    do {
+        again_ = false;
+        for (auto& [player, queue] : queues_) {
+            while (!queue.empty() && mayRelease_(player, queue.front())) {
+                Item item = std::move(queue.front());
+                queue.pop_front();
+                dispatch_(player, item);
+            }
+        }
+    } while (again_);
+    pumping_ = false;
+}
+
+bool TurnOrderedEvents::empty() const {
+    for (auto& [player, queue] : queues_)
+        if (!queue.empty()) return false;
+    return true;
+}
+
+}  // namespace ludo

@@ -1,0 +1,45 @@
+// Holds each person's turn events (die rolls, pawn moves, turn ends, finishes) and his
+// departure until this device's turn cycle has reached the point where his own device sent
+// them. Every device plays the bots on its own clock, so a device may still be in a bot's turn
+// when the next person's roll arrives; applying it then would put the roll before the bot's
+// move here and after it there. A person acts only in his own turn, so his events wait until
+// that turn runs here; a finish that ends the match for him waits until nobody else still
+// plays; a departure lands at his turn, the one point every device agrees on.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+
+#include "platform/Realtime.h"
+
+namespace ludo {
+
+class TurnOrderedEvents {
+public:
+    struct Item {
+        bool departure = false;
+        RealtimeEvent event;
+    };
+    using MayRelease = std::function<bool(int player, const Item& item)>;
+    using Dispatch = std::function<void(int player, const Item& item)>;
+
+    TurnOrderedEvents(MayRelease mayRelease, Dispatch dispatch)
+        : mayRelease_(std::move(mayRelease)), dispatch_(std::move(dispatch)) {}
+
+    void push(int player, Item item) { queues_[player].push_back(std::move(item)); }
+    // Releases, in each person's order, everything that may run now; safe to call from inside
+    // a dispatch (the outer call then looks again).
+    void pump();
+    bool empty() const;
+    void clear() { queues_.clear(); }
+
+private:
+    MayRelease mayRelease_;
+    Dispatch dispatch_;
+    std::map<int, std::deque<Item>> queues_;
+    bool pumping_ = false;
+    bool again_ = false;
+};
+
+}  // namespace ludo
