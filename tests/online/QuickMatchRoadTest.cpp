@@ -262,13 +262,18 @@ TEST_F(RoadTest, FriendsShowWithNamesAndOneStatusEntryEach) {
     }
     ASSERT_TRUE(world.runUntil([&] { return added == 2; }, 2));
     {
+        auto s = c.scope();
+        c.gm().myPlayerData.UpdateUserData({{"PlayerName", "Cleo"}});
+    }
+    world.advance(0.5);
+    {
         auto s = a.scope();
         a.manager()->GetPlayfabFriends();
     }
     ASSERT_TRUE(world.runUntil([&] { return a.screens.friendNames.size() == 2 && !a.screens.friendNames[1].empty(); }, 3));
     std::vector<std::string> names = a.screens.friendNames;
     std::sort(names.begin(), names.end());
-    std::vector<std::string> expected{b.gm().nameMy, c.gm().nameMy};
+    std::vector<std::string> expected{b.gm().nameMy, "Cleo"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
     ASSERT_TRUE(world.runUntil([&] { return a.gm().friendsStatuses.size() == 2; }, 3));
