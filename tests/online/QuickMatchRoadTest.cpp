@@ -73,10 +73,15 @@ TEST_F(RoadTest, TwoDevicesAtTheSameTableMeetAndStartTogether) {
 TEST_F(RoadTest, ALoneDeviceGetsBotsAfterTheWait) {
     OnlineDevice& a = world.addDevice("a");
     world.loginToMenu(a);
+    LogCapture cap;
     quickMatch(a, MyGameMode::Classic, MyGameType::FourPlayer, 0);
     ASSERT_TRUE(world.runUntil([&] { return a.gm().currentPlayersCount == 1; }, 2));
     // 5 s wait for people, 3 s before bots, bots about a second apart, 3 s to start.
-    world.advance(7.5);
+    world.advance(4.8);
+    EXPECT_FALSE(cap.contains("Close room - add bots"));
+    world.advance(0.4);
+    EXPECT_TRUE(cap.contains("Close room - add bots"));
+    world.advance(2.3);
     EXPECT_FALSE(hasBot(a.gm().opponentsIDs));
     ASSERT_TRUE(world.runUntil([&] { return a.scene() == "GameScene"; }, 9));
     EXPECT_EQ(a.gm().opponentsIDs, (std::vector<std::string>{"_BOT0", "_BOT1", "_BOT2"}));
