@@ -130,3 +130,31 @@ TEST(LudoSim, MatchesAgreeAcrossDevicesAndRepeatForTheSameSeed) {
     EXPECT_EQ(first[6]["diverged"], 0);
     EXPECT_TRUE(first[6].contains("matches_per_second"));
 }
+
+TEST(LudoSimReplay, JointsMoveHalfAndQuickNeedsACaptureBeforeHome) {
+    const Positions joint = {{-1, -1, -1, -1}, {31, 31, -1, -1}};
+    auto odd = replay("joint-odd", {{"mode", "Master"}, {"seats", 2}, {"first", 1}, {"positions", joint},
+                                    {"actions", {{{"roll", 3}}}}});
+    ASSERT_EQ(odd.size(), 1u);
+    EXPECT_EQ(odd[0]["positions"], Json(joint));
+    EXPECT_EQ(odd[0]["current"], 0);
+    auto even = replay("joint-even", {{"mode", "Master"}, {"seats", 2}, {"first", 1}, {"positions", joint},
+                                      {"actions", {{{"roll", 4}}}}});
+    ASSERT_EQ(even.size(), 1u);
+    EXPECT_EQ(even[0]["positions"][1], Json::array({33, 33, -1, -1}));
+    EXPECT_EQ(even[0]["joined"][1], Json::array({true, true, false, false}));
+
+    auto locked = replay("quick-locked", {{"mode", "Quick"}, {"seats", 2}, {"first", 0},
+                                          {"positions", Positions{{48, -1, -1, -1}, {-1, -1, -1, -1}}},
+                                          {"actions", {{{"roll", 3}}}}});
+    ASSERT_EQ(locked.size(), 1u);
+    EXPECT_EQ(locked[0]["positions"][0], Json::array({48, -1, -1, -1}));
+    // With a capture behind him, the first pawn home places him, and the match ends.
+    auto home = replay("quick-home", {{"mode", "Quick"}, {"seats", 2}, {"first", 0},
+                                      {"positions", Positions{{54, -1, -1, -1}, {-1, -1, -1, -1}}},
+                                      {"canEnterHome", {true, false}}, {"actions", {{{"roll", 2}}}}});
+    ASSERT_EQ(home.size(), 1u);
+    EXPECT_EQ(home[0]["finished"], Json::array({1, 0}));
+    EXPECT_EQ(home[0]["placings"], Json::array({0, 1}));
+    EXPECT_EQ(home[0]["consistent"], true);
+}
