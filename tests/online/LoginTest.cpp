@@ -269,17 +269,22 @@ TEST(Login, ASocialLoginTheServiceCannotVerifyShowsTheConnectionLostWindow) {
     EXPECT_TRUE(d.manager()->PlayFabId.empty());
 }
 
-TEST(Login, ARefusedTokenShowsTheConnectionLostWindow) {
-    headless::HeadlessDevice device;
-    Device::Scope scope(device);
-    auto backend = std::make_unique<testing::RecordingBackend>();
-    device.setService<IBackend>(std::move(backend));
-    testing::ScreenRecord screens;
-    device.engine().createObject("Screens").addComponent<testing::ScreenDoubles>(screens);
-    PlayFabManager& m = PlayFabManager::createIn(device.engine());
-    m.Login();
-    device.advance(0.5);
-    EXPECT_EQ(screens.connectionLostShown, 1);
+TEST(Login, ARefusedTokenOrRecordShowsTheConnectionLostWindow) {
+    for (bool tokenRefused : {true, false}) {
+        SCOPED_TRACE(tokenRefused ? "token refused" : "record refused");
+        headless::HeadlessDevice device;
+        Device::Scope scope(device);
+        auto backend = std::make_unique<testing::RecordingBackend>();
+        backend->refuseToken = tokenRefused;  // with the token given, the record read fails
+        device.setService<IBackend>(std::move(backend));
+        testing::ScreenRecord screens;
+        device.engine().createObject("Screens").addComponent<testing::ScreenDoubles>(screens);
+        PlayFabManager& m = PlayFabManager::createIn(device.engine());
+        m.Login();
+        device.advance(0.5);
+        EXPECT_EQ(screens.loadingShown, 1);
+        EXPECT_EQ(screens.connectionLostShown, 1);
+    }
 }
 
 }  // namespace
