@@ -3,6 +3,8 @@
 
 #include <boost/asio/post.hpp>
 
+#include <cstdint>
+
 #include "platform/Log.h"
 #include "server/core/Services.h"
 #include "server/net/RealtimeWire.h"
@@ -65,11 +67,46 @@ void RealtimeSession::hello(const wire::Json& msg) {
     }
     RealtimeAuth auth{*userName, *token, *userId};
     std::weak_ptr<WsSession> weak = weak_from_this();
-    // Called under the room service's lock, in delivery order: only hop onto our strand.
-    auto sink = [weak](core::RealtimeMessage message) {
+    // Membership of the room relays follows the service's messages in the service's own order:
+    // this state is touched only from the sink, which the service calls under its lock.
+    struct SinkState {
+        std::shared_ptr<RoomRelay> relay;
+        int actor = -1;
+    };
+    auto state = std::make_shared<SinkState>();
+    const std::string realm = *appId + '\x1f' + *gameVersion + '\x1f';
+    RelayHub* hub = &context_.relays;
+    // Called under the room service's lock, in delivery order: update the relay, hop onto our
+    // strand, return.
+    auto sink = [weak, state, realm, hub](core::RealtimeMessage message) {
+        std::shared_ptr<RoomRelay> joined;
+        if (auto* m = std::get_if<core::rt::JoinedRoom>(&message)) {
+            if (state->relay) state->relay->remove(state->actor);
+            state->relay = hub->acquire(realm + m->room.name);
+            state->actor = m->localActor;
+            state->relay->add(state->actor, weak);
+            joined = state->relay;
+        } else if (auto* left = std::get_if<core::rt::PlayerLeft>(&message)) {
+            // A member lost without a goodbye gets no message of its own; the others' do.
+            if (state->relay) state->relay->remove(left->player.actorNumber);
+        } else if (std::holds_alternative<core::rt::LeftRoom>(message) ||
+                   std::holds_alternative<core::rt::Disconnected>(message)) {
+            if (state->relay) state->relay->remove(state->actor);
+            state->relay.reset();
+            state->actor = -1;
+        }
         if (auto s = weak.lock()) {
-            boost::asio::post(s->executor(), [s, message = std::move(message)]() mutable {
-                static_cast<RealtimeSession&>(*s).deliver(std::move(message));
+            boost::asio::post(s->executor(), [s, message = std::move(message), joined = std::move(joined)]() mutable {
+                auto& self = static_cast<RealtimeSession&>(*s);
+                if (joined) {
+                    self.relay_ = std::move(joined);
+                    self.actor_ = std::get<core::rt::JoinedRoom>(message).localActor;
+                } else if (std::holds_alternative<core::rt::LeftRoom>(message) ||
+                           std::holds_alternative<core::rt::Disconnected>(message)) {
+                    self.relay_.reset();
+                    self.actor_ = -1;
+                }
+                self.deliver(std::move(message));
             });
         }
     };
@@ -90,10 +127,7 @@ void RealtimeSession::command(const std::string& type, const wire::Json& msg) {
     const auto id = *connection_;
     Status status = ok();
     if (type == "ev") {
-        auto code = wire::integer(msg, "c", 0, 255);
-        auto payload = wire::payloadField(msg, "p");
-        if (!code || !payload) return refuse(ErrorCode::InvalidRequest, "ev needs c (0..255) and p (null, int or text)", type);
-        status = rooms.raiseEvent(id, static_cast<int>(*code), *payload);
+        return relayEvent(msg);
     } else if (type == "joinLobby") {
         status = rooms.joinLobby(id);
     } else if (type == "leaveLobby") {
@@ -135,6 +169,28 @@ void RealtimeSession::command(const std::string& type, const wire::Json& msg) {
     if (!status) refuse(status.error().code, status.error().message, type);
 }
 
+void RealtimeSession::relayEvent(const wire::Json& msg) {
+    auto code = wire::integer(msg, "c", 0, 255);
+    auto p = msg.find("p");
+    const bool nullPayload = p == msg.end() || p->is_null();
+    const bool textPayload = p != msg.end() && p->is_string();
+    const bool intPayload = p != msg.end() && p->is_number_integer() && wire::integer(msg, "p", INT32_MIN, INT32_MAX);
+    if (!code || !(nullPayload || textPayload || intPayload))
+        return refuse(ErrorCode::InvalidRequest, "ev needs c (0..255) and p (null, int or text)", "ev");
+    if (textPayload && p->get_ref<const std::string&>().size() > context_.services.settings().maxEventTextLength)
+        return refuse(ErrorCode::InvalidRequest, "event payload too long", "ev");
+    if (!relay_) return refuse(ErrorCode::NotInRoom, "Not in a room", "ev");
+    // Built once here and shared by every receiver; the sender is our own actor number.
+    std::string text = "{\"t\":\"ev\",\"c\":";
+    text += std::to_string(*code);
+    text += ",\"s\":";
+    text += std::to_string(actor_);
+    text += ",\"p\":";
+    text += nullPayload ? std::string("null") : wire::dump(*p);
+    text += '}';
+    relay_->relay(actor_, std::make_shared<const std::string>(std::move(text)));
+}
+
 void RealtimeSession::deliver(core::RealtimeMessage message) {
     if (auto bye = std::get_if<core::rt::Disconnected>(&message)) {
         (void)bye;
@@ -160,6 +216,8 @@ void RealtimeSession::onShutdown() {
 
 void RealtimeSession::onClosed() {
     context_.sessions.remove(this);
+    if (relay_) relay_->remove(actor_);
+    relay_.reset();
     if (connection_) {
         context_.services.rooms().disconnect(*connection_, DisconnectCause::ConnectionLost);
         connection_.reset();

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "server/core/RealtimeMessages.h"
+#include "server/net/RoomRelay.h"
 #include "server/net/Wire.h"
 #include "server/net/WsSession.h"
 
@@ -26,11 +27,15 @@ private:
     void hello(const wire::Json& msg);
     void command(const std::string& type, const wire::Json& msg);
     void deliver(core::RealtimeMessage message);
+    void relayEvent(const wire::Json& msg);
     void refuse(ErrorCode code, std::string_view message, std::string_view re);
 
     ServerContext& context_;
     std::optional<core::ConnectionId> connection_;
     int strikes_ = 0;  // malformed or refused requests; too many closes the connection
+    // The room's relay and our actor in it, as last delivered to this strand.
+    std::shared_ptr<RoomRelay> relay_;
+    int actor_ = -1;
 };
 
 }  // namespace ludo::server
