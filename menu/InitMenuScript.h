@@ -51,6 +51,7 @@ public:
     // Where the sign-in helper says that the social sign-in is not available.
     Handle<GameObject> socialUnavailableNotice;
     Handle<GameObject> settingsWindow;
+    Handle<GameObject> shopWindow;
 
     void start() override;
 

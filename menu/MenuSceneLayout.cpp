@@ -95,8 +95,10 @@ void buildMainButtons(GameObject& canvas, InitMenuScript& menu) {
     menu.FacebookLinkReward = reward;
     button(canvas, "FriendsButton", "Friends", {145, -300}, {270, 100}, "button_pink",
            [m] { if (m) m->showFacebookFriends(); });
-    button(canvas, "PlayOfflineButton", "Play Offline", {0, -440}, {300, 90}, "button_grey",
+    button(canvas, "PlayOfflineButton", "Play Offline", {-145, -440}, {270, 100}, "button_grey",
            [m] { if (m) m->playOffline(); });
+    button(canvas, menu_layout::ShopButton, "Shop", {145, -440}, {270, 100}, "button_yellow",
+           [m] { if (m) InitMenuScript::showWindow(m->shopWindow); });
 
     // The video reward is filled in but no video can be shown: kept out of sight.
     GameObject& video = at(canvas, "VideoReward", {0, -560}, {200, 40});
@@ -118,6 +120,7 @@ void buildMenuScene(Engine& engine) {
     defineMenuAnimations(engine);
     fillAvatarPictureTable();
     engine.createObject("DialogGUI").addComponent<DialogGUIController>();
+    menu_layout_detail::buildPictureTable(engine);
 
     GameObject& root = engine.createObject(menu_layout::Root);
     root.transform().size = {720, 1280};
@@ -139,6 +142,7 @@ void buildMenuScene(Engine& engine) {
     menu_layout_detail::buildTablesCanvas(root, menu);
     menu_layout_detail::buildGameConfiguration(root, menu);
     menu_layout_detail::buildSettingsWindow(root, menu);
+    menu_layout_detail::buildShop(root, menu);
 
     // The matchmaking screen covers the menu and its windows while a search runs.
     GameObject& matchmaking = buildMatchmakingScreen(engine, &root);

@@ -42,6 +42,8 @@ inline constexpr const char* InvitationDialog = "InvitationDialog";
 inline constexpr const char* RateWindow = "RateWindow";
 inline constexpr const char* SettingsWindow = "SettingsWindow";
 inline constexpr const char* FriendsScreen = "FriendsScreen";
+inline constexpr const char* ShopWindow = "ShopWindow";
+inline constexpr const char* ShopButton = "ShopButton";
 }  // namespace menu_layout
 
 void buildMenuScene(Engine& engine);
@@ -55,6 +57,9 @@ void buildInvitationDialog(GameObject& root, InitMenuScript& menu);
 // Built by MenuFriendsLayout.cpp.
 void buildFriendsScreen(GameObject& root, InitMenuScript& menu);
 void buildSettingsWindow(GameObject& root, InitMenuScript& menu);
+// Built by MenuShopLayout.cpp.
+void buildPictureTable(Engine& engine);
+void buildShop(GameObject& root, InitMenuScript& menu);
 }  // namespace menu_layout_detail
 
 }  // namespace ludo
