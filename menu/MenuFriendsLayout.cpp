@@ -1,8 +1,10 @@
-// Layout of the friends screen (its item template and the remove confirmation) and of the
-// settings window, over the main menu.
+// Layout of the friends screen (its item template and the remove confirmation), the settings
+// window and the profile window, over the main menu.
 #include <string>
 
+#include "menu/EditProfileController.h"
 #include "menu/FacebookFriendsMenu.h"
+#include "menu/ProfilePictureController.h"
 #include "menu/InitMenuScript.h"
 #include "menu/LayoutKit.h"
 #include "menu/MenuSceneLayout.h"
@@ -111,6 +113,44 @@ void buildSettingsWindow(GameObject& root, InitMenuScript& menu) {
            [self] { InitMenuScript::hideWindow(self); });
     window.setActive(false);
     menu.settingsWindow = self;
+}
+
+void buildProfileWindow(GameObject& root, InitMenuScript& menu) {
+    const Vec2 size{640, 980};
+    GameObject& window = dialog(root, L::ProfileWindow, "Your profile", size);
+    window.addComponent<WindowTransitionController>();
+    GameObject& panel = *window.findChild("Panel");
+    auto& profile = window.addComponent<EditProfileController>();
+    Handle<EditProfileController> p(&profile);
+    profile.changeName = Handle<InputField>(&inputField(panel, "NameInput", "Your name", {0, 330}, {480, 80}));
+    profile.changeName->setCharacterLimit(24);
+    label(panel, "AvatarsLabel", "Choose your picture", {0, 250}, 28, kSoft, {500, 40});
+    GameObject& grid = at(panel, "Grid", {0, -20}, {560, 480});
+    profile.gridView = grid.handle();
+    profile.buttonPrefab = [](GameObject& parent, int n) -> ProfilePictureController& {
+        float x = -210.0f + 140.0f * static_cast<float>(n % 4);
+        float y = 175.0f - 130.0f * static_cast<float>(n / 4);
+        GameObject& b = at(parent, "Avatar" + std::to_string(n), {x, y}, {118, 118});
+        auto& c = b.addComponent<ProfilePictureController>();
+        c.frame = picture(b, "frame_avatar");
+        GameObject& pic = at(b, "Picture", {0, 0}, {100, 100});
+        c.picture = picture(pic, "avatar_0");
+        b.addComponent<Button>();
+        return c;
+    };
+    profile.PlayerNameMain = menu.playerName;
+    profile.PlayerAvatarMain = menu.playerAvatar;
+    button(panel, "SaveButton", "Save", {0, -380}, {260, 90}, "button_green", [p] { if (p) p->Save(); });
+    Handle<GameObject> self = window.handle();
+    button(panel, "CloseButton", "", {size.x / 2 - 40, size.y / 2 - 40}, {64, 64}, "button_close",
+           [self] { InitMenuScript::hideWindow(self); });
+    window.setActive(false);
+    // The player's own picture in the menu opens the window.
+    if (menu.playerAvatar) {
+        GameObject& avatar = menu.playerAvatar->gameObject();
+        if (!avatar.getComponent<Button>())
+            avatar.addComponent<Button>().addClickListener([self] { InitMenuScript::showWindow(self); });
+    }
 }
 
 }  // namespace ludo::menu_layout_detail

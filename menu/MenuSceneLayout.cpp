@@ -143,6 +143,7 @@ void buildMenuScene(Engine& engine) {
     menu_layout_detail::buildGameConfiguration(root, menu);
     menu_layout_detail::buildSettingsWindow(root, menu);
     menu_layout_detail::buildShop(root, menu);
+    menu_layout_detail::buildProfileWindow(root, menu);
 
     // The matchmaking screen covers the menu and its windows while a search runs.
     GameObject& matchmaking = buildMatchmakingScreen(engine, &root);

@@ -44,6 +44,7 @@ inline constexpr const char* SettingsWindow = "SettingsWindow";
 inline constexpr const char* FriendsScreen = "FriendsScreen";
 inline constexpr const char* ShopWindow = "ShopWindow";
 inline constexpr const char* ShopButton = "ShopButton";
+inline constexpr const char* ProfileWindow = "ProfileWindow";
 }  // namespace menu_layout
 
 void buildMenuScene(Engine& engine);
@@ -57,6 +58,7 @@ void buildInvitationDialog(GameObject& root, InitMenuScript& menu);
 // Built by MenuFriendsLayout.cpp.
 void buildFriendsScreen(GameObject& root, InitMenuScript& menu);
 void buildSettingsWindow(GameObject& root, InitMenuScript& menu);
+void buildProfileWindow(GameObject& root, InitMenuScript& menu);
 // Built by MenuShopLayout.cpp.
 void buildPictureTable(Engine& engine);
 void buildShop(GameObject& root, InitMenuScript& menu);

@@ -144,3 +144,41 @@ TEST(Settings, SwitchesStoreTheirInverseAndTakeEffect) {
 
 }  // namespace
 }  // namespace ludo::menutest
+
+namespace ludo::menutest {
+namespace {
+
+TEST(Profile, SavingWritesTheChosenAvatarAndNameToRecordAndMenu) {
+    MenuWorld world;
+    Player& p = world.guestInMenu("vain");
+    ASSERT_TRUE(p.press("MenuScene/MenuCanvas/TopBar/PlayerAvatar"));
+    world.advance(0.5);
+    const std::string panel = "MenuScene/ProfileWindow/Panel/";
+    EXPECT_EQ(p.text(panel + "NameInput"), p.gm().nameMy);
+    std::string before = p.gm().myPlayerData.value("AvatarIndex").value_or("");
+    ASSERT_NE(before, "5") << "the test picks avatar 5 as a change";
+    auto frameColour = [&](int n) {
+        return p.find(panel + "Grid/Avatar" + std::to_string(n))->getComponent<Image>()->color();
+    };
+    EXPECT_EQ(frameColour(std::stoi(before)), (Color{0, 1, 0, 1})) << "the stored avatar is marked";
+    ASSERT_TRUE(p.press(panel + "Grid/Avatar5"));
+    EXPECT_EQ(frameColour(5), (Color{0, 1, 0, 1}));
+    p.type(panel + "NameInput", "Vera");
+    ASSERT_TRUE(p.press(panel + "SaveButton"));
+    world.advance(1);
+    EXPECT_FALSE(p.shown("MenuScene/ProfileWindow"));
+    EXPECT_EQ(p.text("MenuScene/MenuCanvas/TopBar/PlayerName"), "Vera");
+    EXPECT_EQ(p.find("MenuScene/MenuCanvas/TopBar/PlayerAvatar")->getComponent<Image>()->picture(), "avatar_5");
+    EXPECT_EQ(p.gm().avatarMy, "avatar_5");
+    std::string stored;
+    {
+        auto s = p.scope();
+        p.device->service<IBackend>()->getUserData(
+            p.gm().playfabManager->PlayFabId, [&](const UserData& d) { stored = d.at("AvatarIndex").value + "/" + d.at("PlayerName").value; }, {});
+    }
+    ASSERT_TRUE(world.runUntil([&] { return !stored.empty(); }, 2));
+    EXPECT_EQ(stored, "5/Vera");
+}
+
+}  // namespace
+}  // namespace ludo::menutest
