@@ -134,3 +134,39 @@ TEST(LoginScene, ClosingTheLoginDialogEmptiesItsFields) {
 
 }  // namespace
 }  // namespace ludo::menutest
+
+namespace ludo::menutest {
+namespace {
+
+// One of each long-lived object, whatever road led back to the login scene.
+void expectOneOfEach(Player& p) {
+    Engine& e = p.device->engine();
+    for (const char* name : {"PlayFabManager", "FacebookManager", "ConnectionLost"})
+        EXPECT_EQ(e.findAll(name, true).size(), 1u) << name;
+}
+
+TEST(LoginScene, ALostConnectionLogsInAgainWithTheStoredAccount) {
+    MenuWorld world;
+    Player& p = world.guestInMenu("flaky");
+    std::string account = p.gm().playfabManager->PlayFabId;
+    {
+        auto s = p.scope();
+        p.device->service<IRealtime>()->disconnect();
+    }
+    ASSERT_TRUE(world.runUntil([&] { return p.scene() == "LoginSplash"; }, 3));
+    world.advance(0.1);
+    EXPECT_TRUE(p.shown("LoginScene/SplashCanvas"));
+    ASSERT_TRUE(world.runUntil([&] { return p.scene() == "MenuScene"; }, 10)) << "the stored login runs again";
+    EXPECT_EQ(p.gm().playfabManager->PlayFabId, account);
+    expectOneOfEach(p);
+
+    // Signing out from the menu leaves fresh objects for the next account too.
+    ASSERT_TRUE(p.press("MenuScene/MenuCanvas/TopBar/SignOutButton"));
+    ASSERT_TRUE(world.runUntil([&] { return p.scene() == "LoginSplash"; }, 3));
+    world.advance(0.2);
+    expectOneOfEach(p);
+    EXPECT_TRUE(p.shown("LoginScene/LoginCanvas"));
+}
+
+}  // namespace
+}  // namespace ludo::menutest
