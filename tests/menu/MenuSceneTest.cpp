@@ -189,3 +189,67 @@ TEST(Menu, LoadingTheMenuAgainKeepsOneDialogObject) {
 
 }  // namespace
 }  // namespace ludo::menutest
+
+namespace ludo::menutest {
+namespace {
+
+TEST(MenuScene, TheRatePromptComesEveryEighthGameUntilRated) {
+    struct Case {
+        int played;
+        int rated;
+        bool shown;
+        int playedAfter;
+    };
+    MenuWorld world;
+    Player& p = world.guestInMenu("rater");
+    EXPECT_FALSE(p.shown("MenuScene/RateWindow")) << "a new device reads 1 game";
+    for (Case c : {Case{8, 0, true, 9}, Case{9, 0, false, 9}, Case{16, 0, true, 17}, Case{24, 1, false, 24}}) {
+        p.device->preferences().setInt("GamesPlayed", c.played);
+        p.device->preferences().setInt("GameRated", c.rated);
+        {
+            auto s = p.scope();
+            p.device->engine().loadScene("MenuScene");
+        }
+        world.advance(0.5);
+        EXPECT_EQ(p.shown("MenuScene/RateWindow"), c.shown) << c.played;
+        EXPECT_EQ(p.device->preferences().getInt("GamesPlayed"), c.playedAfter) << c.played;
+    }
+    // Rating opens the store page and stops the prompt for good.
+    p.device->preferences().setInt("GamesPlayed", 32);
+    p.device->preferences().setInt("GameRated", 0);
+    {
+        auto s = p.scope();
+        p.device->engine().loadScene("MenuScene");
+    }
+    world.advance(0.5);
+    ASSERT_TRUE(p.press("MenuScene/RateWindow/Panel/RateButton"));
+    EXPECT_EQ(p.device->preferences().getInt("GameRated"), 1);
+    ASSERT_EQ(p.device->recorders().addresses->opened.size(), 1u);
+    EXPECT_NE(p.device->recorders().addresses->opened[0].find(StaticStrings::AndroidPackageName), std::string::npos);
+}
+
+TEST(MenuScene, OfflinePlayLoadsTheGameOnceAndTheBackActionEndsOfflineMode) {
+    MenuWorld world;
+    Player& p = world.guestInMenu("offline");
+    ASSERT_TRUE(p.press("MenuScene/MenuCanvas/PlayOfflineButton"));
+    EXPECT_TRUE(p.gm().offlineMode);
+    EXPECT_TRUE(p.gm().roomOwner);
+    EXPECT_FALSE(p.shown("MenuScene/TablesCanvas/ZerEvovButton"));
+    ASSERT_TRUE(p.press("MenuScene/TablesCanvas/BackButton"));
+    EXPECT_FALSE(p.gm().offlineMode);
+    EXPECT_TRUE(p.gm().roomOwner);
+    EXPECT_TRUE(p.shown("MenuScene/MenuCanvas"));
+
+    ASSERT_TRUE(p.press("MenuScene/MenuCanvas/PlayOfflineButton"));
+    world.advance(0.1);
+    LogCapture log;
+    ASSERT_TRUE(p.press("MenuScene/TablesCanvas/Table3"));
+    ASSERT_TRUE(p.press("MenuScene/TablesCanvas/Table3"));
+    EXPECT_EQ(p.gm().payoutCoins, 1000);
+    EXPECT_EQ(p.gm().requiredPlayers, 2);
+    ASSERT_TRUE(world.runUntil([&] { return p.scene() == "GameScene"; }, 1));
+    EXPECT_EQ(log.count("Fee: 1000  Coins: 5000"), 2);
+}
+
+}  // namespace
+}  // namespace ludo::menutest
