@@ -164,6 +164,9 @@ public:
     }
 
     // --- queries for tests and tools -------------------------------------------------------
+    // Told of every turn start, before anything of the new turn runs: every device sees the
+    // same board at that point, which is what tools compare.
+    std::function<void(int player)> turnStartObserver;
     PlayerAvatarController* frameOf(int playerIndex) const;
     int seatOf(int playerIndex) const;
     bool isPlaying(int playerIndex) const;

@@ -37,6 +37,7 @@ void GameGUIController::SetTurn() {
     auto& current = playerObjects[currentPlayerIndex];
     if (current->dice) current->dice->DisableDiceShadow();
     GameManager::Instance().currentPlayer = current;
+    if (turnStartObserver) turnStartObserver(currentPlayerIndex);
     if (currentPlayerIndex < static_cast<int>(turnsStarted_.size())) ++turnsStarted_[currentPlayerIndex];
     if (current->id == myId) SetMyTurn();
     else if (current->isBot) BotTurn();

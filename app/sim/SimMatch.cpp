@@ -118,29 +118,35 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
     LogSink counter([&](std::string_view line) {
         if (Device::currentOrNull() == refDevice && line == "Set dice value called") ++r.rolls;
     });
-    int lastTurn = -1;
     int leaverTurns = 0, leaverLast = -1;
     std::optional<BoardSnapshot> lastBoard;
     // Some boards can never change again (in Quick and Master a player must capture before his
     // pawns enter the home column, and pawns parked before it may never meet an opponent).
     int lastChange = 0;
     bool stalled = false;
-    auto observe = [&] {
-        if (auto* g = w.gui(reference); g && g->AllPlayersReady && g->currentPlayerIndex != lastTurn) {
-            lastTurn = g->currentPlayerIndex;
-            ++r.turns;
-            auto b = w.board(reference);
-            if (!lastBoard || !b.sameBoardAs(*lastBoard)) lastChange = r.turns;
-            if (lastBoard) {
-                for (std::size_t p = 0; p < b.players.size() && p < lastBoard->players.size(); ++p) {
-                    auto* frame = g->frameOf(static_cast<int>(p));
-                    if (!frame || (!frame->Active && !frame->finished)) continue;
-                    for (int k = 0; k < 4; ++k)
-                        if (lastBoard->players[p].pawns[k].position >= 0 && b.players[p].pawns[k].position < 0)
-                            ++r.captures;
-                }
+    bool observing = false;
+    // Every device sees the same board when a turn starts, before the new turn acts.
+    auto turnStarted = [&](int) {
+        auto* g = w.gui(reference);
+        if (!g) return;
+        ++r.turns;
+        auto b = w.board(reference);
+        if (!lastBoard || !b.sameBoardAs(*lastBoard)) lastChange = r.turns;
+        if (lastBoard) {
+            for (std::size_t p = 0; p < b.players.size() && p < lastBoard->players.size(); ++p) {
+                auto* frame = g->frameOf(static_cast<int>(p));
+                if (!frame || (!frame->Active && !frame->finished)) continue;
+                for (int k = 0; k < 4; ++k)
+                    if (lastBoard->players[p].pawns[k].position >= 0 && b.players[p].pawns[k].position < 0)
+                        ++r.captures;
             }
-            lastBoard = b;
+        }
+        lastBoard = b;
+    };
+    auto observe = [&] {
+        if (auto* g = w.gui(reference); g && !observing) {
+            observing = true;
+            g->turnStartObserver = turnStarted;
         }
         if (leaver >= 0 && !w.humans[leaver].left) {
             if (auto* g = w.gui(leaver); g && g->AllPlayersReady) {

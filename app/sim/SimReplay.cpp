@@ -152,7 +152,10 @@ struct Replay {
             positions.push_back(pos);
             joined.push_back(join);
             highlighted.push_back(lit);
-            finished.push_back(b.players[p].finishedPawns);
+            // Pawns home, read from the board: a device counts only the pawns it moved home.
+            int home = 0;
+            for (int k = 0; k < 4; ++k) home += b.players[p].pawns[k].position == 56 ? 1 : 0;
+            finished.push_back(home);
             canEnter.push_back(b.players[p].canEnterHome);
         }
         j["positions"] = positions;

@@ -223,8 +223,12 @@ bool MatchWorld::turnBoardsAgree(std::string* why) {
         const std::size_t n = std::min(ref->turnBoards.size(), d.turnBoards.size());
         for (std::size_t t = 0; t < n; ++t) {
             if (!ref->turnBoards[t].sameBoardAs(d.turnBoards[t])) {
-                if (why) *why = "turn " + std::to_string(t) + ": " + ref->id + " " + ref->turnBoards[t].describe() +
-                                " vs " + d.id + " " + d.turnBoards[t].describe();
+                if (why) {
+                    *why = "turn " + std::to_string(t) + ": " + ref->id + " " + ref->turnBoards[t].describe() +
+                           " vs " + d.id + " " + d.turnBoards[t].describe() + "turns before:";
+                    for (std::size_t k = t >= 6 ? t - 6 : 0; k <= t; ++k)
+                        *why += " " + std::to_string(ref->turnPlayers[k]) + "/" + std::to_string(d.turnPlayers[k]);
+                }
                 return false;
             }
         }
@@ -246,9 +250,13 @@ void MatchWorld::act(SeatedDevice& d) {
     Device::Scope scope(*d.device);
     auto* g = findGameGUIController(d.device->engine());
     if (!g || !g->started()) return;
-    if (g->AllPlayersReady && g->currentPlayerIndex != d.lastTurn) {
-        d.lastTurn = g->currentPlayerIndex;
-        d.turnBoards.push_back(takeBoardSnapshot());
+    if (!d.observing) {
+        d.observing = true;
+        SeatedDevice* dp = &d;
+        g->turnStartObserver = [dp](int player) {
+            dp->turnBoards.push_back(takeBoardSnapshot());
+            dp->turnPlayers.push_back(player);
+        };
     }
     if (!d.autoPlay || g->FinishWindowActive || g->playerObjects.empty()) return;
     auto& me = *g->playerObjects[g->myIndex];

@@ -50,9 +50,10 @@ struct SeatedDevice {
     std::unique_ptr<headless::HeadlessDevice> device;
     IRealtime* realtime = nullptr;
     bool autoPlay = true;  // the scripted player presses the die and a pawn
-    // Boards seen at every turn change, in order.
+    // Boards seen at every turn start, in order.
     std::vector<BoardSnapshot> turnBoards;
-    int lastTurn = -1;
+    std::vector<int> turnPlayers;  // whose turn began at each of them
+    bool observing = false;
     std::mt19937 choice;
 };
 
