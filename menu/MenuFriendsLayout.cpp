@@ -6,6 +6,7 @@
 #include "menu/FacebookFriendsMenu.h"
 #include "menu/ProfilePictureController.h"
 #include "menu/InitMenuScript.h"
+#include "menu/InviteRewardTextScript.h"
 #include "menu/LayoutKit.h"
 #include "menu/MenuSceneLayout.h"
 #include "menu/PlayFabFriendScript.h"
@@ -72,6 +73,7 @@ void buildFriendsScreen(GameObject& root, InitMenuScript& menu) {
     GameObject& screen = canvas(root, L::FriendsScreen, {0.1f, 0.14f, 0.3f, 1});
     screen.addComponent<WindowTransitionController>();
     label(screen, "Title", "Friends", {0, 540}, 52, kGold, {500, 70});
+    label(screen, "InviteReward", "", {0, -480}, 26, kGold, {500, 40}).gameObject().addComponent<InviteRewardTextScript>();
     auto& friends = screen.addComponent<FacebookFriendsMenu>();
     Handle<FacebookFriendsMenu> f(&friends);
     friends.friendsMenu = screen.handle();

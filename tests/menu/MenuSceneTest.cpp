@@ -228,6 +228,17 @@ TEST(MenuScene, TheRatePromptComesEveryEighthGameUntilRated) {
     EXPECT_NE(p.device->recorders().addresses->opened[0].find(StaticStrings::AndroidPackageName), std::string::npos);
 }
 
+TEST(MenuScene, LinkingTheAccountSaysTheSocialSignInIsNotAvailable) {
+    MenuWorld world;
+    Player& p = world.guestInMenu("linker");
+    EXPECT_EQ(p.text("MenuScene/MenuCanvas/FacebookLinkButton/Reward"), "+ 15000");
+    ASSERT_TRUE(p.press("MenuScene/MenuCanvas/FacebookLinkButton"));
+    EXPECT_TRUE(p.shown("MenuScene/SocialUnavailableDialog"));
+    world.advance(1);
+    EXPECT_EQ(p.device->preferences().getString("LoggedType"), "Guest");
+    EXPECT_EQ(p.coins(), 5000);
+}
+
 TEST(MenuScene, OfflinePlayLoadsTheGameOnceAndTheBackActionEndsOfflineMode) {
     MenuWorld world;
     Player& p = world.guestInMenu("offline");
