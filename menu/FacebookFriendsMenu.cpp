@@ -64,11 +64,14 @@ void FacebookFriendsMenu::update() { stackItems(); }
 // Shown items stack from the top without gaps, in the backend's order.
 void FacebookFriendsMenu::stackItems() {
     float y = kListTop;
+    int shown = 0;
     for (auto& item : friendsObjects) {
         if (!item || !item->activeSelf()) continue;
         item->transform().position = {0, y};
         y -= kItemHeight;
+        ++shown;
     }
+    if (emptyNotice && emptyNotice->activeSelf() != (shown == 0)) emptyNotice->setActive(shown == 0);
 }
 
 void FacebookFriendsMenu::addPlayFabFriends(const std::vector<std::string>& playfabIDs,

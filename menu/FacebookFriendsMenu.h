@@ -37,6 +37,8 @@ public:
     Handle<Button> confirmDialogButton;
     std::vector<Handle<GameObject>> friendsObjects;
     std::vector<std::string> playersAvatars;
+    // Shown while no friend item is.
+    Handle<GameObject> emptyNotice;
 
     void onCreated() override;
     void start() override;

@@ -58,6 +58,7 @@ Toggle& settingRow(GameObject& parent, const char* name, const char* caption, fl
     text.setAlign(TextAlign::Left);
     GameObject& track = at(row, "Switch", {200, 0}, {90, 48});
     picture(track, "button_grey");
+    label(track, "Off", "OFF", {0, 0}, 24, {1, 1, 1, 1}, {80, 40});
     GameObject& on = at(track, "On", {0, 0}, {90, 48});
     picture(on, "button_green");
     label(on, "Label", "ON", {0, 0}, 24, {1, 1, 1, 1}, {80, 40});
@@ -81,6 +82,9 @@ void buildFriendsScreen(GameObject& root, InitMenuScript& menu) {
     GameObject& list = at(screen, "List", {0, 0}, {640, 900});
     friends.list = list.handle();
     friends.friendPrefab2 = [](GameObject& parent) -> GameObject& { return friendItem(parent); };
+    Text& none = label(screen, "NoFriends", "No friends yet. Add your opponents as friends during a match.", {0, 200}, 28,
+                       kSoft, {560, 100});
+    friends.emptyNotice = none.gameObject().handle();
     button(screen, "BackButton", "Back", {0, -560}, {260, 90}, "button_grey", [f] { if (f) f->hideFriends(); });
 
     GameObject& confirm = dialog(screen, "ConfirmDialog", "Remove friend", {560, 380});
