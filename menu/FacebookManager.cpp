@@ -62,6 +62,15 @@ void FacebookManager::start() {
     facebookFriendsMenu = gm.facebookFriendsMenu;
 }
 
+// A stored e-mail login the backend refuses (the password was changed elsewhere) would leave
+// the player on the loading screen for good: the login dialog comes back with its notice.
+void FacebookManager::update() {
+    if (!splashCanvas || !splashCanvas->activeSelf()) return;
+    if (!loginInvalidEmailorPassword || !loginInvalidEmailorPassword->activeSelf()) return;
+    splashCanvas->setActive(false);
+    setShown(idLoginDialog, true);
+}
+
 // The online manager reads the dialogs' inputs and shows their notices itself.
 void FacebookManager::wireOnlineManager() {
     PlayFabManager* online = playFabManager.get();

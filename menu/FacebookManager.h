@@ -53,6 +53,7 @@ public:
 
     void onCreated() override;
     void start() override;
+    void update() override;
 
     void initSession();
     void GuestLogin();

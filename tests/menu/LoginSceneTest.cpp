@@ -170,3 +170,24 @@ TEST(LoginScene, ALostConnectionLogsInAgainWithTheStoredAccount) {
 
 }  // namespace
 }  // namespace ludo::menutest
+
+namespace ludo::menutest {
+namespace {
+
+TEST(LoginScene, AStoredEmailLoginThatIsRefusedBringsBackTheLoginDialog) {
+    MenuWorld world;
+    auto prefs = tempPrefs("refused");
+    {
+        PreferenceStore store(prefs);
+        store.setString("LoggedType", "EmailAccount");
+        store.save();
+    }
+    Player& p = world.start("refused", prefs);
+    EXPECT_TRUE(p.shown(kSplash));
+    ASSERT_TRUE(world.runUntil([&] { return p.shown("LoginScene/IdLoginDialog"); }, 5));
+    EXPECT_FALSE(p.shown(kSplash));
+    EXPECT_TRUE(p.shown(kEmail + "InvalidNotice"));
+}
+
+}  // namespace
+}  // namespace ludo::menutest
