@@ -1,3 +1,4 @@
+// The chat tab's list builder.
 #include "menu/AddChatBubbles.h"
 
 #include "config/StaticStrings.h"

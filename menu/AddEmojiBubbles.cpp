@@ -1,3 +1,4 @@
+// The emoji tab's list builder.
 #include "menu/AddEmojiBubbles.h"
 
 #include "config/StaticStrings.h"

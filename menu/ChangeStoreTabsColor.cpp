@@ -1,3 +1,4 @@
+// Tab colours of the shop.
 #include "menu/ChangeStoreTabsColor.h"
 
 #include "platform/engine/Image.h"

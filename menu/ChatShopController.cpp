@@ -1,3 +1,4 @@
+// Chat packs of the shop and the purchase both kinds of pack share.
 #include "menu/ChatShopController.h"
 
 #include "config/GameManager.h"

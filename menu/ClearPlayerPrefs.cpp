@@ -1,3 +1,4 @@
+// Emptying the preference store.
 #include "menu/ClearPlayerPrefs.h"
 
 #include "platform/engine/Device.h"

@@ -1,3 +1,4 @@
+// The connection-lost window on the online manager's port.
 #include "menu/ConnectionLostPort.h"
 
 #include "config/GameManager.h"

@@ -1,3 +1,4 @@
+// The one kept dialog object.
 #include "menu/DialogGUIController.h"
 
 #include "platform/engine/Device.h"

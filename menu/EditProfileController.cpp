@@ -1,3 +1,4 @@
+// Avatar and name editing.
 #include "menu/EditProfileController.h"
 
 #include "config/GameManager.h"

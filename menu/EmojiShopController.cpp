@@ -1,3 +1,4 @@
+// Emoji packs of the shop.
 #include "menu/EmojiShopController.h"
 
 #include "config/GameManager.h"

@@ -1,3 +1,4 @@
+// Joining a private room by its typed code.
 #include "menu/EnterPrivateCodeDialogController.h"
 
 #include <climits>

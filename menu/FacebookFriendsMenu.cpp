@@ -1,3 +1,4 @@
+// The friends list: building, names, avatars, status, filter, removal and challenges.
 #include "menu/FacebookFriendsMenu.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The login screen's helper: stored login, dialogs, and the shared quick-game start.
 #include "menu/FacebookManager.h"
 
 #include "config/GameManager.h"

@@ -1,3 +1,4 @@
+// Rule variant, entry fee and the start of a match or private room.
 #include "menu/GameConfigrationController.h"
 
 #include "config/GameManager.h"

@@ -1,3 +1,4 @@
+// Registration of the three scenes.
 #include "menu/GameScenes.h"
 
 #include "match/GameSceneLayout.h"

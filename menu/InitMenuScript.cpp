@@ -1,3 +1,4 @@
+// The main menu's start routine and button actions.
 #include "menu/InitMenuScript.h"
 
 #include <string_view>

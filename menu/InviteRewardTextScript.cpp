@@ -1,3 +1,4 @@
+// The friend-invitation reward text.
 #include "menu/InviteRewardTextScript.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// Clip definitions of the login and menu scenes.
 #include "menu/MenuAnimations.h"
 
 #include "menu/WindowTransitionController.h"

@@ -1,3 +1,4 @@
+// The menu's staggered sparkles.
 #include "menu/MenuEffect.h"
 
 #include "platform/engine/Animator.h"

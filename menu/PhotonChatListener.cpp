@@ -1,3 +1,4 @@
+// Answering a private-room invitation.
 #include "menu/PhotonChatListener.h"
 
 #include "config/GameManager.h"

@@ -1,3 +1,4 @@
+// One toggle on at a time.
 #include "menu/RadioGroup.h"
 
 #include "platform/engine/Toggle.h"

@@ -1,3 +1,4 @@
+// Table buttons: fee check and start.
 #include "menu/SelectedTabluButtonClicked.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The settings switches and what each one changes at once.
 #include "menu/SettingsWindowController.h"
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Splash or login screen at the login scene's start.
 #include "menu/StartScriptController.h"
 
 #include <string>

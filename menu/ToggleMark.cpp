@@ -1,3 +1,4 @@
+// Check marks following their toggles.
 #include "menu/ToggleMark.h"
 
 #include "platform/engine/GameObject.h"

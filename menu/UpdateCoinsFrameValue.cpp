@@ -1,3 +1,4 @@
+// Coin counters and the digit grouping of prices.
 #include "menu/UpdateCoinsFrameValue.h"
 
 #include "config/GameManager.h"

@@ -1,3 +1,4 @@
+// Window entrance and exit animations.
 #include "menu/WindowTransitionController.h"
 
 #include "platform/engine/Animator.h"

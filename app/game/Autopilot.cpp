@@ -1,3 +1,4 @@
+// The demo player's presses, one look every 0.6 s.
 #include "app/game/Autopilot.h"
 
 #include "config/GameManager.h"

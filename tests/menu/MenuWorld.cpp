@@ -1,3 +1,4 @@
+// Devices at the real login scene on one clock, and the player's presses.
 #include "MenuWorld.h"
 
 #include "menu/GameScenes.h"
