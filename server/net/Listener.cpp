@@ -10,8 +10,8 @@
 
 namespace ludo::server {
 
-Listener::Listener(boost::asio::io_context& ioc, ServerContext& context)
-    : ioc_(ioc), context_(context), acceptor_(boost::asio::make_strand(ioc)) {}
+Listener::Listener(IoPool& pool, ServerContext& context)
+    : pool_(pool), context_(context), acceptor_(boost::asio::make_strand(pool.first())) {}
 
 bool Listener::open(const tcp::endpoint& endpoint) {
     boost::system::error_code ec;
@@ -42,7 +42,7 @@ void Listener::stop() {
 }
 
 void Listener::doAccept() {
-    acceptor_.async_accept(Strand(ioc_.get_executor()),
+    acceptor_.async_accept(Strand(pool_.next().get_executor()),
                            boost::beast::bind_front_handler(&Listener::onAccept, shared_from_this()));
 }
 

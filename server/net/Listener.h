@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "server/net/IoPool.h"
 #include "server/net/Socket.h"
 
 namespace ludo::server {
@@ -16,7 +17,7 @@ struct ServerContext;
 
 class Listener : public std::enable_shared_from_this<Listener> {
 public:
-    Listener(boost::asio::io_context& ioc, ServerContext& context);
+    Listener(IoPool& pool, ServerContext& context);
 
     // Binds and listens; false (with a log line) when the address cannot be used.
     bool open(const tcp::endpoint& endpoint);
@@ -29,7 +30,7 @@ private:
     void doAccept();
     void onAccept(boost::system::error_code ec, Socket socket);
 
-    boost::asio::io_context& ioc_;
+    IoPool& pool_;
     ServerContext& context_;
     tcp::acceptor acceptor_;
 };

@@ -43,7 +43,7 @@ void RoomRelay::relay(int sender, std::shared_ptr<const std::string> text) {
 std::shared_ptr<RoomRelay> RelayHub::acquire(const std::string& key) {
     std::lock_guard lock(mutex_);
     auto& slot = rooms_[key];
-    if (!slot) slot = std::make_shared<RoomRelay>(Strand(ioc_.get_executor()), *this, key);
+    if (!slot) slot = std::make_shared<RoomRelay>(Strand(pool_.next().get_executor()), *this, key);
     slot->pendingAdds_.fetch_add(1);
     return slot;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "server/net/IoPool.h"
 #include "server/net/Socket.h"
 
 namespace ludo::server {
@@ -44,7 +45,7 @@ private:
 
 class RelayHub {
 public:
-    explicit RelayHub(boost::asio::io_context& ioc) : ioc_(ioc) {}
+    explicit RelayHub(IoPool& pool) : pool_(pool) {}
 
     // The relay of a room, made when missing; counts one add that the caller will post.
     std::shared_ptr<RoomRelay> acquire(const std::string& key);
@@ -54,7 +55,7 @@ private:
     friend class RoomRelay;
     void releaseIfEmpty(RoomRelay& relay);  // on the relay's strand
 
-    boost::asio::io_context& ioc_;
+    IoPool& pool_;
     mutable std::mutex mutex_;
     std::map<std::string, std::shared_ptr<RoomRelay>> rooms_;
 };

@@ -118,12 +118,12 @@ struct Server::Impl {
     SessionRegistry sessions;
     std::unique_ptr<RelayHub> relays;
     std::atomic<bool> stopping{false};
-    asio::io_context ioc;
+    IoPool io;
     std::unique_ptr<asio::thread_pool> pool;
     std::unique_ptr<ServerContext> context;
     std::shared_ptr<Listener> listener;
 
-    explicit Impl(ServerSettings s) : settings(std::move(s)), ioc(settings.threads) {}
+    explicit Impl(ServerSettings s) : settings(std::move(s)), io(settings.threads) {}
 
     void beginShutdown() {
         if (stopping.exchange(true)) return;
@@ -132,7 +132,7 @@ struct Server::Impl {
         for (auto& weak : sessions.snapshot()) {
             if (auto session = weak.lock()) session->shutdown();
         }
-        auto timer = std::make_shared<asio::steady_timer>(ioc);
+        auto timer = std::make_shared<asio::steady_timer>(io.first());
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         waitForSessions(timer, deadline);
     }
@@ -140,7 +140,7 @@ struct Server::Impl {
     // Polls until every WebSocket has closed (bounded), then lets the threads go.
     void waitForSessions(std::shared_ptr<asio::steady_timer> timer, std::chrono::steady_clock::time_point deadline) {
         if (sessions.size() == 0 || std::chrono::steady_clock::now() >= deadline) {
-            ioc.stop();
+            io.stop();
             return;
         }
         timer->expires_after(std::chrono::milliseconds(20));
@@ -182,22 +182,22 @@ int Server::run() {
     d.services = openServices(d.settings);
     if (!d.services) return 1;
     d.backend = std::make_unique<BackendRoutes>(*d.services, d.settings);
-    d.relays = std::make_unique<RelayHub>(d.ioc);
+    d.relays = std::make_unique<RelayHub>(d.io);
     d.pool = std::make_unique<asio::thread_pool>(std::max(2, d.settings.threads));
     d.context.reset(new ServerContext{
         d.settings, std::make_shared<ConnectionLimiter>(d.settings.maxConnectionsPerAddress), *d.backend,
         *d.services, d.sessions, *d.relays,
         [&d](std::function<void()> work) { asio::post(*d.pool, std::move(work)); },
         [&d] { return d.stopping.load(); }});
-    d.listener = std::make_shared<Listener>(d.ioc, *d.context);
+    d.listener = std::make_shared<Listener>(d.io, *d.context);
     if (!d.listener->open(tcp::endpoint(ip, address->port))) return 1;
     d.listener->run();
 
-    asio::signal_set signals(d.ioc, SIGTERM, SIGINT);
+    asio::signal_set signals(d.io.first(), SIGTERM, SIGINT);
     signals.async_wait([&d](boost::system::error_code sec, int) {
         if (!sec) d.beginShutdown();
     });
-    auto purgeTimer = std::make_shared<asio::steady_timer>(d.ioc);
+    auto purgeTimer = std::make_shared<asio::steady_timer>(d.io.first());
     d.schedulePurge(purgeTimer);
 
     auto local = d.listener->localEndpoint();
@@ -207,10 +207,7 @@ int Server::run() {
     log("ludo-server serving on " + local.address().to_string() + ":" + std::to_string(local.port()) + " with " +
         std::to_string(d.settings.threads) + " threads, data in " + d.settings.dataDir);
 
-    std::vector<std::thread> threads;
-    for (int i = 1; i < d.settings.threads; ++i) threads.emplace_back([&d] { d.ioc.run(); });
-    d.ioc.run();
-    for (auto& t : threads) t.join();
+    d.io.run();
 
     // Backend work already started finishes and commits before the store closes.
     d.pool->join();

@@ -1,0 +1,33 @@
+// The network threads: one io_context per thread, each run by exactly that thread. Every
+// connection and every room relay lives on one of them (chosen round-robin), so work posted
+// within a thread stays in that thread's own queue without locking; only what crosses to
+// another thread (a relay reaching a member elsewhere) takes the other queue's lock.
+#pragma once
+
+#include <boost/asio/io_context.hpp>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace ludo::server {
+
+class IoPool {
+public:
+    explicit IoPool(int threads);
+
+    boost::asio::io_context& first() { return *contexts_.front(); }
+    boost::asio::io_context& next();  // round-robin
+
+    // Runs every context, the first on the calling thread; returns once all are stopped.
+    void run();
+    void stop();
+
+private:
+    std::vector<std::unique_ptr<boost::asio::io_context>> contexts_;
+    std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
+    std::atomic<unsigned> next_{0};
+};
+
+}  // namespace ludo::server
