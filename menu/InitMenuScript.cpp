@@ -11,6 +11,7 @@
 #include "online/OnlinePorts.h"
 #include "online/PlayFabManager.h"
 #include "platform/Backend.h"
+#include "platform/Chat.h"
 #include "platform/DeviceServices.h"
 #include "platform/Log.h"
 #include "platform/Realtime.h"
@@ -195,6 +196,8 @@ void InitMenuScript::switchUser() {
     if (auto* lost = OnlinePorts::current().connectionLost.get()) lost->destroy();
     gm.avatarMy.clear();
     if (auto* realtime = dev.service<IRealtime>()) realtime->disconnect();
+    // The signed-out account must not stay online in its friends' lists.
+    if (auto* chat = dev.service<IChat>()) chat->disconnect();
     dev.preferences().deleteAll();
     dev.preferences().save();
     gm.resetAllData();

@@ -43,6 +43,9 @@ void SelectedTabluButtonClicked::startGame() {
     }
     gm.tableNumber = tableNumber;
     gm.payoutCoins = fee;
+    // The matchmaking screen takes the seat count from the game type; a table of four must not
+    // search for a two-player (or a leftover private) room.
+    gm.type = tableNumber > 2 ? MyGameType::FourPlayer : MyGameType::TwoPlayer;
     if (auto* menu = gm.initMenuScript.get()) {
         menu->startQuickGame();
     }

@@ -109,6 +109,24 @@ TEST(TableSelection, AFeeAboveTheBalanceIsRefusedAndOneEqualToItStarts) {
     EXPECT_TRUE(p.shown("MenuScene/MatchPlayers"));
 }
 
+TEST(TableSelection, ATableOfFourSearchesAFourPlayerRoomWhateverTheLastScreenWas) {
+    MenuWorld world;
+    Player& p = world.guestInMenu("four");
+    // The private-room screen was open last.
+    ASSERT_TRUE(p.press("MenuScene/MenuCanvas/PrivateRoomButton"));
+    ASSERT_TRUE(p.press("MenuScene/GameConfiguration/Panel/CloseButton"));
+    world.advance(0.5);
+    ASSERT_TRUE(p.press("MenuScene/MenuCanvas/OfflineButton"));
+    world.advance(0.1);
+    ASSERT_TRUE(p.press("MenuScene/TablesCanvas/Table4"));
+    EXPECT_EQ(p.gm().type, MyGameType::FourPlayer);
+    EXPECT_EQ(p.gm().requiredPlayers, 4);
+    EXPECT_EQ(p.gm().payoutCoins, 1000);
+    ASSERT_TRUE(world.runUntil([&] { return p.device->service<IRealtime>()->isInRoom(); }, 3));
+    EXPECT_EQ(p.device->service<IRealtime>()->currentRoom()->maxPlayers, 4);
+    EXPECT_FALSE(p.shown("MenuScene/MatchPlayers/RoomID")) << "no private code for a quick table";
+}
+
 TEST(TableSelection, TheFeeSelectorAndTheRuleTogglesStartOverEachTimeTheScreenOpens) {
     MenuWorld world;
     Player& p = world.guestInMenu("chooser");
