@@ -61,6 +61,16 @@ void Autopilot::act() {
     if (scene != kGameSceneName) return;
     askedMatch_ = false;
     GameGUIController* gui = findGameGUIController(e);
+    // A finished match: look at the result a moment, then back to the menu for the next one.
+    if (gui && gui->FinishWindowActive) {
+        if (finishedAt_ < 0) finishedAt_ = e.time();
+        if (e.time() - finishedAt_ > 4.0f) {
+            if (GameObject* menu = e.find("MenuButton"))
+                if (auto* b = menu->getComponent<Button>()) b->click();
+        }
+        return;
+    }
+    finishedAt_ = -1;
     if (!gui || !gui->AllPlayersReady || gui->playerObjects.empty() || gui->currentPlayerIndex != gui->myIndex) return;
     auto& me = *gui->playerObjects[static_cast<std::size_t>(gui->myIndex)];
     if (me.dice && me.dice->button && me.dice->button->interactable() && me.dice->button->click()) return;
