@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "config/MyGameType.h"
+#include "online/BotMoves.h"
 
 namespace ludo::room {
 
@@ -22,15 +23,11 @@ inline constexpr const char* LobbyPlaceholderProperty = "v";
 // Mode name, type name and fee concatenated: Quick, FourPlayer, 500 -> "QuickFourPlayer500".
 std::string matchKey(MyGameMode mode, MyGameType type, int fee);
 
-struct BotSchedule {
-    std::vector<int> diceValues;  // each 1..6
-    std::vector<float> delays;    // seconds
-};
-
-// "v,v,...;d,d,..." with '.' as decimal separator whatever the device's locale.
-std::string encodeBotSchedule(const BotSchedule& schedule);
-// Refuses values outside 1..6, unreadable or negative delays, and lists of different lengths.
-std::optional<BotSchedule> parseBotSchedule(std::string_view text);
+// The "bt" text is the online subsystem's bot schedule; these names keep the match side's
+// vocabulary without a second codec that could drift from the one rooms are written with.
+using BotSchedule = BotMoves;
+inline std::string encodeBotSchedule(const BotSchedule& schedule) { return formatBotMoves(schedule); }
+inline std::optional<BotSchedule> parseBotSchedule(std::string_view text) { return parseBotMoves(text); }
 
 // The delay range for a turn time: max(turn / 10, 1.5) to turn * 0.125 seconds.
 float minBotDelay(float turnTime);

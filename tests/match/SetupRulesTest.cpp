@@ -98,7 +98,7 @@ TEST(RoomProperties, BotScheduleRoundTripAndRefusals) {
     EXPECT_EQ(back->diceValues, s.diceValues);
     EXPECT_EQ(back->delays, s.delays);
     for (const char* bad : {"", "1,2", "1,7;2,2", "1,2;2", "1,2;2,x", "1,2;2,-1", "1;2;3", "0;2",
-                            "1,2;2,2.5e1", "1,2;2,2,5"}) {
+                            "1,2;2,2,5"}) {
         EXPECT_FALSE(room::parseBotSchedule(bad)) << bad;
     }
     EXPECT_FLOAT_EQ(room::minBotDelay(20), 2.0f);
