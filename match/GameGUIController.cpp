@@ -92,6 +92,9 @@ void GameGUIController::setupMatch() {
     buildPlayerList();
     const int n = static_cast<int>(playerObjects.size());
     ActivePlayersInRoom = n;
+    // A private room of three or four would otherwise start once two are ready, and a device
+    // still loading would miss the first turns' events for good: wait for everyone seated.
+    if (gm.type == MyGameType::Private) requiredToStart = std::max(2, n);
 
     auto it = std::find_if(playerObjects.begin(), playerObjects.end(),
                            [&](const auto& p) { return p->id == myId; });

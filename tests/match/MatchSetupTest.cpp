@@ -125,3 +125,23 @@ TEST(MatchSetup, OfflineMatchEndsAtOnceWithTheLocalPlayerFirst) {
     EXPECT_EQ(w.placings(0), std::vector<std::string>{w.devices[0].id});
     EXPECT_EQ(g->GameFinishWindow->shownIds(), std::vector<std::string>{w.devices[0].id});
 }
+
+TEST(MatchSetup, APrivateRoomWaitsForEverySeatedPlayer) {
+    MatchPlan plan;
+    plan.type = MyGameType::Private;
+    plan.requiredPlayers = 4;
+    plan.humans = {"p", "q", "late"};
+    plan.lateDevices = {2};
+    MatchWorld w(plan);
+    for (auto& d : w.devices) d.autoPlay = false;
+    w.start();
+    w.run(2);
+    EXPECT_FALSE(w.gui(0)->AllPlayersReady);
+    EXPECT_FALSE(w.gui(1)->AllPlayersReady);
+    w.loadScene(2);
+    ASSERT_TRUE(w.runUntil([&] {
+        for (int i = 0; i < 3; ++i)
+            if (!w.gui(i) || !w.gui(i)->AllPlayersReady) return false;
+        return true;
+    }, 3));
+}
