@@ -99,8 +99,13 @@ void buildTablesCanvas(GameObject& root, InitMenuScript& menu) {
         table.fee = t.fee;
         ++i;
     }
-    Button& offlineOnly = button(tables, "ZerEvovButton", "Invite friends", {0, -330}, {320, 90}, "button_purple",
-                                 [m] { if (m) m->showFacebookFriends(); });
+    // Online only: a table for friends is a private room.
+    Button& offlineOnly = button(tables, "ZerEvovButton", "Play with friends", {0, -330}, {320, 90}, "button_purple",
+                                 [m] {
+                                     if (!m) return;
+                                     m->backToMenuFromTableSelect();
+                                     m->ShowGameConfiguration(2);
+                                 });
     menu.ZerEvovButton = offlineOnly.gameObject().handle();
     button(tables, "BackButton", "Back", {0, -470}, {260, 90}, "button_grey",
            [m] { if (m) m->backToMenuFromTableSelect(); });

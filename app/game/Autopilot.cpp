@@ -9,6 +9,7 @@
 #include "platform/engine/Button.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Toggle.h"
 #include "rules/GameDiceController.h"
 #include "rules/LudoPawnController.h"
 
@@ -52,7 +53,11 @@ void Autopilot::act() {
         if (!config) {
             press(e, "MenuScene/MenuCanvas/QuickGameButton");
             configOpenedAt_ = e.time();
-        } else if (e.time() - configOpenedAt_ > 1.0f && press(e, "MenuScene/GameConfiguration/Panel/StartButton")) {
+        } else if (e.time() - configOpenedAt_ > 1.0f) {
+            // The quick rules: the first pawn home wins, so a demo match ends in minutes.
+            if (GameObject* quick = e.find("MenuScene/GameConfiguration/Panel/QuickToggle"))
+                if (auto* t = quick->getComponent<Toggle>(); t && !t->isOn()) t->press();
+            if (!press(e, "MenuScene/GameConfiguration/Panel/StartButton")) return;
             log("Autopilot: quick match");
             askedMatch_ = true;
         }
