@@ -127,7 +127,7 @@ void buildEmailDialogs(GameObject& root, FacebookManager& fb, GameObject& fbObje
     GameObject& rp = *registerDialog.findChild("Panel");
     fb.regiterEmail = inputField(rp, "Email", "E-mail", {0, 200}, {520, 80});
     fb.regiterEmail->setContent(InputField::Content::Email);
-    fb.registerPassword = inputField(rp, "Password", "Password (6 to 100 characters)", {0, 90}, {520, 80});
+    fb.registerPassword = inputField(rp, "Password", "Password (at least 6 characters)", {0, 90}, {520, 80});
     fb.registerPassword->setContent(InputField::Content::Password);
     fb.registerNickname = inputField(rp, "Nickname", "Nickname", {0, -20}, {520, 80});
     Text& regInvalid = label(rp, "InvalidNotice", "Invalid input specified", {0, -100}, 24, kNotice, {540, 50});
