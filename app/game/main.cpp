@@ -21,6 +21,7 @@
 #include "app/game/Autopilot.h"
 #include "config/DeploymentSettings.h"
 #include "config/StaticStrings.h"
+#include "menu/BackNavigation.h"
 #include "menu/GameScenes.h"
 #include "platform/Log.h"
 #include "platform/Realtime.h"
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
     });
 
     ludo::Engine& engine = device.engine();
+    window.setBackListener([&engine] { return ludo::goBack(engine); });
     ludo::registerGameScenes(engine);
     if (f.autoGuestBots) ludo::Autopilot::installIn(engine);
     engine.loadScene("LoginSplash");

@@ -4,6 +4,8 @@
 
 #include "MenuWorld.h"
 #include "config/StaticStrings.h"
+#include "menu/BackNavigation.h"
+#include "menu/InitMenuScript.h"
 #include "menu/GameConfigrationController.h"
 #include "platform/Log.h"
 #include "platform/engine/Toggle.h"
@@ -278,6 +280,36 @@ TEST(MenuScene, OfflinePlayLoadsTheGameOnceAndTheBackActionEndsOfflineMode) {
     EXPECT_EQ(p.gm().requiredPlayers, 2);
     ASSERT_TRUE(world.runUntil([&] { return p.scene() == "GameScene"; }, 1));
     EXPECT_EQ(log.count("Fee: 1000  Coins: 5000"), 2);
+}
+
+}  // namespace
+}  // namespace ludo::menutest
+
+namespace ludo::menutest {
+namespace {
+
+TEST(MenuScene, TheBackKeyClosesTheTopmostWindowFirst) {
+    MenuWorld world;
+    Player& p = world.guestInMenu("backer");
+    Engine& e = p.device->engine();
+    auto back = [&] {
+        auto s = p.scope();
+        return goBack(e);
+    };
+    EXPECT_FALSE(back()) << "nothing open";
+    ASSERT_TRUE(p.press("MenuScene/MenuCanvas/OfflineButton"));
+    {
+        auto s = p.scope();
+        InitMenuScript::showWindow(p.gm().dialog);
+    }
+    EXPECT_TRUE(back());
+    world.advance(0.5);
+    EXPECT_FALSE(p.shown("MenuScene/NotEnoughCoinsDialog"));
+    EXPECT_TRUE(p.shown("MenuScene/TablesCanvas"));
+    EXPECT_TRUE(back());
+    EXPECT_FALSE(p.shown("MenuScene/TablesCanvas"));
+    EXPECT_TRUE(p.shown("MenuScene/MenuCanvas"));
+    EXPECT_FALSE(back());
 }
 
 }  // namespace

@@ -1,0 +1,11 @@
+// The platform's back key (Escape on a desktop): closes the topmost open window of the login or
+// menu scene the way its own close button does. Says whether there was something to close.
+#pragma once
+
+namespace ludo {
+
+class Engine;
+
+bool goBack(Engine& engine);
+
+}  // namespace ludo
