@@ -1,6 +1,8 @@
 // Builders shared by the login and menu layouts.
 #include "menu/LayoutKit.h"
 
+#include "menu/DimWhenDisabled.h"
+
 #include "platform/engine/Button.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Image.h"
@@ -37,6 +39,7 @@ Button& button(GameObject& parent, std::string name, std::string caption, Vec2 p
     picture(o, std::move(pictureName));
     if (!caption.empty()) label(o, "Label", std::move(caption), {0, 0}, 30, {1, 1, 1, 1}, {size.x - 16, size.y - 8});
     Button& b = o.addComponent<Button>();
+    o.addComponent<DimWhenDisabled>();
     if (onClick) b.addClickListener(std::move(onClick));
     return b;
 }
