@@ -44,7 +44,7 @@ std::string settingsPath() {
 }  // namespace
 
 DeploymentSettings DeploymentSettings::defaults() {
-    return {"org.ludo.game", "LUDO1", "127.0.0.1:7350", "Trick:GiveGold"};
+    return {"org.ludo.game", "LUDO1", "127.0.0.1:7780", "Trick:GiveGold"};
 }
 
 DeploymentSettings DeploymentSettings::load(const std::optional<std::string>& fileText,

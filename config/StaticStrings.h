@@ -15,7 +15,7 @@ struct StaticStrings {
     // Deployment settings: defaults here, overridden from the settings file and environment.
     static inline std::string AndroidPackageName = "org.ludo.game";
     static inline std::string PlayFabTitleID = "LUDO1";
-    static inline std::string ServiceAddress = "127.0.0.1:7350";
+    static inline std::string ServiceAddress = "127.0.0.1:7780";
     // Hidden display-name value that grants coins instead of renaming. It is a key, so it is a
     // setting rather than a constant in the code; the default keeps the product's value.
     static inline std::string addCoinsHackString = "Trick:GiveGold";
