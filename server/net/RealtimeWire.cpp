@@ -146,21 +146,6 @@ std::string encode(const core::ChatMessage& message) {
     return dump(j);
 }
 
-std::optional<EventPayload> payloadField(const Json& obj, const char* key) {
-    auto it = obj.find(key);
-    if (it == obj.end() || it->is_null()) return EventPayload{};
-    if (it->is_string()) {
-        if (it->get_ref<const std::string&>().size() > kMaxText) return std::nullopt;
-        return EventPayload{it->get<std::string>()};
-    }
-    if (it->is_number_integer()) {
-        auto v = propertyValue(*it);
-        if (!v) return std::nullopt;
-        return EventPayload{std::get<int>(*v)};
-    }
-    return std::nullopt;
-}
-
 std::optional<RoomProperties> propertiesField(const Json& obj, const char* key) {
     auto it = obj.find(key);
     if (it == obj.end()) return RoomProperties{};

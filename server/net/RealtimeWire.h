@@ -15,8 +15,6 @@ namespace ludo::server::wire {
 std::string encode(const core::RealtimeMessage& message);
 std::string encode(const core::ChatMessage& message);
 
-// Event payload: null, a 32-bit integer or a text. Missing reads as null.
-std::optional<EventPayload> payloadField(const Json& obj, const char* key);
 // {"name": int | text, ...}; other value types are refused.
 std::optional<RoomProperties> propertiesField(const Json& obj, const char* key);
 std::optional<std::vector<std::string>> textListField(const Json& obj, const char* key,
