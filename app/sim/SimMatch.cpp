@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <random>
 
+#include "app/sim/SeededRandomBytes.h"
 #include "app/sim/SimWorld.h"
 #include "config/GameManager.h"
 #include "match/GameGUIController.h"
@@ -99,7 +100,17 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
         const float d = std::round(std::uniform_real_distribution<float>(lo, hi)(rng) * 100.0f) / 100.0f;
         wc.schedule.delays.push_back(d);
     }
-    SimWorld w(wc, services, clock);
+    wc.road = o.road;
+    // Accounts, rooms and tokens follow the match's seed.
+    seedRandomBytes(seed);
+    // On the road the accounts and rooms of earlier matches must not be met again.
+    std::optional<inproc::Services> own;
+    if (o.road) {
+        inproc::ServicesOptions so;
+        so.timeSource = [&clock] { return clock.now(); };
+        own.emplace(so);
+    }
+    SimWorld w(wc, own ? *own : services, clock);
     if (!w.connect() || !w.startMatch()) return r;
     const double start = clock.now();
 

@@ -28,6 +28,8 @@ struct MatchOptions {
     double limitSeconds = 6 * 3600;
     // A match whose board has not changed for this many turns can never end: it is stopped.
     int stallTurns = 400;
+    // Start through guest login, matchmaking and bot fill-in, each match on services of its own.
+    bool road = false;
 };
 
 struct MatchResult {

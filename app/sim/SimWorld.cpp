@@ -51,7 +51,28 @@ SimWorld::~SimWorld() {
     }
 }
 
+SimHuman& SimWorld::addHuman(int rank) {
+    SimHuman h;
+    headless::HeadlessOptions ho;
+    ho.name = "sim-" + std::to_string(rank);
+    ho.seed = config_.seed * 1000003u + static_cast<std::uint64_t>(rank) * 7919u + 1;
+    // Devices run different frame steps: agreement must never rest on frame timing.
+    static constexpr float kStepFactor[4] = {1.0f, 0.73f, 1.29f, 0.51f};
+    ho.step = config_.step * kStepFactor[rank % 4];
+    h.device = std::make_unique<headless::HeadlessDevice>(ho);
+    inproc::ClientOptions co;
+    co.latency = config_.latency;
+    co.jitter = config_.jitter;
+    co.seed = config_.seed * 6364136223846793005ull + static_cast<std::uint64_t>(rank) + 1;
+    inproc::install(*h.device, services_, co);
+    h.realtime = h.device->service<IRealtime>();
+    clock.add(*h.device, ho.step);
+    humans.push_back(std::move(h));
+    return humans.back();
+}
+
 bool SimWorld::connect() {
+    if (config_.road) return connectByRoad();
     std::vector<std::string> customIds;
     for (int k = 0; k < config_.humans; ++k) customIds.push_back("sim-" + config_.tag + "-" + std::to_string(k));
     auto ids = accountIdsOf(services_, clock, customIds);
@@ -63,25 +84,7 @@ bool SimWorld::connect() {
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     std::sort(order.begin(), order.end(), [&](int a, int b) { return seating::compareIds(ids[a], ids[b]) < 0; });
 
-    for (int rank = 0; rank < config_.humans; ++rank) {
-        SimHuman h;
-        h.customId = customIds[order[rank]];
-        headless::HeadlessOptions ho;
-        ho.name = "sim-" + std::to_string(rank);
-        ho.seed = config_.seed * 1000003u + static_cast<std::uint64_t>(rank) * 7919u + 1;
-        // Devices run different frame steps: agreement must never rest on frame timing.
-        static constexpr float kStepFactor[4] = {1.0f, 0.73f, 1.29f, 0.51f};
-        ho.step = config_.step * kStepFactor[rank % 4];
-        h.device = std::make_unique<headless::HeadlessDevice>(ho);
-        inproc::ClientOptions co;
-        co.latency = config_.latency;
-        co.jitter = config_.jitter;
-        co.seed = config_.seed * 6364136223846793005ull + static_cast<std::uint64_t>(rank) + 1;
-        inproc::install(*h.device, services_, co);
-        h.realtime = h.device->service<IRealtime>();
-        clock.add(*h.device, ho.step);
-        humans.push_back(std::move(h));
-    }
+    for (int rank = 0; rank < config_.humans; ++rank) addHuman(rank).customId = customIds[order[rank]];
 
     const std::string app = StaticStrings::PhotonAppID;
     for (auto& h : humans) {
@@ -156,15 +159,18 @@ void SimWorld::seed(SimHuman& h) {
 }
 
 bool SimWorld::startMatch() {
+    if (config_.road) return startMatchByRoad();
     for (auto& h : humans) seed(h);
     for (auto& h : humans) h.device->engine().loadScene(kGameSceneName);
-    return clock.runUntil([&] {
-        for (int i = 0; i < static_cast<int>(humans.size()); ++i) {
-            auto* g = gui(i);
-            if (!g || !g->started()) return false;
-        }
-        return true;
-    }, 10);
+    return clock.runUntil([&] { return allStarted(); }, 10);
+}
+
+bool SimWorld::allStarted() const {
+    for (int i = 0; i < static_cast<int>(humans.size()); ++i) {
+        auto* g = gui(i);
+        if (!g || !g->started()) return false;
+    }
+    return true;
 }
 
 GameGUIController* SimWorld::gui(int i) const {

@@ -4,6 +4,10 @@
 // are ordered by player index: the backend draws account ids, so the sim logs everyone in once
 // to learn the order and then builds the devices in that order, which makes a run depend on the
 // seed alone.
+//
+// On the road (WorldConfig::road) the shared state is not seeded: every human is a device with
+// fresh preferences that does a guest login, asks for a quick match at one table, meets the
+// others by matchmaking and gets bots from the room's fill-in, as a player would (SimRoad.cpp).
 #pragma once
 
 #include <cstdint>
@@ -40,6 +44,9 @@ struct WorldConfig {
     room::BotSchedule schedule;
     int fee = 100;
     std::string tag = "m";  // makes custom ids and the room name unique in the services
+    // Start through guest login and matchmaking instead of seeding (the fields firstPlayer,
+    // schedule and fee are then the room's own).
+    bool road = false;
 };
 
 struct SimHuman {
@@ -58,10 +65,12 @@ public:
     SimWorld(WorldConfig config, inproc::Services& services, headless::VirtualClock& clock);
     ~SimWorld();
 
-    // Logs in, connects and seats every human; false when the services refused.
+    // Logs in, connects and seats every human; false when the services refused. On the road:
+    // the guest login of every device, up to its menu.
     bool connect();
     // Seeds each device's shared state and loads the game scene; runs until every device has
-    // started its match.
+    // started its match. On the road: the quick match, which loads the scene itself; false when
+    // the people did not all meet at one table.
     bool startMatch();
 
     GameGUIController* gui(int human) const;
@@ -82,7 +91,12 @@ public:
     headless::VirtualClock& clock;
 
 private:
+    // A device on the clock with its clients, its seeds and frame step following its rank.
+    SimHuman& addHuman(int rank);
     void seed(SimHuman& h);
+    bool connectByRoad();
+    bool startMatchByRoad();
+    bool allStarted() const;
     WorldConfig config_;
     inproc::Services& services_;
 };

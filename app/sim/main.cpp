@@ -1,11 +1,12 @@
 // ludo-sim: headless whole matches on the in-process services in virtual time.
 //
 //   ludo-sim --matches N --seed S --mode Classic|Master|Quick --seats 2|4 --humans H
-//            --latency-ms L --jitter-ms J --leave-rate P [--step SECONDS]
+//            --latency-ms L --jitter-ms J --leave-rate P [--step SECONDS] [--road]
 //   ludo-sim --replay FILE
 //
 // The first form prints one JSON line per match and a summary line; the second plays one
-// scripted match and prints one JSON line per action.
+// scripted match and prints one JSON line per action. With --road each match starts as players
+// start one (guest login, matchmaking, bot fill-in) instead of from a seeded shared state.
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <fstream>
@@ -13,11 +14,16 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/sim/SeededRandomBytes.h"
 #include "app/sim/SimMatch.h"
 #include "app/sim/SimReplay.h"
 #include "config/MyGameType.h"
 
 int main(int argc, char** argv) {
+    if (!ludo::sim::useSeededRandomBytes()) {
+        std::cerr << "cannot set up the seeded random source\n";
+        return 2;
+    }
     CLI::App app{"Headless Ludo matches on the in-process services, in virtual time"};
     int matches = 1;
     std::uint64_t seed = 1;
@@ -29,6 +35,7 @@ int main(int argc, char** argv) {
     double leaveRate = 0;
     float step = 0.1f;
     std::string replay;
+    bool road = false;
     app.add_option("--matches", matches, "number of matches")->check(CLI::PositiveNumber);
     app.add_option("--seed", seed, "seed of the first match; match k uses seed + k");
     app.add_option("--mode", mode, "rule variant")->check(CLI::IsMember({"Classic", "Master", "Quick"}));
@@ -39,6 +46,7 @@ int main(int argc, char** argv) {
     app.add_option("--leave-rate", leaveRate, "chance per match that one person leaves at a random turn")
         ->check(CLI::Range(0.0, 1.0));
     app.add_option("--step", step, "frame step in seconds of virtual time")->check(CLI::Range(0.005, 0.5));
+    app.add_flag("--road", road, "start each match through guest login, matchmaking and bot fill-in");
     app.add_option("--replay", replay, "play one scripted match from a JSON file");
     CLI11_PARSE(app, argc, argv);
 
@@ -65,6 +73,7 @@ int main(int argc, char** argv) {
     o.jitter = jitterMs / 1000.0;
     o.leaveRate = leaveRate;
     o.step = step;
+    o.road = road;
 
     ludo::headless::VirtualClock clock;
     ludo::inproc::ServicesOptions so;
