@@ -6,6 +6,7 @@
 //
 // Input: the message text.
 #include <climits>
+#include <optional>
 #include <string>
 
 #include "platform/net/RealtimeJson.h"
@@ -42,9 +43,19 @@ void boundedReads(const Json& msg) {
         }
 }
 
+// The payloads the server relays: none, a 32-bit integer or a text.
+std::optional<EventPayload> relayedPayload(const Json& msg) {
+    auto p = msg.find("p");
+    if (p == msg.end() || p->is_null()) return EventPayload{};
+    if (p->is_string()) return EventPayload{p->get<std::string>()};
+    if (p->is_number_integer())
+        if (auto v = wire::integer(msg, "p", INT32_MIN, INT32_MAX)) return EventPayload{static_cast<int>(*v)};
+    return std::nullopt;
+}
+
 void event(const Json& msg) {
     auto code = wire::integer(msg, "c", 0, 255);
-    auto payload = wire::payloadField(msg, "p");
+    auto payload = relayedPayload(msg);
     if (!code || !payload) return;
     core::rt::Event ev{RealtimeEvent{static_cast<int>(*code), 2, *payload}};
     Json m = sentToClient(wire::encode(core::RealtimeMessage{ev}));
