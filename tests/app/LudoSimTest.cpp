@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,4 +158,48 @@ TEST(LudoSimReplay, JointsMoveHalfAndQuickNeedsACaptureBeforeHome) {
     EXPECT_EQ(home[0]["finished"], Json::array({1, 0}));
     EXPECT_EQ(home[0]["placings"], Json::array({0, 1}));
     EXPECT_EQ(home[0]["consistent"], true);
+}
+
+TEST(LudoSim, RoadMatchesMeetFillWithBotsAgreeAndRepeatForTheSameSeed) {
+    struct Case {
+        std::string args;
+        int seats, humans;
+    };
+    // A full table starts at once; a short one waits and gets bots in the free slots.
+    const std::vector<Case> cases = {
+        {"--mode Quick --seats 2 --humans 2 --latency-ms 60 --jitter-ms 40 --leave-rate 0.5", 2, 2},
+        {"--mode Classic --seats 2 --humans 1 --latency-ms 30 --jitter-ms 20 --leave-rate 0", 2, 1},
+        {"--mode Master --seats 4 --humans 3 --latency-ms 90 --jitter-ms 70 --leave-rate 0.5", 4, 3},
+        {"--mode Quick --seats 4 --humans 4 --latency-ms 50 --jitter-ms 30 --leave-rate 0.3", 4, 4},
+    };
+    const int matches = 3;
+    for (const auto& c : cases) {
+        const std::string args = "--road --matches " + std::to_string(matches) + " --seed 40 " + c.args;
+        auto first = runSim(args);
+        auto second = runSim(args);
+        ASSERT_EQ(first.size(), matches + 1u) << args;
+        // The summary's speed is wall time; every match line must repeat exactly.
+        const std::vector<Json> played(first.begin(), first.end() - 1);
+        EXPECT_EQ(played, std::vector<Json>(second.begin(), second.end() - 1)) << args;
+        // Everyone at the table: the people as player indexes, bots in the slots no person took.
+        std::set<std::string> seated;
+        for (int h = 0; h < c.humans; ++h) seated.insert("H" + std::to_string(h));
+        for (int slot = c.humans - 1; slot < c.seats - 1; ++slot) seated.insert("_BOT" + std::to_string(slot));
+        for (int i = 0; i < matches; ++i) {
+            const Json& line = first[i];
+            EXPECT_EQ(line["consistent"], true) << args << "\n" << line.dump();
+            EXPECT_EQ(line["seats"], c.seats);
+            std::set<std::string> placed;
+            for (const auto& p : line["placings"]) placed.insert(p.get<std::string>());
+            if (line.contains("left")) placed.insert(line["left"].get<std::string>());
+            EXPECT_EQ(placed, seated) << args << "\n" << line.dump();
+            EXPECT_EQ(line["placings"].size() + (line.contains("left") ? 1u : 0u), static_cast<std::size_t>(c.seats));
+        }
+        EXPECT_EQ(first[matches]["diverged"], 0) << args;
+        EXPECT_EQ(first[matches]["unfinished"], 0) << args;
+        // The room draws its own schedule and first player: a seeded start plays other games.
+        auto seeded = runSim(args.substr(std::string("--road ").size()));
+        ASSERT_EQ(seeded.size(), matches + 1u);
+        EXPECT_NE(played, std::vector<Json>(seeded.begin(), seeded.end() - 1)) << args;
+    }
 }
