@@ -17,6 +17,8 @@ namespace ludo::sim {
 namespace {
 
 constexpr const char* kMenuScene = "MenuScene";
+// Where the guest login keeps the device's custom id.
+constexpr const char* kGuestIdKey = "unique_identifier";
 // Login, token, master, lobby and the record each take a round trip or two.
 constexpr double kLoginLimit = 60;
 // The wait for people, the bots' arrivals and the start countdown.
@@ -52,7 +54,7 @@ bool SimWorld::connectByRoad() {
         return false;
     for (auto& h : humans) {
         h.id = gameManagerOf(h).playfabManager->PlayFabId;
-        h.customId = h.id;
+        h.customId = h.device->preferences().getString(kGuestIdKey);
         h.realtime = h.device->service<IRealtime>();
     }
     return true;

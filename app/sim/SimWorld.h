@@ -8,6 +8,8 @@
 // On the road (WorldConfig::road) the shared state is not seeded: every human is a device with
 // fresh preferences that does a guest login, asks for a quick match at one table, meets the
 // others by matchmaking and gets bots from the room's fill-in, as a player would (SimRoad.cpp).
+// The humans then stay in the order they asked for the match; account ids, and with them the
+// player indexes, follow the seed through the simulator's seeded random source.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +52,7 @@ struct WorldConfig {
 };
 
 struct SimHuman {
-    std::string customId;
+    std::string customId;  // on the road: the guest id the login stored in the preferences
     std::string id;  // account id: player id and nick name
     std::unique_ptr<headless::HeadlessDevice> device;
     IRealtime* realtime = nullptr;
