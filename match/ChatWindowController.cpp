@@ -89,14 +89,45 @@ void ChatWindowController::start() {
         if (!phrasePackAvailable(c, chats)) continue;
         for (const auto& phrase : StaticStrings::chatMessagesExtended[c]) addPhraseButton(phrase);
     }
+    if (phrasesPrevious) phrasesPrevious->addClickListener([this] { showPhrasePage(phrasePage_ - 1); });
+    if (phrasesNext) phrasesNext->addClickListener([this] { showPhrasePage(phrasePage_ + 1); });
+    if (emojiPrevious) emojiPrevious->addClickListener([this] { showEmojiPage(emojiPage_ - 1); });
+    if (emojiNext) emojiNext->addClickListener([this] { showEmojiPage(emojiPage_ + 1); });
+    showPhrasePage(0);
+    showEmojiPage(0);
+}
+
+void ChatWindowController::showPhrasePage(int page) {
+    showPage(gridView.get(), phraseGrid, phrasePage_, page, phrasesPrevious.get(), phrasesNext.get());
+}
+
+void ChatWindowController::showEmojiPage(int page) {
+    showPage(horizontalEmojiView.get(), emojiGrid, emojiPage_, page, emojiPrevious.get(), emojiNext.get());
+}
+
+void ChatWindowController::showPage(GameObject* view, const GridPages& grid, int& current, int page,
+                                    Button* previous, Button* next) {
+    const int items = view ? static_cast<int>(view->childCount()) : 0;
+    const int pages = grid.pageCount(items);
+    current = ((page % pages) + pages) % pages;
+    for (int i = 0; i < items; ++i) view->child(static_cast<std::size_t>(i))->setActive(grid.pageOf(i) == current);
+    for (Button* turner : {previous, next})
+        if (turner) turner->gameObject().setActive(pages > 1);
 }
 
 void ChatWindowController::addPhraseButton(const std::string& phrase) {
     if (!gridView) return;
+    const int index = static_cast<int>(gridView->childCount());
     auto& button = engine().createObject("ChatMessageButton", gridView.get());
     button.transform().scale = {1, 1, 1};
+    button.transform().position = phraseGrid.centreOf(index);
+    button.transform().size = phraseGrid.cellSize();
+    button.addComponent<Image>("button_blue");
     auto& label = button.createChild("Label");
-    label.addComponent<Text>(phrase);
+    label.transform().size = {phraseGrid.cellSize().x - 16, phraseGrid.cellSize().y - 8};
+    auto& text = label.addComponent<Text>(phrase);
+    text.setFontSize(22);
+    text.setColor({1, 1, 1, 1});
     auto& b = button.addComponent<Button>();
     b.removeAllClickListeners();
     b.addClickListener([this, phrase] { SendMessageEvent(phrase); });
@@ -104,8 +135,13 @@ void ChatWindowController::addPhraseButton(const std::string& phrase) {
 
 void ChatWindowController::addEmojiButton(int index) {
     if (!horizontalEmojiView) return;
+    const int slot = static_cast<int>(horizontalEmojiView->childCount());
     auto& button = engine().createObject("ChatEmojiButton", horizontalEmojiView.get());
     button.transform().scale = {1, 1, 1};
+    button.transform().position = emojiGrid.centreOf(slot);
+    const Vec2 cell = emojiGrid.cellSize();
+    const float side = cell.x < cell.y ? cell.x : cell.y;
+    button.transform().size = {side, side};
     std::string picture = index < static_cast<int>(emojiSprites.size()) ? emojiSprites[index] : "";
     button.addComponent<Image>(picture);
     auto& b = button.addComponent<Button>();

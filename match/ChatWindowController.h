@@ -1,17 +1,20 @@
 // The in-match chat window: phrase buttons (free phrases and owned phrase packs) and emoji
 // buttons (the free pack and owned packs), built once when the window starts from the local
 // record as it stands then. A pick shows at once in the local bubble and goes to the others.
+// Buttons are placed in paged grids; the page buttons show only when a list needs more pages.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "match/GridPages.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
 
 namespace ludo {
 
 class Animator;
+class Button;
 class GameGUIController;
 class GameObject;
 class Image;
@@ -30,6 +33,10 @@ public:
     std::vector<std::string> emojiSprites;
     int emojiPerPack = 0;
     int packsCount = 0;
+    // Where the phrase and emoji buttons go in their views, and the page turners of each.
+    GridPages phraseGrid{{600, 400}, 3, 6, 10};
+    GridPages emojiGrid{{600, 150}, 8, 2, 10};
+    Handle<Button> phrasesPrevious, phrasesNext, emojiPrevious, emojiNext;
 
     void start() override;
 
@@ -43,11 +50,20 @@ public:
     // The chat button label, for the match controller's open/close.
     void setButtonLabel(const std::string& label);
 
+    // Shows one page of a list (wrapping around at either end).
+    void showPhrasePage(int page);
+    void showEmojiPage(int page);
+    int phrasePage() const { return phrasePage_; }
+    int emojiPage() const { return emojiPage_; }
+
 private:
     void addPhraseButton(const std::string& phrase);
     void addEmojiButton(int index);
     void closeWindow();
+    void showPage(GameObject* view, const GridPages& grid, int& current, int page, Button* previous, Button* next);
     bool built_ = false;
+    int phrasePage_ = 0;
+    int emojiPage_ = 0;
 };
 
 // Shows a phrase (text part) or an emoji (picture part) in a bubble and plays its animation.

@@ -188,11 +188,22 @@ void buildChatWindow(Engine& engine, GameGUIController& gui) {
     picture(chatButton, "button_green");
     label(chatButton, "Label", "CHAT", {0, 0}, 26);
     chatButton.addComponent<Button>().addClickListener([g] { if (g) g->ShowHideChatWindow(); });
-    auto& window = at(root, "ChatWindow", {0, -250}, {680, 560});
+    // Above the chat button: a page of phrases (3 x 6) over two rows of emojis, each list with
+    // page turners at its sides when it needs more than one page.
+    auto& window = at(root, "ChatWindow", {0, -170}, {680, 720});
     picture(window, "window_background");
-    auto& grid = at(window, "GridView", {0, 60}, {660, 400});
-    auto& emoji = at(window, "HorizontalEmojiView", {0, -220}, {660, 90});
+    auto& grid = at(window, "GridView", {0, 90}, {580, 480});
+    auto& emoji = at(window, "HorizontalEmojiView", {0, -255}, {580, 150});
     auto& chat = root.addComponent<ChatWindowController>();
+    chat.phraseGrid = {{580, 480}, 3, 6, 10};
+    chat.emojiGrid = {{580, 150}, 8, 2, 8};
+    auto turner = [&window](const char* name, const char* caption, Vec2 position) {
+        return Handle<Button>(&button(window, name, caption, position, {46, 110}, [] {}));
+    };
+    chat.phrasesPrevious = turner("PhrasesPrevious", "<", {-316, 90});
+    chat.phrasesNext = turner("PhrasesNext", ">", {316, 90});
+    chat.emojiPrevious = turner("EmojiPrevious", "<", {-316, -255});
+    chat.emojiNext = turner("EmojiNext", ">", {316, -255});
     chat.gridView = grid.handle();
     chat.horizontalEmojiView = emoji.handle();
     chat.ChatButton = chatButton.handle();
