@@ -39,9 +39,13 @@ void ControlAvatars::reset() {
     GameManager& gm = GameManager::Instance();
     // Published here as well: the screen may be prepared before its first frame has run.
     gm.controlAvatars = Handle<ControlAvatars>(this);
-    if (startButtonPrivate) startButtonPrivate->setInteractable(false);
     IRealtime* realtime = device().service<IRealtime>();
     bool creator = privateCreator();
+    // Only the creator of a private room starts it by hand; quick matches start when full.
+    if (startButtonPrivate) {
+        startButtonPrivate->setInteractable(false);
+        startButtonPrivate->gameObject().setActive(creator);
+    }
     if (creator) {
         log("Timeout infinity");
         if (realtime) realtime->setBackgroundTimeout(StaticStrings::photonDisconnectTimeoutLong);
@@ -54,6 +58,7 @@ void ControlAvatars::reset() {
     } else {
         gm.requiredPlayers = StaticStrings::isFourPlayerModeEnabled ? 4 : 2;
     }
+    if (myName) myName->setText(gm.nameMy);
     setShown(RoomIDObject, creator);
     if (creator && RoomIDText) RoomIDText->setText("Fetching...");
     setShown(CancelButton, false);

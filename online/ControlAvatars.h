@@ -37,6 +37,7 @@ public:
     Handle<GameObject> matchPlayersCanvas;
     Handle<GameObject> cancelGameButton;
     Handle<GameObject> longTimeMessage;
+    Handle<Text> myName;  // the own name under the own avatar
 
     void start() override;
 

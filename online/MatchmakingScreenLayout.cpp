@@ -17,6 +17,9 @@ namespace ludo {
 
 namespace {
 
+// Texts that sit on the dark screen itself.
+constexpr Color kLight{1, 1, 1, 1};
+
 GameObject& place(GameObject& parent, const char* name, float x, float y, float w, float h) {
     GameObject& o = parent.createChild(name);
     o.transform().position = {x, y};
@@ -39,16 +42,20 @@ GameObject& buildMatchmakingScreen(Engine& engine, GameObject* parent) {
     namespace L = matchmaking_layout;
     GameObject& root = engine.createObject(L::Root, parent);
     root.transform().size = {720, 1280};
-    root.addComponent<Image>("panel_background").setColor({0.08f, 0.12f, 0.25f, 0.96f});
+    // Opaque: the menu underneath must not show through.
+    root.addComponent<Image>("panel_background").setColor({0.08f, 0.12f, 0.25f, 1});
 
     GameObject& title = place(root, "Title", 0, 520, 640, 80);
-    title.addComponent<Text>("Finding opponents").setFontSize(44);
+    Text& titleText = title.addComponent<Text>("Finding opponents");
+    titleText.setFontSize(44);
+    titleText.setColor(kLight);
 
     // Own avatar at the bottom centre.
     GameObject& mine = place(root, "MyAvatar", 0, -260, 200, 200);
     Image& myImage = mine.addComponent<Image>("avatar_0");
     GameObject& myName = place(root, "MyName", 0, -390, 400, 50);
     Text& myNameText = myName.addComponent<Text>("");
+    myNameText.setColor(kLight);
 
     ControlAvatars& control = root.addComponent<ControlAvatars>();
     SetMyData& me = root.addComponent<SetMyData>();
@@ -95,7 +102,7 @@ GameObject& buildMatchmakingScreen(Engine& engine, GameObject* parent) {
     Button& back = button(root, L::BackButton, -300, 580, 90, 90, "button_back", "");
 
     GameObject& longWait = place(root, "LongTimeMessage", 0, -130, 600, 60);
-    longWait.addComponent<Text>("Still looking for players...");
+    longWait.addComponent<Text>("Still looking for players...").setColor(kLight);
     longWait.setActive(false);
 
     GameObject& failed = place(root, L::FailedToJoinRoomWindow, 0, 0, 560, 360);
@@ -112,6 +119,7 @@ GameObject& buildMatchmakingScreen(Engine& engine, GameObject* parent) {
     control.matchPlayersCanvas = root.handle();
     control.cancelGameButton = cancelGame.gameObject().handle();
     control.longTimeMessage = longWait.handle();
+    control.myName = myNameText;
     me.backButton = back.gameObject().handle();
 
     Handle<ControlAvatars> screen(control);

@@ -55,7 +55,9 @@ TEST_F(MatchmakingScreen, ResetPreparesTheSlotsForTheTable) {
         gm.type = c.type;
         gm.JoinedByID = c.joinedById;
         gm.avatarMy = "avatar_2";
+        gm.nameMy = "Guest42";
         mine->MatchPlayer();
+        EXPECT_EQ(screen->myName->text(), "Guest42");
         EXPECT_EQ(gm.requiredPlayers, c.seats);
         EXPECT_TRUE(shown(screen->matchPlayersCanvas));
         EXPECT_TRUE(shown(screen->OppoProgressBar[0]));
@@ -65,6 +67,8 @@ TEST_F(MatchmakingScreen, ResetPreparesTheSlotsForTheTable) {
         EXPECT_EQ(shown(screen->RoomIDObject), c.codePanel);
         if (c.codePanel) EXPECT_EQ(screen->RoomIDText->text(), "Fetching...");
         EXPECT_FALSE(screen->startButtonPrivate->interactable());
+        // Only the private room's creator may start by hand.
+        EXPECT_EQ(shown(screen->startButtonPrivate->gameObject().handle()), c.codePanel);
         EXPECT_EQ(mine->avatar->picture(), "avatar_2");
         EXPECT_EQ(gm.controlAvatars.get(), screen);
     }
