@@ -14,13 +14,6 @@ InprocChat::~InprocChat() {
     if (connection_ != 0) services_->chat().disconnect(connection_, false);
 }
 
-template <class Fn>
-void InprocChat::notify(Fn&& fn) {
-    auto snapshot = listeners_;
-    for (auto* listener : snapshot) {
-        if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) fn(*listener);
-    }
-}
 
 void InprocChat::setState(ChatState state) {
     if (state_ == state) return;
@@ -97,13 +90,9 @@ bool InprocChat::sendPrivateMessage(const std::string& target, const std::string
                    [&](core::ChatService& c) { return c.sendPrivateMessage(connection_, target, message); });
 }
 
-void InprocChat::addListener(IChatListener& listener) {
-    if (std::find(listeners_.begin(), listeners_.end(), &listener) == listeners_.end()) {
-        listeners_.push_back(&listener);
-    }
-}
+void InprocChat::addListener(IChatListener& listener) { listeners_.add(listener); }
 
-void InprocChat::removeListener(IChatListener& listener) { std::erase(listeners_, &listener); }
+void InprocChat::removeListener(IChatListener& listener) { listeners_.remove(listener); }
 
 void InprocChat::service() {
     namespace chat = core::chat;

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/ListenerList.h"
 #include "platform/Chat.h"
 #include "platform/inproc/DeliveryQueue.h"
 #include "server/core/Services.h"
@@ -38,7 +39,7 @@ private:
     template <class Fn>
     bool command(const char* what, Fn&& fn);
     template <class Fn>
-    void notify(Fn&& fn);
+    void notify(Fn&& fn) { listeners_.notify(std::forward<Fn>(fn)); }
     void setState(ChatState state);
 
     std::shared_ptr<core::Services> services_;
@@ -46,7 +47,7 @@ private:
     core::ConnectionId connection_ = 0;
     ChatState state_ = ChatState::Disconnected;
     std::string userId_;
-    std::vector<IChatListener*> listeners_;
+    ListenerList<IChatListener> listeners_;
 };
 
 }  // namespace ludo::inproc

@@ -124,36 +124,19 @@ void InprocRealtime::setRoomProperties(const RoomProperties& properties) {
             [&](core::RoomService& r) { return r.setRoomProperties(connection_, properties); });
 }
 
-void InprocRealtime::addListener(IRealtimeListener& listener) {
-    if (std::find(listeners_.begin(), listeners_.end(), &listener) == listeners_.end()) {
-        listeners_.push_back(&listener);
-    }
-}
+void InprocRealtime::addListener(IRealtimeListener& listener) { listeners_.add(listener); }
 
-void InprocRealtime::removeListener(IRealtimeListener& listener) {
-    std::erase(listeners_, &listener);
-}
+void InprocRealtime::removeListener(IRealtimeListener& listener) { listeners_.remove(listener); }
 
 void InprocRealtime::raiseEvent(int code, EventPayload payload) {
     command("raise event", [&](core::RoomService& r) { return r.raiseEvent(connection_, code, payload); });
 }
 
 int InprocRealtime::addEventHandler(std::function<void(const RealtimeEvent&)> handler) {
-    int id = nextHandler_++;
-    handlers_[id] = std::move(handler);
-    return id;
+    return handlers_.add(std::move(handler));
 }
 
-void InprocRealtime::removeEventHandler(int id) { handlers_.erase(id); }
-
-// Listeners added or removed by a callback take effect at once: a removed one is not called.
-template <class Fn>
-void InprocRealtime::notify(Fn&& fn) {
-    auto snapshot = listeners_;
-    for (auto* listener : snapshot) {
-        if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) fn(*listener);
-    }
-}
+void InprocRealtime::removeEventHandler(int id) { handlers_.remove(id); }
 
 void InprocRealtime::deliver(core::RealtimeMessage& message) {
     namespace rt = core::rt;
@@ -233,16 +216,7 @@ void InprocRealtime::deliver(core::RealtimeMessage& message) {
                 pausedAt_.reset();
                 notify([&](IRealtimeListener& l) { l.onDisconnected(m.cause); });
             } else if constexpr (std::is_same_v<T, rt::Event>) {
-                // Handlers removed by an earlier handler of the same event are skipped.
-                std::vector<int> ids;
-                for (const auto& [id, h] : handlers_) ids.push_back(id);
-                for (int id : ids) {
-                    auto it = handlers_.find(id);
-                    if (it != handlers_.end()) {
-                        auto handler = it->second;  // survives the handler removing itself
-                        handler(m.event);
-                    }
-                }
+                handlers_.dispatch(m.event);
             }
         },
         message);

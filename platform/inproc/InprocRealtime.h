@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/ListenerList.h"
 #include "platform/Realtime.h"
 #include "platform/inproc/DeliveryQueue.h"
 #include "server/core/Services.h"
@@ -72,7 +73,7 @@ private:
     void command(const char* what, Fn&& fn);
     void deliver(core::RealtimeMessage& message);
     template <class Fn>
-    void notify(Fn&& fn);
+    void notify(Fn&& fn) { listeners_.notify(std::forward<Fn>(fn)); }
 
     std::shared_ptr<core::Services> services_;
     std::shared_ptr<Queue> queue_;
@@ -83,9 +84,8 @@ private:
     int localActor_ = -1;
     std::string nickName_;
     std::vector<RoomInfo> roomList_;
-    std::vector<IRealtimeListener*> listeners_;
-    std::map<int, std::function<void(const RealtimeEvent&)>> handlers_;
-    int nextHandler_ = 1;
+    ListenerList<IRealtimeListener> listeners_;
+    EventHandlerList handlers_;
     std::map<std::uint64_t, Lookup> lookups_;
     std::uint64_t nextLookup_ = 1;
     double backgroundTimeout_ = 10;

@@ -15,13 +15,6 @@ using json::Json;
 NetChat::NetChat(NetOptions options) : options_(std::move(options)) {}
 NetChat::~NetChat() = default;
 
-template <class Fn>
-void NetChat::notify(Fn&& fn) {
-    auto snapshot = listeners_;
-    for (auto* listener : snapshot) {
-        if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) fn(*listener);
-    }
-}
 
 void NetChat::setState(ChatState state) {
     if (state_ == state) return;
@@ -86,11 +79,9 @@ bool NetChat::sendPrivateMessage(const std::string& target, const std::string& m
     return send("private message", json::dump(Json{{"t", "pm"}, {"to", target}, {"message", message}}));
 }
 
-void NetChat::addListener(IChatListener& listener) {
-    if (std::find(listeners_.begin(), listeners_.end(), &listener) == listeners_.end()) listeners_.push_back(&listener);
-}
+void NetChat::addListener(IChatListener& listener) { listeners_.add(listener); }
 
-void NetChat::removeListener(IChatListener& listener) { std::erase(listeners_, &listener); }
+void NetChat::removeListener(IChatListener& listener) { listeners_.remove(listener); }
 
 namespace {
 std::vector<std::string> texts(const Json& v) {

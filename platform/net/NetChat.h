@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "platform/ListenerList.h"
 #include "platform/Chat.h"
 #include "platform/DeviceServices.h"
 #include "platform/net/NetOptions.h"
@@ -43,14 +44,14 @@ private:
     void onClosed(const WsCloseInfo& info);
     void setState(ChatState state);
     template <class Fn>
-    void notify(Fn&& fn);
+    void notify(Fn&& fn) { listeners_.notify(std::forward<Fn>(fn)); }
 
     NetOptions options_;
     boost::asio::io_context ioc_{1};
     std::unique_ptr<WsClient> ws_;
     ChatState state_ = ChatState::Disconnected;
     std::string userId_;
-    std::vector<IChatListener*> listeners_;
+    ListenerList<IChatListener> listeners_;
 };
 
 }  // namespace ludo::net

@@ -126,11 +126,9 @@ void NetRealtime::setRoomProperties(const RoomProperties& properties) {
     send("set room properties", json::dump(Json{{"t", "setProps"}, {"props", json::fromProperties(properties)}}));
 }
 
-void NetRealtime::addListener(IRealtimeListener& listener) {
-    if (std::find(listeners_.begin(), listeners_.end(), &listener) == listeners_.end()) listeners_.push_back(&listener);
-}
+void NetRealtime::addListener(IRealtimeListener& listener) { listeners_.add(listener); }
 
-void NetRealtime::removeListener(IRealtimeListener& listener) { std::erase(listeners_, &listener); }
+void NetRealtime::removeListener(IRealtimeListener& listener) { listeners_.remove(listener); }
 
 void NetRealtime::raiseEvent(int code, EventPayload payload) {
     if (code < 0 || code > 255) {
@@ -141,20 +139,10 @@ void NetRealtime::raiseEvent(int code, EventPayload payload) {
 }
 
 int NetRealtime::addEventHandler(std::function<void(const RealtimeEvent&)> handler) {
-    int id = nextHandler_++;
-    handlers_[id] = std::move(handler);
-    return id;
+    return handlers_.add(std::move(handler));
 }
 
-void NetRealtime::removeEventHandler(int id) { handlers_.erase(id); }
-
-template <class Fn>
-void NetRealtime::notify(Fn&& fn) {
-    auto snapshot = listeners_;
-    for (auto* listener : snapshot) {
-        if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end()) fn(*listener);
-    }
-}
+void NetRealtime::removeEventHandler(int id) { handlers_.remove(id); }
 
 void NetRealtime::onMessage(const std::string& text) {
     Json m = Json::parse(text, nullptr, false);
@@ -175,15 +163,7 @@ void NetRealtime::onMessage(const std::string& text) {
         ev.code = code.get<int>();
         ev.sender = sender.get<int>();
         ev.payload = std::move(*payload);
-        // Handlers removed by an earlier handler of the same event are skipped.
-        std::vector<int> ids;
-        for (const auto& [id, h] : handlers_) ids.push_back(id);
-        for (int id : ids) {
-            auto it = handlers_.find(id);
-            if (it == handlers_.end()) continue;
-            auto handler = it->second;
-            handler(ev);
-        }
+        handlers_.dispatch(ev);
     } else if (type == "connected") {
         connected_ = true;
         notify([](IRealtimeListener& l) { l.onConnectedToMaster(); });

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/ListenerList.h"
 #include "platform/DeviceServices.h"
 #include "platform/Realtime.h"
 #include "platform/net/NetOptions.h"
@@ -75,7 +76,7 @@ private:
     void onClosed(const WsCloseInfo& info);
     void reportDisconnected(DisconnectCause cause);
     template <class Fn>
-    void notify(Fn&& fn);
+    void notify(Fn&& fn) { listeners_.notify(std::forward<Fn>(fn)); }
 
     NetOptions options_;
     boost::asio::io_context ioc_{1};
@@ -86,9 +87,8 @@ private:
     int localActor_ = -1;
     std::string nickName_;
     std::vector<RoomInfo> roomList_;
-    std::vector<IRealtimeListener*> listeners_;
-    std::map<int, std::function<void(const RealtimeEvent&)>> handlers_;
-    int nextHandler_ = 1;
+    ListenerList<IRealtimeListener> listeners_;
+    EventHandlerList handlers_;
     std::map<std::uint64_t, Lookup> lookups_;
     std::uint64_t nextLookup_ = 1;
     double backgroundTimeout_ = 10;
