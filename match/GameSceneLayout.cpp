@@ -10,6 +10,7 @@
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
+#include "match/SeatColourFrame.h"
 #include "match/StaticGameVariablesController.h"
 #include "match/UpdatePlayerTimer.h"
 #include "platform/engine/Animator.h"
@@ -79,14 +80,23 @@ void buildSeat(Engine& engine, GameObject& root, GameGUIController& gui, const B
     auto& frameObject = at(root, "Player" + s, pos, {120, 120});
     auto& frame = frameObject.addComponent<PlayerAvatarController>();
     auto& main = at(frameObject, "Main", {0, 0}, {120, 120});
-    picture(main, "avatar_frame");
+    auto& ring = picture(main, "avatar_frame");
+    if (board.dice[seat]) {
+        auto& tint = main.addComponent<SeatColourFrame>();
+        tint.frame = Handle<Image>(&ring);
+        tint.seatColour = Handle<Image>(board.dice[seat]->gameObject().getComponent<Image>());
+    }
     auto& avatar = at(main, "Avatar", {0, 0}, {100, 100});
     frame.Avatar = Handle<Image>(&picture(avatar, "avatar_default"));
-    frame.Name = Handle<Text>(&label(main, "Name", "", {0, seat == 0 || seat == 3 ? -80.0f : 80.0f}, 22));
-    auto& timerObject = at(main, "Timer", {0, 0}, {132, 132});
-    auto& ring = picture(timerObject, "timer_ring");
+    // Names lean towards the screen's middle and shrink to their box, so long ones stay on screen.
+    auto& name = label(main, "Name", "", {pos.x < 0 ? 40.0f : -40.0f, seat == 0 || seat == 3 ? -80.0f : 80.0f}, 22);
+    name.gameObject().transform().size = {200, 30};
+    frame.Name = Handle<Text>(&name);
+    // The ring runs just outside the frame, so the seat's colour stays visible during its turn.
+    auto& timerObject = at(main, "Timer", {0, 0}, {152, 152});
+    auto& timerRing = picture(timerObject, "timer_ring");
     auto& timer = timerObject.addComponent<UpdatePlayerTimer>();
-    timer.timer = Handle<Image>(&ring);
+    timer.timer = Handle<Image>(&timerRing);
     auto& warning = at(timerObject, "Warning", {0, 0});
     timer.audioSources.push_back(Handle<AudioSource>(&warning.addComponent<AudioSource>("timer_warning")));
     timer.GUIController = Handle<GameGUIController>(&gui);

@@ -43,9 +43,11 @@ Rgba namedColour(std::string_view word) {
 }
 
 Rgba avatarColour(int i) {
-    static constexpr std::array<Rgba, 8> palette{{{239, 83, 80, 255},  {66, 165, 245, 255}, {102, 187, 106, 255},
-                                                  {255, 167, 38, 255}, {171, 71, 188, 255}, {38, 198, 218, 255},
-                                                  {236, 64, 122, 255}, {141, 110, 99, 255}}};
+    // One colour per avatar of the game's table of twelve, so no two avatars look alike.
+    static constexpr std::array<Rgba, 12> palette{{{239, 83, 80, 255},  {66, 165, 245, 255}, {102, 187, 106, 255},
+                                                   {255, 167, 38, 255}, {171, 71, 188, 255}, {38, 198, 218, 255},
+                                                   {236, 64, 122, 255}, {141, 110, 99, 255}, {92, 107, 192, 255},
+                                                   {212, 225, 87, 255}, {0, 137, 123, 255},  {120, 144, 156, 255}}};
     return palette[static_cast<std::size_t>(i) % palette.size()];
 }
 
