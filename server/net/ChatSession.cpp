@@ -10,7 +10,6 @@
 namespace ludo::server {
 namespace {
 
-constexpr int kMaxStrikes = 20;
 constexpr std::size_t kMaxIdText = 128;
 constexpr std::size_t kMaxTokenText = 512;
 constexpr std::size_t kMaxListItems = 1000;
@@ -20,37 +19,10 @@ constexpr std::size_t kMaxMessageText = 16 * 1024;
 
 ChatSession::ChatSession(Socket&& socket, ServerContext& context,
                          std::unique_ptr<ConnectionLimiter::Slot> slot)
-    : WsSession(std::move(socket), context.settings, std::move(slot)), context_(context) {}
-
-void ChatSession::refuse(ErrorCode code, std::string_view message, std::string_view re) {
-    sendNow(std::make_shared<const std::string>(wire::wsError(code, message, re)));
-    if (++strikes_ >= kMaxStrikes) closeNow(websocket::close_code::policy_error, "too many bad requests");
-}
-
-void ChatSession::onMessage(std::string_view text) {
-    auto msg = wire::parseObject(text);
-    if (!msg) return refuse(ErrorCode::InvalidRequest, "message is not a JSON object", "");
-    auto type = wire::text(*msg, "t", 32);
-    if (!type) return refuse(ErrorCode::InvalidRequest, "missing message type \"t\"", "");
-    if (!connection_) {
-        if (*type != "hello") {
-            sendNow(std::make_shared<const std::string>(
-                wire::wsError(ErrorCode::NotAuthenticated, "hello expected first", *type)));
-            return closeNow(websocket::close_code::policy_error, "hello expected first");
-        }
-        return hello(*msg);
-    }
-    if (!allowRequest()) return refuse(ErrorCode::LimitExceeded, "too many requests", *type);
-    command(*type, *msg);
-}
+    : ServiceSession(std::move(socket), context.settings, std::move(slot)), context_(context) {}
 
 void ChatSession::hello(const wire::Json& msg) {
-    auto version = wire::integer(msg, "v", 0, 1000);
-    if (!version || *version != wire::kProtocolVersion) {
-        sendNow(std::make_shared<const std::string>(
-            wire::wsError(ErrorCode::InvalidRequest, "unsupported protocol version", "hello")));
-        return closeNow(websocket::close_code::policy_error, "unsupported protocol version");
-    }
+    if (!acceptVersion(msg)) return;
     auto userId = wire::text(msg, "userId", kMaxIdText, true);
     auto userName = wire::text(msg, "userName", kMaxIdText);
     auto token = wire::text(msg, "token", kMaxTokenText);

@@ -8,31 +8,29 @@
 #include "server/core/RealtimeMessages.h"
 #include "server/net/RoomRelay.h"
 #include "server/net/Wire.h"
-#include "server/net/WsSession.h"
+#include "server/net/ServiceSession.h"
 
 namespace ludo::server {
 
 struct ServerContext;
 
-class RealtimeSession final : public WsSession {
+class RealtimeSession final : public ServiceSession {
 public:
     RealtimeSession(Socket&& socket, ServerContext& context,
                     std::unique_ptr<ConnectionLimiter::Slot> slot);
 
 private:
-    void onMessage(std::string_view text) override;
     void onOpen() override;
     void onClosed() override;
     void onShutdown() override;
-    void hello(const wire::Json& msg);
-    void command(const std::string& type, const wire::Json& msg);
+    bool authenticated() const override { return connection_.has_value(); }
+    void hello(const wire::Json& msg) override;
+    void command(const std::string& type, const wire::Json& msg) override;
     void deliver(core::RealtimeMessage message);
     void relayEvent(const wire::Json& msg);
-    void refuse(ErrorCode code, std::string_view message, std::string_view re);
 
     ServerContext& context_;
     std::optional<core::ConnectionId> connection_;
-    int strikes_ = 0;  // malformed or refused requests; too many closes the connection
     // The room's relay and our actor in it, as last delivered to this strand.
     std::shared_ptr<RoomRelay> relay_;
     int actor_ = -1;
