@@ -1,6 +1,9 @@
 // Finish window.
 #include "match/GameFinishWindowController.h"
 
+#include <cmath>
+
+#include "config/GameManager.h"
 #include "config/PlayerObject.h"
 #include "platform/DeviceServices.h"
 #include "platform/engine/Device.h"
@@ -24,7 +27,11 @@ void GameFinishWindowController::fillRow(std::size_t row, const PlayerObject& pl
     if (row < AvatarsImage.size() && AvatarsImage[row] && !player.avatar.empty())
         AvatarsImage[row]->setPicture(player.avatar);
     if (row < Names.size() && Names[row]) Names[row]->setText(player.name);
-    if (row < Ids.size() && Ids[row]) Ids[row]->setText(player.id);
+    if (row < Ids.size() && Ids[row]) {
+        Ids[row]->setText(player.id);
+        // A bot's id would give it away; its row shows the name only.
+        Ids[row]->gameObject().setActive(!player.isBot && !PlayerObject::isBotId(player.id));
+    }
     if (row < Backgrounds.size() && Backgrounds[row])
         Backgrounds[row]->setActive(player.id == localId);
 }
@@ -40,6 +47,10 @@ void GameFinishWindowController::showWindow(
         PrizeMainObjects[1]->setActive(false);
     if (!prizeText.empty() && prizeText[0]) prizeText[0]->setText(std::to_string(firstPlacePrize));
     if (prizeText.size() > 1 && prizeText[1]) prizeText[1]->setText(std::to_string(secondPlacePrize));
+    const GameManager& gm = GameManager::Instance();
+    const bool privateRoom = gm.type == MyGameType::Private && !gm.privateRoomID.empty();
+    if (_roomCode) _roomCode->setText(privateRoom ? gm.privateRoomID : "");
+    if (copyButton) copyButton->setActive(privateRoom);
     if (Window) Window->setActive(true);
 
     std::size_t row = 0;
@@ -55,6 +66,17 @@ void GameFinishWindowController::showWindow(
             placeIndicators[row]->setActive(false);
         ++row;
     }
+    centrePrizes();
+}
+
+void GameFinishWindowController::centrePrizes() {
+    // A lone first prize sits in the middle; two share the width.
+    const bool both = PrizeMainObjects.size() > 1 && PrizeMainObjects[1] && PrizeMainObjects[1]->activeSelf();
+    if (!PrizeMainObjects.empty() && PrizeMainObjects[0]) {
+        auto& t = PrizeMainObjects[0]->transform();
+        t.position.x = both ? -std::abs(prizeSpread) : 0;
+    }
+    if (both) PrizeMainObjects[1]->transform().position.x = std::abs(prizeSpread);
 }
 
 void GameFinishWindowController::CopyToClipboard(const Text& text) {

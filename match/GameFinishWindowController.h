@@ -28,7 +28,9 @@ public:
     std::vector<Handle<GameObject>> PrizeMainObjects;
     std::vector<Handle<Text>> prizeText;
     std::vector<Handle<GameObject>> placeIndicators;
-    Handle<Text> _roomCode;
+    Handle<Text> _roomCode;        // a private room's code; empty (and no copy button) otherwise
+    Handle<GameObject> copyButton;
+    float prizeSpread = 140;       // distance of each of two prizes from the middle
 
     void start() override;
 
@@ -45,6 +47,7 @@ public:
 
 private:
     void fillRow(std::size_t row, const PlayerObject& player, const std::string& localId);
+    void centrePrizes();
     bool started_ = false;
 };
 

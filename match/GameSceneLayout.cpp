@@ -173,19 +173,24 @@ void buildFinishWindow(Engine& engine, GameGUIController& gui) {
         c.placeIndicators.push_back(place.handle());
     }
     for (int p = 0; p < 2; ++p) {
-        auto& prize = at(window, "Prize" + std::to_string(p), {p == 0 ? -140.0f : 140.0f, -300}, {220, 80});
+        auto& prize = at(window, "Prize" + std::to_string(p), {p == 0 ? -140.0f : 140.0f, -265}, {220, 80});
         picture(prize, "prize_background");
+        picture(at(prize, "Coin", {-70, 0}, {44, 44}), "coin");
         c.PrizeMainObjects.push_back(prize.handle());
-        c.prizeText.push_back(Handle<Text>(&label(prize, "Amount", "0", {0, 0}, 30)));
+        auto& amount = label(prize, "Amount", "0", {20, 0}, 30);
+        amount.setColor({1, 1, 1, 1});
+        amount.gameObject().transform().size = {130, 50};
+        c.prizeText.push_back(Handle<Text>(&amount));
     }
-    c._roomCode = Handle<Text>(&label(window, "RoomCode", "", {0, -360}, 22));
+    c._roomCode = Handle<Text>(&label(window, "RoomCode", "", {-60, -340}, 26));
     Handle<GameGUIController> g(&gui);
     button(window, "ShareButton", "SHARE", {-150, -410}, {220, 70}, [g] { if (g) g->ShareScreenShot(); });
     button(window, "MenuButton", "MENU", {150, -410}, {220, 70}, [g] { if (g) g->LeaveGame(true); });
     Handle<GameFinishWindowController> self(&c);
-    button(window, "CopyButton", "", {250, -360}, {50, 50}, [self] {
+    c.copyButton = button(window, "CopyButton", "COPY", {150, -340}, {120, 50}, [self] {
         if (self && self->_roomCode) self->CopyToClipboard(*self->_roomCode);
-    });
+    }).gameObject().handle();
+    c.copyButton->setActive(false);
     window.setActive(false);
     c.Window = window.handle();
     gui.GameFinishWindow = Handle<GameFinishWindowController>(&c);

@@ -67,9 +67,10 @@ void Autopilot::act() {
     askedMatch_ = false;
     GameGUIController* gui = findGameGUIController(e);
     // A finished match: look at the result a moment, then back to the menu for the next one.
+    // Real seconds: a faster game clock (--speed) still leaves the result on screen a while.
     if (gui && gui->FinishWindowActive) {
-        if (finishedAt_ < 0) finishedAt_ = e.time();
-        if (e.time() - finishedAt_ > 4.0f) {
+        if (finishedAt_ < 0) finishedAt_ = e.unscaledTime();
+        if (e.unscaledTime() - finishedAt_ > 4.0f) {
             if (GameObject* menu = e.find("MenuButton"))
                 if (auto* b = menu->getComponent<Button>()) b->click();
         }

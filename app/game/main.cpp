@@ -7,6 +7,9 @@
 //   ludo --screenshot s.png --frames 200 --press 120:MenuScene/MenuCanvas/TwoPlayerButton
 //                                         ... pressing a button on the way (for checking by eye)
 //   ludo --auto-guest-bots                log in as guest and play quick matches against bots
+//   ludo --auto-guest-bots --speed 8      ... with the game's clock running eight times as fast
+//   ludo --auto-guest-bots --speed 20 --screenshot end.png --frames 9000 --until-finish
+//                                         ... the screenshot of the first match's finish window
 //
 // Deployment settings (server address, title id, ...) come from the settings file and the
 // environment (see config/DeploymentSettings.h); --server wins over both.
@@ -21,6 +24,8 @@
 #include "app/game/Autopilot.h"
 #include "config/DeploymentSettings.h"
 #include "config/StaticStrings.h"
+#include "match/GameGUIController.h"
+#include "match/GameSceneLayout.h"
 #include "menu/BackNavigation.h"
 #include "menu/GameScenes.h"
 #include "platform/Log.h"
@@ -50,6 +55,8 @@ struct Flags {
     int height = 800;
     std::string profile = "ludo";
     std::vector<std::string> presses;
+    float speed = 1;
+    bool untilFinish = false;
 };
 
 // "FRAME:PATH": press the button at PATH (or tap the toggle) when that frame is reached.
@@ -108,6 +115,10 @@ int main(int argc, char** argv) {
     app.add_option("--width", f.width, "Window width in points")->check(CLI::PositiveNumber);
     app.add_option("--height", f.height, "Window height in points")->check(CLI::PositiveNumber);
     app.add_option("--press", f.presses, "FRAME:PATH, press a button or toggle at that frame (with --screenshot)");
+    app.add_option("--speed", f.speed, "Game time per real second (1 = normal; more to reach a match's end sooner)")
+        ->check(CLI::Range(0.1f, 50.0f));
+    app.add_flag("--until-finish", f.untilFinish,
+                 "With --screenshot: stop early, a second after the first finish window opens");
     app.add_option("--profile", f.profile, "Name of this device's preference file (several players on one machine)");
     CLI11_PARSE(app, argc, argv);
 
@@ -146,15 +157,21 @@ int main(int argc, char** argv) {
     ludo::Engine& engine = device.engine();
     window.setBackListener([&engine] { return ludo::goBack(engine); });
     ludo::registerGameScenes(engine);
+    engine.setTimeScale(f.speed);
     if (f.autoGuestBots) ludo::Autopilot::installIn(engine);
     engine.loadScene("LoginSplash");
 
     if (!f.screenshot.empty()) {
         // Fixed steps: the picture shows the same moment of the game however fast the machine is.
         auto presses = parsePresses(f.presses);
+        int finishSeenAt = -1;
         for (int i = 0; i < f.frames && window.step(1.0f / 30); ++i) {
             for (const auto& p : presses)
                 if (p.frame == i) pressNow(engine, p.path);
+            if (!f.untilFinish) continue;
+            const ludo::GameGUIController* gui = ludo::findGameGUIController(engine);
+            if (finishSeenAt < 0 && gui && gui->FinishWindowActive) finishSeenAt = i;
+            if (finishSeenAt >= 0 && i - finishSeenAt >= 30) break;
         }
         bool saved = window.saveScreenshot(f.screenshot);
         if (!saved) std::cerr << "ludo: screenshot not saved: " << f.screenshot << "\n";
