@@ -247,12 +247,14 @@ void buildInfoWindows(Engine& engine, GameGUIController& gui) {
     info._idText = info._userID;
     const char* rows[] = {"TotalEarnings", "CurrentMoney", "GamesWon", "WinRate", "TwoPlayerWins",
                           "FourPlayerWins", "GamesPlayed"};
+    const char* captions[] = {"Total earnings", "Coins", "Games won", "Win rate", "2-player wins",
+                              "4-player wins", "Games played"};
     Handle<Text>* values[] = {&info.TotalEarningsValue, &info.CurrentMoneyValue, &info.GamesWonValue,
                               &info.WinRateValue, &info.TwoPlayerWinsValue, &info.FourPlayerWinsValue,
                               &info.GamesPlayedValue};
     for (int r = 0; r < 7; ++r) {
         const float y = 80.0f - 55.0f * r;
-        auto& caption = label(window, std::string(rows[r]) + "Text", rows[r], {-130, y}, 22);
+        auto& caption = label(window, std::string(rows[r]) + "Text", captions[r], {-130, y}, 22);
         *values[r] = Handle<Text>(&label(window, std::string(rows[r]) + "Value", "", {170, y}, 22));
         if (r == 5) info.FourPlayerWinsText = caption.gameObject().handle();
     }
@@ -262,8 +264,12 @@ void buildInfoWindows(Engine& engine, GameGUIController& gui) {
     info.editProfileButton = button(window, "EditProfileButton", "EDIT", {0, -330}, {260, 70}, [] {})
                                  .gameObject().handle();
     info.EditButton = info.editProfileButton;
-    button(window, "CopyButton", "", {250, 140}, {50, 50}, [self] { if (self) self->CopyToClipboard(); });
-    button(window, "CloseButton", "", {280, 370}, {60, 60}, [self] {
+    info.copyIdButton = button(window, "CopyButton", "COPY", {220, 140}, {110, 46}, [self] {
+        if (self) self->CopyToClipboard();
+    }).gameObject().handle();
+    auto& close = at(window, "CloseButton", {255, 345}, {70, 70});
+    picture(close, "button_close");
+    close.addComponent<Button>().addClickListener([self] {
         if (self && self->window) self->window->setActive(false);
     });
     window.setActive(false);

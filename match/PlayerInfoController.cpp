@@ -2,6 +2,7 @@
 #include "match/PlayerInfoController.h"
 
 #include "config/GameManager.h"
+#include "config/PlayerObject.h"
 #include "config/StaticStrings.h"
 #include "match/MatchTexts.h"
 #include "platform/Backend.h"
@@ -89,6 +90,9 @@ void PlayerInfoController::FillData(const std::string& avatarSprite, const std::
     setText(playername, name);
     setText(_userID, playerId);
     setText(_idText, playerId);
+    const bool bot = PlayerObject::isBotId(playerId);
+    if (_userID) _userID->gameObject().setActive(!bot);
+    if (copyIdButton) copyIdButton->setActive(!bot);
 
     std::optional<long long> earnings, played, coins, two, four;
     if (data && data->hasData()) {

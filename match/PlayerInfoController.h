@@ -34,6 +34,7 @@ public:
     Handle<GameObject> editProfileButton;
     Handle<GameObject> EditButton;
     Handle<Text> _idText;
+    Handle<GameObject> copyIdButton;  // hidden with the id for a bot, whose id would give it away
     std::string defaultAvatar;
     int index = 0;
 
