@@ -14,7 +14,7 @@ function(ludo_library name dir)
 endfunction()
 
 # One test executable per folder under tests/, registered with CTest test by test. A variable
-# <name>_ENV adds environment entries for that executable's tests.
+# <name>_ENV holds one environment change for that executable's tests ("VAR=set:value").
 function(ludo_tests name dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT srcs)
@@ -23,9 +23,13 @@ function(ludo_tests name dir)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  set(props ENVIRONMENT "LUDO_BUILD_DIR=${PROJECT_BINARY_DIR}")
+  if(DEFINED ${name}_ENV)
+    list(APPEND props ENVIRONMENT_MODIFICATION "${${name}_ENV}")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-                       PROPERTIES ENVIRONMENT "LUDO_BUILD_DIR=${PROJECT_BINARY_DIR};${${name}_ENV}")
+                       PROPERTIES ${props})
 endfunction()
 
 # One executable per folder under app/ or bench/.
