@@ -44,12 +44,7 @@ void ChatSession::hello(const wire::Json& msg) {
         }
     };
     auto result = context_.services.chat().connect(auth, *appId, *appVersion, sink);
-    if (!result) {
-        wire::Json bye{{"t", "bye"}, {"cause", "auth"},
-                       {"error", {{"code", errorCodeName(result.error().code)}, {"message", "authentication failed"}}}};
-        sendNow(std::make_shared<const std::string>(wire::dump(bye)));
-        return closeNow(websocket::close_code::policy_error, "authentication failed");
-    }
+    if (!result) return refuseHello(result.error().code);
     connection_ = result.value();
     helloDone();
 }

@@ -83,13 +83,7 @@ void RealtimeSession::hello(const wire::Json& msg) {
         }
     };
     auto result = context_.services.rooms().connect(auth, *appId, *gameVersion, sink);
-    if (!result) {
-        // The reason stays vague on purpose: unknown, expired and foreign tokens look alike.
-        wire::Json bye{{"t", "bye"}, {"cause", "auth"},
-                       {"error", {{"code", errorCodeName(result.error().code)}, {"message", "authentication failed"}}}};
-        sendNow(std::make_shared<const std::string>(wire::dump(bye)));
-        return closeNow(websocket::close_code::policy_error, "authentication failed");
-    }
+    if (!result) return refuseHello(result.error().code);
     connection_ = result.value();
     helloDone();
 }

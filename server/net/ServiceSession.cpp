@@ -22,6 +22,13 @@ bool ServiceSession::acceptVersion(const wire::Json& hello) {
     return false;
 }
 
+void ServiceSession::refuseHello(ErrorCode code) {
+    wire::Json bye{{"t", "bye"}, {"cause", "auth"},
+                   {"error", {{"code", errorCodeName(code)}, {"message", "authentication failed"}}}};
+    sendNow(std::make_shared<const std::string>(wire::dump(bye)));
+    closeNow(websocket::close_code::policy_error, "authentication failed");
+}
+
 void ServiceSession::onMessage(std::string_view text) {
     auto msg = wire::parseObject(text);
     if (!msg) return refuse(ErrorCode::InvalidRequest, "message is not a JSON object", "");

@@ -20,6 +20,9 @@ protected:
     void refuse(ErrorCode code, std::string_view message, std::string_view re);
     // Closes with a reason unless the hello speaks our protocol version.
     bool acceptVersion(const wire::Json& hello);
+    // Says goodbye to a hello the service refused. The reason stays vague on purpose: unknown,
+    // expired and foreign tokens look alike.
+    void refuseHello(ErrorCode code);
 
     virtual bool authenticated() const = 0;
     virtual void hello(const wire::Json& msg) = 0;
