@@ -135,7 +135,9 @@ Routine InitMenuScript::getImage(std::string URL, Handle<Image> image) {
         *result = std::move(picture);
         *done = true;
     });
-    co_await WaitUntil{[done] { return *done; }};
+    // The flag itself lives in this frame; the condition holds a plain pointer, because g++ 12
+    // can destroy a co_await operand's captures twice, which a shared_ptr capture does not survive.
+    co_await WaitUntil{[flag = done.get()] { return *flag; }};
     if (!*result || !image) co_return;
     std::string name = "news:" + URL;
     engine().pictures().put(name, *result);

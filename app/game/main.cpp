@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/game/Autopilot.h"
+#include "app/game/PictureDownloads.h"
 #include "config/DeploymentSettings.h"
 #include "config/StaticStrings.h"
 #include "match/GameGUIController.h"
@@ -139,6 +140,8 @@ int main(int argc, char** argv) {
     } else if (!installNetwork(device, ludo::StaticStrings::ServiceAddress)) {
         return 2;
     }
+
+    ludo::installPictureDownloads(device);
 
     ludo::sdl::WindowOptions windowOptions;
     windowOptions.title = "Ludo";
