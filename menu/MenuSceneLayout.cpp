@@ -105,9 +105,10 @@ void buildMainButtons(GameObject& canvas, InitMenuScript& menu) {
     menu.videoRewardText = video.addComponent<Text>("");
     video.setActive(false);
 
-    // Sparkles behind the title.
+    // Sparkles beside the title, clear of its letters (they are drawn over it).
+    constexpr Vec2 sparkles[3] = {{-290, 440}, {290, 440}, {-255, 345}};
     for (int i = 0; i < 3; ++i) {
-        GameObject& spark = at(canvas, "Sparkle" + std::to_string(i), {-220.0f + 220.0f * static_cast<float>(i), 400}, {60, 60});
+        GameObject& spark = at(canvas, "Sparkle" + std::to_string(i), sparkles[i], {60, 60});
         picture(spark, "ring_spark", {1, 0.9f, 0.5f, 0.9f});
         spark.addComponent<Animator>();
         spark.addComponent<MenuEffect>();
