@@ -136,6 +136,7 @@ TEST_F(Chat, TappingAnOpponentShowsHisInformation) {
     auto& info = *gui(0).PlayerInfoWindow;
     EXPECT_TRUE(info.window->activeSelf());
     EXPECT_EQ(info._userID->text(), w.devices[1].id);
+    EXPECT_TRUE(info._userID->gameObject().activeSelf());
     EXPECT_EQ(info.playername->text(), "Name " + w.devices[1].label);
     EXPECT_TRUE(info.addFriendButton->activeSelf());
     EXPECT_FALSE(info.editProfileButton->activeSelf());
@@ -187,6 +188,11 @@ TEST(ChatWithBots, AddingABotShowsTheConfirmationWithoutAsking) {
     Device::Scope s(*w.devices[0].device);
     auto* g = w.gui(0);
     g->ButtonClick("_BOT0");
+    // The window passes the bot off as a player: no bot id on show, nothing to copy.
+    auto& info = *g->PlayerInfoWindow;
+    EXPECT_TRUE(info.window->activeSelf());
+    EXPECT_FALSE(info._userID->gameObject().activeSelf());
+    EXPECT_FALSE(info.copyIdButton->activeSelf());
     g->AddFriendButtonClick();
     EXPECT_TRUE(g->addedFriendWindow->activeSelf());
     EXPECT_EQ(w.logCount("Add Friend - It's bot!"), 1);
