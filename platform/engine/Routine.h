@@ -12,7 +12,10 @@
 // frame's updates. It is destroyed, never resumed, when its owner is destroyed, when the owner's
 // object becomes inactive, or when it is stopped. Only the awaitables below may be awaited.
 // Prefer member functions: a coroutine lambda keeps its captures in the lambda object, not in
-// the routine, so that object must outlive the routine.
+// the routine, so that object must outlive the routine. Give a WaitUntil condition only
+// captures that are trivially destroyed (pointers, references, numbers): g++ 12 can destroy a
+// temporary of a co_await expression twice, and a captured shared_ptr then frees its object
+// while it is still in use.
 #pragma once
 
 #include <coroutine>
