@@ -8,8 +8,22 @@
 #include "platform/Log.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Random.h"
 
 namespace ludo {
+
+namespace {
+
+// Every device of the room seats the bots itself, so a bot's picture and name are drawn from
+// what the devices share (the room's name and the bot's slot), never from a device's own
+// generator: otherwise each device would show the same bot with a different face and name.
+Random sharedBotDraw(const std::string& roomName, int slot) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the room name
+    for (unsigned char c : roomName) h = (h ^ c) * 1099511628211ull;
+    return Random(h ^ (static_cast<std::uint64_t>(slot) + 1) * 0x9E3779B97F4A7C15ull);
+}
+
+}  // namespace
 
 std::string PlayFabManager::generateBotMoves() {
     Random& random = engine().random();
@@ -77,14 +91,17 @@ Routine PlayFabManager::AddBot(int i) {
     co_await WaitSeconds{random.rangeFloat(0.0f, 0.9f) + static_cast<float>(i)};
     GameManager& gm = GameManager::Instance();
     auto slot = static_cast<std::size_t>(i);
+    IRealtime* r = realtime();
+    const RealtimeRoom* room = r ? r->currentRoom() : nullptr;
+    Random shared = sharedBotDraw(room ? room->name : std::string(), i);
     // The last picture of the table is never given to a bot.
     int last = static_cast<int>(avatarSprites.size()) - 2;
     gm.opponentsAvatars[slot] =
         avatarSprites.empty() ? std::string()
-                              : avatarSprites[static_cast<std::size_t>(random.rangeInclusive(0, last < 0 ? 0 : last))];
+                              : avatarSprites[static_cast<std::size_t>(shared.rangeInclusive(0, last < 0 ? 0 : last))];
     std::string id = "_BOT" + std::to_string(i);
     gm.opponentsIDs[slot] = id;
-    gm.opponentsNames[slot] = "Guest" + std::to_string(random.rangeExclusive(100000, 999999));
+    gm.opponentsNames[slot] = "Guest" + std::to_string(shared.rangeExclusive(100000, 999999));
     log("Name: " + gm.opponentsNames[slot]);
     if (auto* screen = gm.controlAvatars.get()) screen->PlayerJoined(i, id);
 }

@@ -5,9 +5,13 @@
 #include <algorithm>
 
 #include "match/GameSceneLayout.h"
+#include "match/PlayerAvatarController.h"
+#include "online/ControlAvatars.h"
 #include "online/QuickMatchRoad.h"
 #include "platform/Log.h"
 #include "platform/engine/Button.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Image.h"
 #include "platform/engine/Text.h"
 #include "tests/online/OnlineWorld.h"
 
@@ -321,6 +325,56 @@ TEST_F(RoadTest, TheMatchSeatsWhatMatchmakingFound) {
     world.advance(30.0);
     EXPECT_EQ(a.scene(), "GameScene");
     EXPECT_TRUE(cap.contains("Bot Turn"));
+}
+
+TEST_F(RoadTest, BotsKeepTheirMatchmakingAvatarsInTheGameScene) {
+    OnlineDevice& a = world.addDevice("a");
+    OnlineDevice& b = world.addDevice("b");
+    for (OnlineDevice* d : {&a, &b}) {
+        registerGameScene(d->device->engine());
+        world.loginToMenu(*d);
+    }
+    quickMatch(a, MyGameMode::Classic, MyGameType::FourPlayer, 0);
+    world.advance(0.5);
+    quickMatch(b, MyGameMode::Classic, MyGameType::FourPlayer, 0);
+    // What each matchmaking screen shows for the bot slots just before the scene changes.
+    std::vector<std::vector<std::string>> shown(2, std::vector<std::string>(3));
+    auto record = [&] {
+        for (int k = 0; k < 2; ++k) {
+            OnlineDevice& d = k == 0 ? a : b;
+            if (d.scene() != "MenuScene" || !d.screen()) continue;
+            for (std::size_t s = 1; s < 3; ++s)
+                if (auto& image = d.screen()->OppoAvatarImage[s]) shown[k][s] = image->picture();
+        }
+        return a.scene() == "GameScene" && b.scene() == "GameScene";
+    };
+    ASSERT_TRUE(world.runUntil(record, 25));
+    world.advance(1.0);
+    for (int k = 0; k < 2; ++k) {
+        OnlineDevice& d = k == 0 ? a : b;
+        SCOPED_TRACE(d.device->name());
+        ASSERT_EQ(d.gm().playerObjects.size(), 4u);
+        for (std::size_t s = 1; s < 3; ++s) {
+            const std::string id = "_BOT" + std::to_string(s);
+            ASSERT_EQ(d.gm().opponentsIDs[s], id);
+            EXPECT_EQ(shown[k][s], d.gm().opponentsAvatars[s]);
+            const PlayerObject* bot = nullptr;
+            for (const auto& p : d.gm().playerObjects)
+                if (p->id == id) bot = p.get();
+            ASSERT_NE(bot, nullptr);
+            EXPECT_EQ(bot->avatar, d.gm().opponentsAvatars[s]);
+            // The picture the seat's frame draws.
+            auto* frame = bot->AvatarObject ? bot->AvatarObject->getComponent<PlayerAvatarController>() : nullptr;
+            ASSERT_NE(frame, nullptr);
+            ASSERT_TRUE(frame->Avatar);
+            EXPECT_EQ(frame->Avatar->picture(), d.gm().opponentsAvatars[s]) << id;
+        }
+    }
+    // Both devices seat the same bots with the same pictures and names.
+    EXPECT_EQ(a.gm().opponentsAvatars[1], b.gm().opponentsAvatars[1]);
+    EXPECT_EQ(a.gm().opponentsAvatars[2], b.gm().opponentsAvatars[2]);
+    EXPECT_EQ(a.gm().opponentsNames[1], b.gm().opponentsNames[1]);
+    EXPECT_EQ(a.gm().opponentsNames[2], b.gm().opponentsNames[2]);
 }
 
 }  // namespace
