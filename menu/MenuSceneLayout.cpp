@@ -55,7 +55,7 @@ void buildTopBar(GameObject& canvas, InitMenuScript& menu) {
     picture(bar, "panel_bar", {0.07f, 0.1f, 0.24f, 0.9f});
     GameObject& avatar = at(bar, "PlayerAvatar", {-290, 0}, {110, 110});
     menu.playerAvatar = picture(avatar, "avatar_0");
-    Text& name = label(bar, menu_layout::PlayerName, "", {-70, 25}, 32, {1, 1, 1, 1}, {300, 46});
+    Text& name = label(bar, menu_layout::PlayerName, "", {-80, 25}, 32, {1, 1, 1, 1}, {280, 46});
     name.setAlign(TextAlign::Left);
     menu.playerName = name;
     GameObject& coin = at(bar, "Coin", {-205, -28}, {38, 38});
@@ -64,13 +64,17 @@ void buildTopBar(GameObject& canvas, InitMenuScript& menu) {
     coins.setAlign(TextAlign::Left);
     coins.gameObject().addComponent<UpdateCoinsFrameValue>();
     menu.coinsText = coins;
-    button(bar, menu_layout::ChangeNameButton, "Rename", {160, 28}, {170, 52}, "button_purple",
+    // Rename and Settings (70..220) and Sign out (230..354) sit side by side inside the bar.
+    button(bar, menu_layout::ChangeNameButton, "Rename", {145, 28}, {150, 52}, "button_purple",
            [m] { if (m) m->showChangeDialog(); });
-    button(bar, menu_layout::SettingsButton, "Settings", {160, -30}, {170, 52}, "button_grey", [m] {
+    button(bar, menu_layout::SettingsButton, "Settings", {145, -30}, {150, 52}, "button_grey", [m] {
         if (m) InitMenuScript::showWindow(m->settingsWindow);
     });
-    button(bar, menu_layout::SignOutButton, "Sign out", {300, -1}, {96, 110}, "button_red",
-           [m] { if (m) m->switchUser(); });
+    Button& signOut = button(bar, menu_layout::SignOutButton, "Sign out", {292, -1}, {124, 110}, "button_red",
+                             [m] { if (m) m->switchUser(); });
+    // A smaller caption keeps "Sign out" on one line within the button.
+    if (GameObject* caption = signOut.gameObject().findChild("Label"))
+        if (auto* text = caption->getComponent<Text>()) text->setFontSize(24);
 }
 
 void buildMainButtons(GameObject& canvas, InitMenuScript& menu) {
