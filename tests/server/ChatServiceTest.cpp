@@ -6,20 +6,7 @@
 namespace ludo::core {
 namespace {
 
-struct ChatPeer {
-    std::string account;
-    ConnectionId id = 0;
-    std::vector<ChatMessage> inbox;
-
-    template <class T>
-    std::vector<T> all() const {
-        std::vector<T> out;
-        for (const auto& m : inbox) {
-            if (const T* t = std::get_if<T>(&m)) out.push_back(*t);
-        }
-        return out;
-    }
-};
+using ChatPeer = testing::RecordingPeer<ChatMessage>;
 
 struct ChatFixture : testing::ServicesFixture {
     ChatService& chat = services.chat();

@@ -6,25 +6,7 @@
 namespace ludo::core {
 namespace {
 
-// One connection and everything the service sent it.
-struct Peer {
-    std::string account;
-    ConnectionId id = 0;
-    std::vector<RealtimeMessage> inbox;
-
-    template <class T>
-    std::vector<T> all() const {
-        std::vector<T> out;
-        for (const auto& m : inbox) {
-            if (const T* t = std::get_if<T>(&m)) out.push_back(*t);
-        }
-        return out;
-    }
-    template <class T>
-    bool got() const { return !all<T>().empty(); }
-    template <class T>
-    T last() const { return all<T>().back(); }
-};
+using Peer = testing::RecordingPeer<RealtimeMessage>;
 
 struct RoomFixture : testing::ServicesFixture {
     explicit RoomFixture(ServiceSettings settings = ServiceSettings::forTests())
