@@ -142,6 +142,9 @@ Result<SessionGrant> AccountService::registerUser(const std::string& titleId,
         if (store_.accountByEmail(normalised)) {
             return serviceError(ErrorCode::EmailTaken, "Email address already exists");
         }
+        if (!userName.empty() && store_.accountById(userName)) {
+            return serviceError(ErrorCode::InvalidName, "Display name is taken");
+        }
         store::AccountRow row;
         row.email = normalised;
         row.displayName = userName;
@@ -222,7 +225,8 @@ Status AccountService::sendAccountRecoveryEmail(const std::string& titleId,
         auto account = store_.accountByEmail(normalised);
         if (!account) return serviceError(ErrorCode::AccountNotFound, "Account not found");
         auto token = randomHex(kSecretBytes);
-        store_.insertToken(store::TokenKind::PasswordReset, secretHash(token),
+        const auto tokenHash = secretHash(token);
+        store_.insertToken(store::TokenKind::PasswordReset, tokenHash,
                            store::TokenRow{account->id, {}, clock_.nowMs() +
                                                                 settings_.resetTokenLifetimeMs});
         MailMessage message;
@@ -232,7 +236,10 @@ Status AccountService::sendAccountRecoveryEmail(const std::string& titleId,
             "Someone asked to reset the password of your account. If it was you, use this "
             "reset code within " + std::to_string(settings_.resetTokenLifetimeMs / 60000) +
             " minutes:\r\n\r\n" + token + "\r\n\r\nIf it was not you, ignore this message.\r\n";
-        return mail_.send(message);
+        auto sent = mail_.send(message);
+        // A code that never reached its owner must not stay usable: both or neither.
+        if (!sent) store_.takeToken(store::TokenKind::PasswordReset, tokenHash);
+        return sent;
     } catch (const store::StoreError& e) {
         return unavailable(e);
     }
@@ -302,6 +309,11 @@ Result<std::string> AccountService::updateDisplayName(const std::string& account
     try {
         if (!store_.accountById(accountId)) {
             return serviceError(ErrorCode::AccountNotFound, "Account not found");
+        }
+        // Friends lists show a friend by his display name, and by convention it is his own id:
+        // another account's id would let one player pass for another.
+        if (displayName != accountId && store_.accountById(displayName)) {
+            return serviceError(ErrorCode::InvalidName, "Display name is taken");
         }
         store_.setDisplayName(accountId, displayName);
         return displayName;

@@ -6,6 +6,7 @@
 
 #include "platform/Log.h"
 #include "server/core/Crypto.h"
+#include "server/core/RateLimiter.h"
 #include "server/core/Validation.h"
 
 namespace ludo::core {
@@ -35,6 +36,7 @@ struct Room {
 struct Connection {
     ConnectionId id = 0;
     std::string account;
+    std::string address;
     std::string realm;
     RealtimeSink sink;
     bool inLobby = false;
@@ -71,8 +73,25 @@ struct RoomService::Impl {
     std::map<std::string, Realm> realms;
     ConnectionId nextConnection = 1;
     std::uint64_t nextRoomSeq = 1;
+    // Lookups and joins by a name that matched no room, per address and per account.
+    RateBuckets missesByAddress;
+    RateBuckets missesByAccount;
 
-    Impl(TokenService& t, const Clock& c, const ServiceSettings& s) : tokens(t), clock(c), settings(s) {}
+    Impl(TokenService& t, const Clock& c, const ServiceSettings& s)
+        : tokens(t),
+          clock(c),
+          settings(s),
+          missesByAddress(RateSpec{s.roomNameMissesPerMinute, 60}),
+          missesByAccount(RateSpec{s.roomNameMissesPerMinute, 60}) {}
+
+    // False once this connection's address or account has used up its misses for now.
+    bool mayLookUp(const Connection& c) {
+        return missesByAddress.available(c.address) && missesByAccount.available(c.account);
+    }
+    void missed(const Connection& c) {
+        missesByAddress.spend(c.address);
+        missesByAccount.spend(c.account);
+    }
 
     Connection* find(ConnectionId id) {
         auto it = connections.find(id);
@@ -248,8 +267,9 @@ RoomService::RoomService(TokenService& tokens, const Clock& clock, const Service
 RoomService::~RoomService() = default;
 
 Result<ConnectionId> RoomService::connect(const RealtimeAuth& auth, const std::string& applicationId,
-                                          const std::string& gameVersion, RealtimeSink sink) {
-    if (!isPlainText(applicationId, 128) || !isPlainText(gameVersion, 32, true)) {
+                                          const std::string& gameVersion, RealtimeSink sink,
+                                          const std::string& peerAddress) {
+    if (!isPlainText(applicationId, 128, true) || !isPlainText(gameVersion, 32, true)) {
         return serviceError(ErrorCode::InvalidRequest, "Invalid application id or version");
     }
     auto account = impl_->tokens.verify(auth.token, auth.userName, applicationId);
@@ -261,6 +281,7 @@ Result<ConnectionId> RoomService::connect(const RealtimeAuth& auth, const std::s
     Connection c;
     c.id = impl_->nextConnection++;
     c.account = account.value();
+    c.address = peerAddress;
     c.realm = applicationId + '\n' + gameVersion;
     c.sink = std::move(sink);
     auto id = c.id;
@@ -316,10 +337,16 @@ Status RoomService::findRoom(ConnectionId connection, std::uint64_t requestId, c
                                                              "Too many room lookups, try again later")});
         return ok();
     }
+    if (!impl_->mayLookUp(*c)) {
+        c->sink(rt::RoomLookupFailed{requestId, serviceError(ErrorCode::LimitExceeded,
+                                                             "Too many games not found, try again later")});
+        return ok();
+    }
     c->lookups.push_back(now);
     auto& realm = impl_->realms[c->realm];
     auto it = isPlainText(name, impl_->settings.maxRoomNameLength) ? realm.rooms.find(name) : realm.rooms.end();
     if (it == realm.rooms.end()) {
+        impl_->missed(*c);
         c->sink(rt::RoomLookupFailed{requestId, serviceError(ErrorCode::RoomNotFound, "Game does not exist")});
     } else {
         c->sink(rt::RoomFound{requestId, impl_->info(*it->second)});
@@ -418,9 +445,13 @@ Status RoomService::joinRoom(ConnectionId connection, const std::string& name) {
         return ok();
     };
     if (!c->room.empty()) return fail(ErrorCode::AlreadyInRoom, "Already in a room");
+    if (!impl_->mayLookUp(*c)) return fail(ErrorCode::LimitExceeded, "Too many games not found, try again later");
     auto& realm = impl_->realms[c->realm];
     auto it = realm.rooms.find(name);
-    if (it == realm.rooms.end()) return fail(ErrorCode::RoomNotFound, "Game does not exist");
+    if (it == realm.rooms.end()) {
+        impl_->missed(*c);
+        return fail(ErrorCode::RoomNotFound, "Game does not exist");
+    }
     Room& room = *it->second;
     if (!room.open) return fail(ErrorCode::RoomClosed, "Game closed");
     if (static_cast<int>(room.members.size()) >= impl_->capacity(room)) {

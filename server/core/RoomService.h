@@ -6,7 +6,9 @@
 // - every relayed event carries the sender's actor number, stamped here, and reaches every
 //   other member in the order sent (one lock orders everything);
 // - the lobby lists only visible rooms the service named itself; rooms created with a chosen
-//   name (private codes) are found only by exact name, and lookups are rate-limited;
+//   name (private codes) are found only by exact name; lookups are rate-limited per
+//   connection, and lookups and joins by a name that does not exist per address and per
+//   account, so nobody walks the code space by opening more connections;
 // - the master client is the oldest remaining member; an empty room is removed.
 // Thread-safe: one mutex guards all state; sinks are called under it.
 #pragma once
@@ -33,9 +35,11 @@ public:
     ~RoomService();
 
     // Authenticates and opens a connection; on success the sink at once gets ConnectedToMaster.
-    // On failure nothing is opened and the caller reports AuthenticationFailed.
+    // On failure nothing is opened and the caller reports AuthenticationFailed. peerAddress is
+    // the client's network address (empty: not limited by address).
     Result<ConnectionId> connect(const RealtimeAuth& auth, const std::string& applicationId,
-                                 const std::string& gameVersion, RealtimeSink sink);
+                                 const std::string& gameVersion, RealtimeSink sink,
+                                 const std::string& peerAddress = {});
     // Leaves any room (others are told) and forgets the connection. The sink gets
     // Disconnected(cause) unless the cause is ConnectionLost (nobody to tell).
     void disconnect(ConnectionId connection, DisconnectCause cause);

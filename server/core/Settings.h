@@ -50,6 +50,9 @@ struct ServiceSettings {
     std::size_t maxListedRooms = 100;
     // Lookups by name per connection per minute; keeps anyone from walking the code space.
     int maxRoomLookupsPerMinute = 30;
+    // Lookups and joins by a name that matches no room, per address and per account (of all
+    // their connections together) per minute.
+    double roomNameMissesPerMinute = 30;
 
     // Chat.
     std::size_t maxChatMessageLength = 2000;

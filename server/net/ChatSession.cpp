@@ -23,14 +23,14 @@ ChatSession::ChatSession(Socket&& socket, ServerContext& context,
 
 void ChatSession::hello(const wire::Json& msg) {
     if (!acceptVersion(msg)) return;
-    auto userId = wire::text(msg, "userId", kMaxIdText, true);
+    auto userId = wire::optionalText(msg, "userId", kMaxIdText);
     auto userName = wire::text(msg, "userName", kMaxIdText);
     auto token = wire::text(msg, "token", kMaxTokenText);
-    auto appId = wire::text(msg, "appId", kMaxIdText, true);
-    auto appVersion = wire::text(msg, "appVersion", kMaxIdText, true);
+    auto appId = wire::optionalText(msg, "appId", kMaxIdText);
+    auto appVersion = wire::optionalText(msg, "appVersion", kMaxIdText);
     if (!userId || !userName || !token || !appId || !appVersion) {
         sendNow(std::make_shared<const std::string>(wire::wsError(
-            ErrorCode::InvalidRequest, "hello needs userId, userName, token, appId, appVersion", "hello")));
+            ErrorCode::InvalidRequest, "hello needs userName and token (texts); userId, appId, appVersion are texts if given", "hello")));
         return closeNow(websocket::close_code::policy_error, "malformed hello");
     }
     if (context_.stopping()) return closeNow(websocket::close_code::going_away, "server is shutting down");

@@ -26,12 +26,12 @@ void RealtimeSession::hello(const wire::Json& msg) {
     if (!acceptVersion(msg)) return;
     auto userName = wire::text(msg, "userName", kMaxIdText);
     auto token = wire::text(msg, "token", kMaxTokenText);
-    auto userId = wire::text(msg, "userId", kMaxIdText, true);
-    auto appId = wire::text(msg, "appId", kMaxIdText, true);
-    auto gameVersion = wire::text(msg, "gameVersion", kMaxIdText, true);
+    auto userId = wire::optionalText(msg, "userId", kMaxIdText);
+    auto appId = wire::optionalText(msg, "appId", kMaxIdText);
+    auto gameVersion = wire::optionalText(msg, "gameVersion", kMaxIdText);
     if (!userName || !token || !userId || !appId || !gameVersion) {
         sendNow(std::make_shared<const std::string>(wire::wsError(
-            ErrorCode::InvalidRequest, "hello needs userName, token, userId, appId, gameVersion", "hello")));
+            ErrorCode::InvalidRequest, "hello needs userName and token (texts); userId, appId, gameVersion are texts if given", "hello")));
         return closeNow(websocket::close_code::policy_error, "malformed hello");
     }
     if (context_.stopping()) {
@@ -82,7 +82,7 @@ void RealtimeSession::hello(const wire::Json& msg) {
             });
         }
     };
-    auto result = context_.services.rooms().connect(auth, *appId, *gameVersion, sink);
+    auto result = context_.services.rooms().connect(auth, *appId, *gameVersion, sink, remoteAddress());
     if (!result) return refuseHello(result.error().code);
     connection_ = result.value();
     helloDone();

@@ -26,6 +26,7 @@ class RelayHub;
 struct HttpAnswer {
     unsigned status = 200;
     std::string body;  // JSON
+    int retryAfterSeconds = 0;  // sent as Retry-After when above 0 (429 answers)
 };
 
 struct ServerContext {
@@ -35,8 +36,11 @@ struct ServerContext {
     core::Services& services;
     SessionRegistry& sessions;
     RelayHub& relays;
-    // Runs a blocking backend call (store, password hashing) away from the network threads.
+    // Runs a blocking backend call (store) away from the network threads.
     std::function<void(std::function<void()>)> runBlocking;
+    // Runs a call that checks or hashes a password on workers of its own, so store work never
+    // waits behind it; false when its bounded queue is full (nothing was queued).
+    std::function<bool(std::function<void()>)> runHashing;
     // True once shutdown began: new upgrades and requests are refused.
     std::function<bool()> stopping;
 };

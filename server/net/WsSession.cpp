@@ -67,7 +67,13 @@ void WsSession::onRead(beast::error_code ec, std::size_t) {
             closeNow(websocket::close_code::bad_payload, "text frames only");
         } else {
             auto data = buffer_.cdata();
-            onMessage(std::string_view(static_cast<const char*>(data.data()), data.size()));
+            try {
+                onMessage(std::string_view(static_cast<const char*>(data.data()), data.size()));
+            } catch (const std::exception& e) {
+                // A fault of ours on this message: this connection ends, the server goes on.
+                log("WebSocket message from " + remote_ + " ended the connection: " + e.what());
+                closeNow(websocket::close_code::internal_error, "internal error");
+            }
         }
     }
     buffer_.consume(buffer_.size());

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "server/net/ConnectionLimiter.h"
-#include "server/net/RateLimiter.h"
+#include "server/core/RateLimiter.h"
 #include "server/net/ServerSettings.h"
 #include "server/net/Socket.h"
 
@@ -84,7 +84,7 @@ private:
     const ServerSettings& settings_;
     std::unique_ptr<ConnectionLimiter::Slot> slot_;
     std::string remote_;
-    RateLimiter limiter_;
+    core::RateLimiter limiter_;
     asio::steady_timer helloTimer_;
     std::deque<SharedText> queue_;
     bool writing_ = false;
