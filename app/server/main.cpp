@@ -13,7 +13,7 @@
 #include <csignal>
 #include <iostream>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "server/net/LogWriter.h"
 #include "server/net/Server.h"
 
@@ -25,6 +25,11 @@ int main(int argc, char** argv) {
         ->envname("LUDO_LISTEN")->capture_default_str();
     app.add_option("--data", s.dataDir, "Data directory: SQLite store, mail outbox, secret key file")
         ->envname("LUDO_DATA")->capture_default_str();
+    app.add_option("--store", s.store,
+                   "Store: empty for SQLite in the data directory, or a postgresql:// address shared by several nodes")
+        ->envname("LUDO_STORE");
+    app.add_option("--store-pool", s.storePoolSize, "PostgreSQL connections this node keeps open at most")
+        ->envname("LUDO_STORE_POOL")->capture_default_str();
     app.add_option("--threads", s.threads, "Network threads")->envname("LUDO_THREADS")->capture_default_str();
     app.add_option("--ticket-lifetime", s.ticketLifetimeSeconds, "Backend session ticket lifetime, seconds")
         ->envname("LUDO_TICKET_LIFETIME")->capture_default_str();
@@ -50,6 +55,8 @@ int main(int argc, char** argv) {
         ->envname("LUDO_IDLE_TIMEOUT")->capture_default_str();
     app.add_option("--max-rooms-listed", s.maxRoomsListed, "Rooms in one lobby listing")
         ->envname("LUDO_MAX_ROOMS_LISTED")->capture_default_str();
+    app.add_option("--max-queued-bytes", s.maxQueuedBytes, "Outgoing bytes queued for one client before it is dropped")
+        ->envname("LUDO_MAX_QUEUED_BYTES")->capture_default_str();
     app.add_option("--max-connections", s.maxConnections,
                    "Open connections in all (lowered to stay below the descriptor limit)")
         ->envname("LUDO_MAX_CONNECTIONS")->capture_default_str();
@@ -71,7 +78,7 @@ int main(int argc, char** argv) {
         ->envname("LUDO_HASH_QUEUE")->capture_default_str();
 
     auto* news = app.add_subcommand("news", "Title news");
-    auto* newsAdd = news->add_subcommand("add", "Add a title news item to the store of --data");
+    auto* newsAdd = news->add_subcommand("add", "Add a title news item to the store (--store, or that of --data)");
     std::string title;
     std::string body;
     newsAdd->add_option("--title", title, "Title")->required();
@@ -86,6 +93,6 @@ int main(int argc, char** argv) {
     ludo::server::LogWriter writer(STDERR_FILENO);
     ludo::LogSink sink([&writer](std::string_view line) { writer.write(line); });
 
-    if (*newsAdd) return ludo::server::addNewsItem(s.dataDir, title, body);
+    if (*newsAdd) return ludo::server::addNewsItem(s, title, body);
     return ludo::server::Server(s).run();
 }

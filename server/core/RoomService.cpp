@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <deque>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "server/core/Crypto.h"
 #include "server/core/RateLimiter.h"
 #include "server/core/Validation.h"
@@ -51,7 +51,24 @@ struct Realm {
     std::map<std::string, std::set<std::uint64_t>> index;   // lobby property value -> joinable rooms
     std::set<std::uint64_t> joinable;
     std::set<ConnectionId> lobby;
+    // Lists to the lobby are coalesced: at most one per interval, the last change included.
+    bool lobbyDirty = false;
+    std::int64_t lastListMs = 0;
+    bool listedOnce = false;
 };
+
+// Bytes a room shows in the lobby: names and text values of its lobby-visible properties.
+std::size_t lobbyBytes(const std::vector<std::string>& lobbyProps, const RoomProperties& props) {
+    std::size_t n = 0;
+    for (const auto& key : lobbyProps) {
+        n += key.size();
+        if (auto it = props.find(key); it != props.end()) {
+            if (const auto* text = std::get_if<std::string>(&it->second)) n += text->size();
+            else n += sizeof(int);
+        }
+    }
+    return n;
+}
 
 std::string postingKey(const std::string& key, const RoomPropertyValue& value) {
     if (const int* i = std::get_if<int>(&value)) return key + '\x1f' + "i" + std::to_string(*i);
@@ -164,10 +181,34 @@ struct RoomService::Impl {
         to.sink(std::move(list));
     }
 
+    // Every change of a listed room would otherwise send the whole list to every lobby member:
+    // with many rooms and members that is a flood one client can set off at will. So a change
+    // sends at once only when the last list is older than the interval; otherwise it waits for
+    // flushLobbyLists.
     void lobbyChanged(Realm& realm) {
+        const auto interval = settings.lobbyListIntervalMs;
+        const auto now = clock.nowMs();
+        if (interval > 0 && realm.listedOnce && now - realm.lastListMs < interval) {
+            realm.lobbyDirty = true;
+            return;
+        }
+        sendLobbyLists(realm, now);
+    }
+
+    void sendLobbyLists(Realm& realm, std::int64_t now) {
+        realm.lobbyDirty = false;
+        realm.lastListMs = now;
+        realm.listedOnce = true;
         for (auto id : realm.lobby) {
             if (auto* c = find(id)) sendLobbyList(realm, *c);
         }
+    }
+
+    bool isMaster(const Connection& c, const Room& room) const {
+        for (const auto& m : room.members) {
+            if (m.connection == c.id) return m.actor == room.master;
+        }
+        return false;
     }
 
     void leaveLobby(Connection& c, bool tell) {
@@ -302,6 +343,10 @@ void RoomService::disconnect(ConnectionId connection, DisconnectCause cause) {
 
 namespace {
 ServiceError unknownConnection() { return serviceError(ErrorCode::NotConnected, "Not connected"); }
+// The room's state is the master client's to change; the others see it change.
+ServiceError notMaster() {
+    return serviceError(ErrorCode::NotMasterClient, "Only the master client changes the room");
+}
 }  // namespace
 
 Status RoomService::joinLobby(ConnectionId connection) {
@@ -403,8 +448,9 @@ Status RoomService::createRoom(ConnectionId connection, const std::string& name,
         return fail(ErrorCode::InvalidRequest, "Invalid maximum of players");
     }
     if (auto bad = impl_->checkProperties(options.customProperties, 0)) return fail(bad->code, bad->message);
-    if (options.lobbyProperties.size() > settings.maxRoomProperties) {
-        return fail(ErrorCode::LimitExceeded, "Too many lobby properties");
+    if (options.lobbyProperties.size() > settings.maxLobbyProperties ||
+        lobbyBytes(options.lobbyProperties, options.customProperties) > settings.maxLobbyPropertyBytes) {
+        return fail(ErrorCode::LimitExceeded, "Too many or too large lobby properties");
     }
     for (const auto& key : options.lobbyProperties) {
         if (!isPlainText(key, settings.maxPropertyKeyLength)) {
@@ -477,6 +523,7 @@ Status RoomService::setRoomOpen(ConnectionId connection, bool open) {
     Room* room = impl_->roomOf(*c);
     if (room == nullptr) return serviceError(ErrorCode::NotInRoom, "Not in a room");
     if (room->open == open) return ok();
+    if (!impl_->isMaster(*c, *room)) return notMaster();
     room->open = open;
     auto& realm = impl_->realms[c->realm];
     impl_->reindex(realm, *room);
@@ -494,6 +541,7 @@ Status RoomService::setRoomVisible(ConnectionId connection, bool visible) {
     Room* room = impl_->roomOf(*c);
     if (room == nullptr) return serviceError(ErrorCode::NotInRoom, "Not in a room");
     if (room->visible == visible) return ok();
+    if (!impl_->isMaster(*c, *room)) return notMaster();
     bool wasListed = Impl::listed(*room);
     room->visible = visible;
     auto& realm = impl_->realms[c->realm];
@@ -511,6 +559,7 @@ Status RoomService::setRoomProperties(ConnectionId connection, const RoomPropert
     if (c == nullptr) return unknownConnection();
     Room* room = impl_->roomOf(*c);
     if (room == nullptr) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+    if (!impl_->isMaster(*c, *room)) return notMaster();
     std::size_t fresh = 0;
     for (const auto& kv : properties) fresh += room->props.count(kv.first) == 0 ? 1 : 0;
     if (auto bad = impl_->checkProperties(properties, 0)) return *bad;
@@ -518,10 +567,15 @@ Status RoomService::setRoomProperties(ConnectionId connection, const RoomPropert
         return serviceError(ErrorCode::LimitExceeded, "Too many room properties");
     }
     bool lobbyTouched = false;
-    for (const auto& [key, value] : properties) {
-        room->props[key] = value;
-        lobbyTouched = lobbyTouched || isLobbyProperty(*room, key);
+    for (const auto& kv : properties) lobbyTouched = lobbyTouched || isLobbyProperty(*room, kv.first);
+    if (lobbyTouched) {
+        RoomProperties merged = room->props;
+        for (const auto& [key, value] : properties) merged[key] = value;
+        if (lobbyBytes(room->lobbyProps, merged) > impl_->settings.maxLobbyPropertyBytes) {
+            return serviceError(ErrorCode::LimitExceeded, "Lobby properties too large");
+        }
     }
+    for (const auto& [key, value] : properties) room->props[key] = value;
     auto& realm = impl_->realms[c->realm];
     if (lobbyTouched) impl_->reindex(realm, *room);
     for (const auto& m : room->members) {
@@ -551,6 +605,15 @@ Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPay
         if (auto* member = impl_->find(m.connection)) member->sink(rt::Event{RealtimeEvent{code, sender, payload}});
     }
     return ok();
+}
+
+void RoomService::flushLobbyLists() {
+    std::lock_guard lock(impl_->mutex);
+    const auto now = impl_->clock.nowMs();
+    for (auto& [key, realm] : impl_->realms) {
+        if (realm.lobbyDirty && now - realm.lastListMs >= impl_->settings.lobbyListIntervalMs)
+            impl_->sendLobbyLists(realm, now);
+    }
 }
 
 std::size_t RoomService::roomCount() const {

@@ -9,6 +9,9 @@
 //   name (private codes) are found only by exact name; lookups are rate-limited per
 //   connection, and lookups and joins by a name that does not exist per address and per
 //   account, so nobody walks the code space by opening more connections;
+// - only the master client changes a room's properties and its open and visible flags;
+// - lobby-visible properties are bounded in count and bytes, and lobby lists are coalesced to
+//   one per list interval, so no client can make the lobby a flood;
 // - the master client is the oldest remaining member; an empty room is removed.
 // Thread-safe: one mutex guards all state; sinks are called under it.
 #pragma once
@@ -20,10 +23,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Realtime.h"
-#include "platform/ServiceError.h"
+#include "protocol/RealtimeTypes.h"
+#include "protocol/ServiceError.h"
 #include "server/core/Clock.h"
-#include "server/core/RealtimeMessages.h"
+#include "server/core/Sinks.h"
 #include "server/core/Settings.h"
 #include "server/core/TokenService.h"
 
@@ -62,6 +65,10 @@ public:
     // For tests and the server's status line.
     std::size_t roomCount() const;
     std::size_t connectionCount() const;
+
+    // Sends the lobby lists that waited for the list interval to pass; a transport calls it
+    // about once an interval (nothing waits when the interval is 0).
+    void flushLobbyLists();
 
 private:
     struct Impl;

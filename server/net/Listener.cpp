@@ -5,7 +5,7 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/bind_handler.hpp>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "server/net/HttpSession.h"
 #include "server/net/ServerContext.h"
 #include "server/net/Wire.h"

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "server/core/Crypto.h"
 #include "server/core/Services.h"
 #include "server/net/BackendRoutes.h"
@@ -28,7 +28,7 @@
 #include "server/net/ServerContext.h"
 #include "server/net/WorkPool.h"
 #include "server/net/WsSession.h"
-#include "server/store/SqliteStore.h"
+#include "server/core/OpenStore.h"
 
 namespace ludo::server {
 
@@ -87,11 +87,15 @@ std::string Server::loadOrCreateSecretKey(const std::string& dataDir) {
 
 namespace {
 
+// Lobby lists go out at most five times a second; the timer below sends what waited.
+constexpr std::int64_t kLobbyListIntervalMs = 200;
+
 core::ServiceSettings serviceSettings(const ServerSettings& s) {
     core::ServiceSettings out;
     out.sessionLifetimeMs = static_cast<std::int64_t>(s.ticketLifetimeSeconds) * 1000;
     out.realtimeTokenLifetimeMs = static_cast<std::int64_t>(s.tokenLifetimeSeconds) * 1000;
     out.maxListedRooms = static_cast<std::size_t>(s.maxRoomsListed);
+    out.lobbyListIntervalMs = kLobbyListIntervalMs;
     return out;
 }
 
@@ -100,7 +104,8 @@ std::unique_ptr<core::Services> openServices(const ServerSettings& settings) {
     if (!storePath) return nullptr;
     if (Server::loadOrCreateSecretKey(settings.dataDir).empty()) return nullptr;
     try {
-        auto store = std::make_unique<store::SqliteStore>(*storePath);
+        auto store = core::openStore(settings.store.empty() ? *storePath : settings.store,
+                                     static_cast<std::size_t>(settings.storePoolSize));
         auto outbox = std::make_shared<core::DirectoryMailOutbox>((fs::path(settings.dataDir) / "outbox").string());
         return std::make_unique<core::Services>(std::move(store), std::make_shared<core::SystemClock>(),
                                                 std::move(outbox), serviceSettings(settings));
@@ -178,6 +183,15 @@ struct Server::Impl {
         timer->async_wait([this, timer, deadline](boost::system::error_code) { waitForSessions(timer, deadline); });
     }
 
+    void scheduleLobbyLists(std::shared_ptr<asio::steady_timer> timer) {
+        timer->expires_after(std::chrono::milliseconds(kLobbyListIntervalMs));
+        timer->async_wait([this, timer](boost::system::error_code ec) {
+            if (ec || stopping) return;
+            services->rooms().flushLobbyLists();
+            scheduleLobbyLists(timer);
+        });
+    }
+
     void schedulePurge(std::shared_ptr<asio::steady_timer> timer) {
         timer->expires_after(std::chrono::minutes(10));
         timer->async_wait([this, timer](boost::system::error_code ec) {
@@ -236,13 +250,16 @@ int Server::run() {
     });
     auto purgeTimer = std::make_shared<asio::steady_timer>(d.io.first());
     d.schedulePurge(purgeTimer);
+    auto lobbyTimer = std::make_shared<asio::steady_timer>(d.io.first());
+    d.scheduleLobbyLists(lobbyTimer);
 
     auto local = d.listener->localEndpoint();
     // Tests and scripts wait for this line; it carries the port actually bound (for port 0).
     std::cout << "LISTENING " << local.address().to_string() << ":" << local.port() << " pid=" << ::getpid()
               << std::endl;
     log("ludo-server serving on " + local.address().to_string() + ":" + std::to_string(local.port()) + " with " +
-        std::to_string(d.settings.threads) + " threads, data in " + d.settings.dataDir);
+        std::to_string(d.settings.threads) + " threads, data in " + d.settings.dataDir +
+        (d.settings.store.empty() ? std::string(", SQLite store") : ", PostgreSQL store"));
 
     d.io.run([](const std::string& line) { log(line); });
 
@@ -256,9 +273,7 @@ int Server::run() {
     return 0;
 }
 
-int addNewsItem(const std::string& dataDir, const std::string& title, const std::string& body) {
-    ServerSettings settings;
-    settings.dataDir = dataDir;
+int addNewsItem(const ServerSettings& settings, const std::string& title, const std::string& body) {
     auto services = openServices(settings);
     if (!services) return 1;
     auto r = services->news().addNews(title, body);

@@ -32,12 +32,16 @@ std::optional<std::string> validate(const ServerSettings& s) {
     if (!parseListenAddress(s.listen)) return "listen address must be host:port, e.g. 127.0.0.1:7780";
     if (s.dataDir.empty()) return "data directory must not be empty";
     if (s.threads < 1 || s.threads > 256) return "threads must be between 1 and 256";
+    if (!s.store.empty() && s.store.rfind("postgresql://", 0) != 0 && s.store.rfind("postgres://", 0) != 0)
+        return "store must be empty (SQLite in the data directory) or a postgresql:// address";
+    if (s.storePoolSize < 1 || s.storePoolSize > 1000) return "store pool must be between 1 and 1000 connections";
     if (s.ticketLifetimeSeconds < 1) return "ticket lifetime must be at least 1 second";
     if (s.tokenLifetimeSeconds < 1) return "token lifetime must be at least 1 second";
     if (s.maxBodyBytes < 256) return "body limit must be at least 256 bytes";
     if (s.maxHeaderBytes < 1024) return "header limit must be at least 1024 bytes";
     if (s.maxMessageBytes < 256) return "message limit must be at least 256 bytes";
     if (s.maxQueuedMessages < 16) return "queued message limit must be at least 16";
+    if (s.maxQueuedBytes < 64 * 1024) return "queued bytes limit must be at least 64 KiB";
     if (s.maxConnectionsPerAddress < 1) return "connections per address must be at least 1";
     if (s.maxConnections < 1) return "connections must be at least 1";
     if (!(s.loginsPerMinute > 0) || !(s.newAccountsPerMinute > 0) || !(s.recoveriesPerMinute > 0) ||

@@ -14,6 +14,10 @@ struct ServerSettings {
     std::string listen = "127.0.0.1:7780";   // address:port; loopback unless opened on purpose
     std::string dataDir = "ludo-data";       // SQLite store, mail outbox, secret key file
     int threads = 2;                         // io threads serving every connection
+    // Empty: the embedded SQLite file in the data directory. "postgresql://...": that database,
+    // shared with the other nodes of a deployment.
+    std::string store;
+    int storePoolSize = 8;                   // PostgreSQL connections of this node
 
     int ticketLifetimeSeconds = 24 * 3600;   // backend session ticket
     int tokenLifetimeSeconds = 3600;         // realtime / chat token
@@ -22,6 +26,7 @@ struct ServerSettings {
     std::size_t maxHeaderBytes = 8 * 1024;       // HTTP request header block
     std::size_t maxMessageBytes = 16 * 1024;     // one WebSocket message
     std::size_t maxQueuedMessages = 4096;        // outgoing backlog before a slow reader is dropped
+    std::size_t maxQueuedBytes = 1024 * 1024;    // the same backlog in bytes
     int maxConnectionsPerAddress = 64;
     // Open connections in all; kept below the descriptor limit (checked at start), so a flood
     // of sockets is refused by us rather than by the kernel.

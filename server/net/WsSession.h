@@ -78,6 +78,7 @@ private:
     void onClose(beast::error_code ec);
     void fail(beast::error_code ec, const char* what);
     void finish();
+    void dropQueued();
 
     websocket::stream<Socket> ws_;
     beast::flat_buffer buffer_;
@@ -87,6 +88,7 @@ private:
     core::RateLimiter limiter_;
     asio::steady_timer helloTimer_;
     std::deque<SharedText> queue_;
+    std::size_t queuedBytes_ = 0;
     bool writing_ = false;
     bool closing_ = false;   // a close frame is queued or sent
     bool closed_ = false;    // onClosed has run

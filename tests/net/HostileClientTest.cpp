@@ -282,7 +282,7 @@ TEST(RoomCodes, FailedLookupsAndJoinsByNameAreCountedPerAccountAndAddress) {
     ASSERT_TRUE(server.start());
     NetDevice walker(server.address());
     ASSERT_TRUE(walker.goOnline("code-walker"));
-    auto hello = nlohmann::json{{"t", "hello"}, {"v", 1}, {"userName", walker.accountId()}, {"token", walker.token()},
+    auto hello = nlohmann::json{{"t", "hello"}, {"v", 1}, {"userName", walker.accountId()}, {"userId", walker.accountId()}, {"token", walker.token()},
                                 {"appId", "ludo-test"}, {"gameVersion", "1.4"}}
                      .dump();
     // Fresh connections do not start a fresh count: guesses of all of them add up.
