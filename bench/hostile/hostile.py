@@ -18,6 +18,7 @@ Only the Python standard library is used; WebSocket frames are written by hand.
 import argparse
 import base64
 import json
+import multiprocessing
 import os
 import resource
 import shutil
@@ -30,6 +31,13 @@ import threading
 import time
 
 PROBE = "127.0.0.1"
+IP_BIND_ADDRESS_NO_PORT = 24  # Linux: pick the local port at connect, not at bind
+
+
+def probe_address(n):
+    # A fresh player is a fresh address: the probe's own guests must not meet the per-address
+    # limit on new accounts during a long attack.
+    return f"127.0.0.{2 + n % 200}"
 
 
 # --- small clients ---------------------------------------------------------------------------
@@ -206,9 +214,10 @@ class Probe:
         while not self.stop.is_set():
             self.count += 1
             start = time.monotonic()
+            source = probe_address(self.count)
             try:
-                account, token = guest(self.port, f"probe-{os.getpid()}-{time.time_ns()}", PROBE)
-                ws = realtime(self.port, account, token, PROBE, timeout=5)
+                account, token = guest(self.port, f"probe-{os.getpid()}-{time.time_ns()}", source)
+                ws = realtime(self.port, account, token, source, timeout=5)
                 ws.send({"t": "create", "name": "", "options": {"max": 2, "props": {"m": "probe"}, "lobbyProps": ["m"]}})
                 ws.until("joined")
                 ws.close()
@@ -301,6 +310,7 @@ def descriptor_exhaustion(port, seconds, stop):
         try:
             s = socket.socket()
             s.setblocking(False)
+            s.setsockopt(socket.SOL_IP, IP_BIND_ADDRESS_NO_PORT, 1)
             s.bind((source, 0))
             s.connect_ex(("127.0.0.1", port))
             idle.append(s)
@@ -402,6 +412,10 @@ ATTACKS = [
 ]
 
 
+def run_attack(attack, port, seconds):
+    attack(port, seconds, threading.Event())
+
+
 def start_server(binary, data):
     proc = subprocess.Popen([binary, "--listen", "127.0.0.1:0", "--data", data], stdout=subprocess.PIPE,
                             stderr=open(os.path.join(data + ".log"), "w"), text=True)
@@ -427,11 +441,14 @@ def main():
         time.sleep(0.3)
         probe = Probe(port, proc.pid)
         threads = probe.run()
-        stop = threading.Event()
-        try:
-            attack(port, args.seconds, stop)
-        except Exception as e:  # an attack that cannot even be set up is reported, not fatal
-            probe.failures.append(f"attack: {e}")
+        # The attack runs in a process of its own, so its threads never hold up the probe.
+        child = multiprocessing.Process(target=run_attack, args=(attack, port, args.seconds))
+        child.start()
+        child.join(args.seconds + 120)
+        if child.is_alive():
+            child.kill()
+        if child.exitcode != 0:
+            probe.failures.append(f"attack exit {child.exitcode}")
         time.sleep(0.5)
         probe.stop.set()
         for t in threads:

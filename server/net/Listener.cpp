@@ -16,6 +16,8 @@ namespace {
 // How long accepting pauses when the process or the system is out of descriptors or memory:
 // long enough that the loop does not spin, short enough that a freed descriptor is used soon.
 constexpr auto kAcceptPause = std::chrono::milliseconds(50);
+// Connections taken at once after each accept, before the loop yields to other work.
+constexpr int kAcceptBurst = 256;
 
 bool outOfResources(const boost::system::error_code& ec) {
     namespace errc = boost::system::errc;
@@ -98,22 +100,37 @@ void Listener::onAccept(boost::system::error_code ec, Socket socket) {
             return;
         }
     } else {
-        boost::system::error_code opt;
-        auto remote = socket.remote_endpoint(opt);
-        std::string address = opt ? std::string("?") : remote.address().to_string();
-        auto admission = context_.limiter->acquire(address);
-        if (!admission.slot) {
-            const bool addressFull = admission.refusal == ConnectionLimiter::Refusal::Address;
-            if (auto line = refusals_.pass(addressFull ? "Refused a connection: too many connections from " + address
-                                                       : "Refused a connection: the server holds its connection limit"))
-                log(*line);
-            refuse(socket, addressFull);
-        } else {
-            socket.set_option(tcp::no_delay(true), opt);  // small realtime messages must not wait
-            std::make_shared<HttpSession>(std::move(socket), context_, std::move(admission.slot))->run();
+        admit(std::move(socket));
+        // A burst of connections fills the kernel's accept queue, and a full queue makes every
+        // other client's connect wait a second for its retry: take what is waiting at once.
+        acceptor_.non_blocking(true, ec);
+        for (int i = 0; i < kAcceptBurst && !ec; ++i) {
+            Socket next(Strand(pool_.next().get_executor()));
+            acceptor_.accept(next, ec);
+            if (!ec) admit(std::move(next));
+        }
+        if (ec && ec != boost::asio::error::would_block && ec != boost::asio::error::try_again) {
+            if (auto line = acceptFailures_.pass("Accept failed: " + ec.message())) log(*line);
         }
     }
     doAccept();
+}
+
+void Listener::admit(Socket socket) {
+    boost::system::error_code opt;
+    auto remote = socket.remote_endpoint(opt);
+    std::string address = opt ? std::string("?") : remote.address().to_string();
+    auto admission = context_.limiter->acquire(address);
+    if (!admission.slot) {
+        const bool addressFull = admission.refusal == ConnectionLimiter::Refusal::Address;
+        if (auto line = refusals_.pass(addressFull ? "Refused a connection: too many connections from " + address
+                                                   : "Refused a connection: the server holds its connection limit"))
+            log(*line);
+        refuse(socket, addressFull);
+        return;
+    }
+    socket.set_option(tcp::no_delay(true), opt);  // small realtime messages must not wait
+    std::make_shared<HttpSession>(std::move(socket), context_, std::move(admission.slot))->run();
 }
 
 }  // namespace ludo::server

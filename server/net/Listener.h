@@ -34,6 +34,7 @@ public:
 private:
     void doAccept();
     void onAccept(boost::system::error_code ec, Socket socket);
+    void admit(Socket socket);
     void refuse(Socket& socket, bool addressFull);
 
     IoPool& pool_;
