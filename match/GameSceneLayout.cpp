@@ -179,8 +179,8 @@ void buildFinishWindow(Engine& engine, GameGUIController& gui) {
         picture(place, "place_" + std::to_string(r + 1));
         auto& avatar = at(row, "Avatar", {-150, 0}, {90, 90});
         c.AvatarsImage.push_back(Handle<Image>(&picture(avatar, "avatar_default")));
-        auto& name = label(row, "Name", "", {80, 0}, 28);
-        name.gameObject().transform().size = {360, 40};
+        auto& name = label(row, "Name", "", {105, 0}, 28);
+        name.gameObject().transform().size = {340, 40};
         name.setAlign(TextAlign::Left);
         c.Names.push_back(Handle<Text>(&name));
         // The id stays in the player information window; here it is kept for the copy of a

@@ -71,7 +71,7 @@ void SceneRenderer::quad(SDL_Texture* texture, const Placed& at, const LocalRect
     // for a turned copy and draws that wrongly for large pictures, and its triangle filler
     // loses precision over large triangles (a turned board showed only part of itself); small
     // cells keep both away.
-    constexpr int kCells = 8;
+    constexpr int kCells = 4;
     std::vector<SDL_Vertex> grid;
     grid.reserve((kCells + 1) * (kCells + 1));
     for (int j = 0; j <= kCells; ++j) {
