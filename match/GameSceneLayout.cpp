@@ -94,6 +94,7 @@ void buildSeat(Engine& engine, GameObject& root, GameGUIController& gui, const B
     // lean towards the screen's middle and shrink to their box, so long ones stay on screen.
     auto& name = label(main, "Name", "", {pos.x < 0 ? 40.0f : -40.0f, seat == 0 || seat == 3 ? -95.0f : 95.0f}, 22);
     name.gameObject().transform().size = {200, 30};
+    name.setSingleLine(true);
     frame.Name = Handle<Text>(&name);
     // The ring runs just outside the frame, so the seat's colour stays visible during its turn.
     auto& timerObject = at(main, "Timer", {0, 0}, {152, 152});
@@ -181,6 +182,7 @@ void buildFinishWindow(Engine& engine, GameGUIController& gui) {
         c.AvatarsImage.push_back(Handle<Image>(&picture(avatar, "avatar_default")));
         auto& name = label(row, "Name", "", {105, 0}, 28);
         name.gameObject().transform().size = {340, 40};
+        name.setSingleLine(true);
         name.setAlign(TextAlign::Left);
         c.Names.push_back(Handle<Text>(&name));
         // The id stays in the player information window; here it is kept for the copy of a
@@ -266,7 +268,10 @@ void buildInfoWindows(Engine& engine, GameGUIController& gui) {
     auto& avatar = at(window, "Avatar", {0, 280}, {140, 140});
     info.avatar = Handle<Image>(&picture(avatar, "avatar_default"));
     info.defaultAvatar = "avatar_default";
-    info.playername = Handle<Text>(&label(window, "Name", "", {0, 180}, 32));
+    auto& playerName = label(window, "Name", "", {0, 180}, 32);
+    playerName.gameObject().transform().size = {560, 44};
+    playerName.setSingleLine(true);
+    info.playername = Handle<Text>(&playerName);
     info._userID = Handle<Text>(&label(window, "UserID", "", {0, 140}, 20));
     info._idText = info._userID;
     const char* rows[] = {"TotalEarnings", "CurrentMoney", "GamesWon", "WinRate", "TwoPlayerWins",

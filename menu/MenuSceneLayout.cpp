@@ -57,6 +57,7 @@ void buildTopBar(GameObject& canvas, InitMenuScript& menu) {
     GameObject& avatar = at(bar, "PlayerAvatar", {-290, 0}, {110, 110});
     menu.playerAvatar = picture(avatar, "avatar_0");
     Text& name = label(bar, menu_layout::PlayerName, "", {-80, 25}, 32, {1, 1, 1, 1}, {280, 46});
+    name.setSingleLine(true);
     name.setAlign(TextAlign::Left);
     menu.playerName = name;
     GameObject& coin = at(bar, "Coin", {-205, -28}, {38, 38});

@@ -57,6 +57,7 @@ GameObject& buildMatchmakingScreen(Engine& engine, GameObject* parent) {
     GameObject& myName = place(root, "MyName", 0, -390, 400, 50);
     Text& myNameText = myName.addComponent<Text>("");
     myNameText.setColor(kLight);
+    myNameText.setSingleLine(true);
 
     ControlAvatars& control = root.addComponent<ControlAvatars>();
     SetMyData& me = root.addComponent<SetMyData>();
@@ -78,6 +79,7 @@ GameObject& buildMatchmakingScreen(Engine& engine, GameObject* parent) {
         Image& picture = place(avatar, "Image", 0, 0, 170, 170).addComponent<Image>("avatar_0");
         Text& name = place(avatar, "Name", 0, -112, 220, 36).addComponent<Text>("");
         name.setFontSize(26);
+        name.setSingleLine(true);
         name.setColor(kLight);
         control.OppoName[static_cast<std::size_t>(i)] = name;
         avatar.setActive(false);

@@ -107,14 +107,21 @@ TEST_F(SceneFixture, EveryTextOfEveryBuiltSceneFitsInsideItsBox) {
         int checked = 0;
         for (const auto& [object, at] : placed) {
             const Text* t = object->getComponent<Text>();
-            if (!t || t->text().empty()) continue;
+            if (!t) continue;
+            // Names are filled in at run time: a long one (22 letters) must stay on one line.
+            const bool isName = object->name().ends_with("Name");
+            const std::string shown = t->text().empty() && isName ? "Wwwwwwwwww Mmmmmmmmmmm" : t->text();
+            if (shown.empty()) continue;
             ++checked;
-            const std::string where = pathOf(*object) + " \"" + t->text() + "\"";
+            const std::string where = pathOf(*object) + " \"" + shown + "\"";
             const Vec2 size = object->transform().size;
             const int boxW = size.x > 0 ? static_cast<int>(std::ceil(at.rect.width)) : 0;
             const int boxH = size.y > 0 ? static_cast<int>(std::ceil(at.rect.height)) : 0;
-            const FittedText fit = fitText(t->text(), t->fontSize(), boxW, boxH, measure);
+            const FittedText fit = fitText(shown, t->fontSize(), boxW, boxH, measure, t->singleLine());
             EXPECT_TRUE(fit.fits) << where << " does not fit its box even at " << fit.pixelSize << " px";
+            if (isName && t->text().empty()) {
+                EXPECT_EQ(fit.lineCount, 1) << where << " breaks over lines";
+            }
             // What is drawn: the fitted lines, centred in the box as the renderer places them.
             LocalRect drawn{at.rect.left + (at.rect.width - fit.width) / 2, at.rect.top + (at.rect.height - fit.height) / 2,
                             static_cast<float>(fit.width), static_cast<float>(fit.height)};
