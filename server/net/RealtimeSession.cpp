@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/Log.h"
+#include "server/core/Commands.h"
 #include "server/core/Services.h"
 #include "protocol/RealtimeCodec.h"
 #include "server/net/ServerContext.h"
@@ -47,37 +48,8 @@ void RealtimeSession::command(const std::string& type, const wire::Json& msg) {
     if (!decoded) return refuse(decoded.error().code, decoded.error().message, type);
     auto& rooms = context_.services.rooms();
     const auto id = *connection_;
-    Status status = std::visit(
-        [&](auto& c) -> Status {
-            using T = std::decay_t<decltype(c)>;
-            if constexpr (std::is_same_v<T, rtc::RaiseEvent>) {
-                return rooms.raiseEvent(id, c.code, c.payload);
-            } else if constexpr (std::is_same_v<T, rtc::JoinLobby>) {
-                return rooms.joinLobby(id);
-            } else if constexpr (std::is_same_v<T, rtc::LeaveLobby>) {
-                return rooms.leaveLobby(id);
-            } else if constexpr (std::is_same_v<T, rtc::FindRoom>) {
-                return rooms.findRoom(id, c.requestId, c.name);
-            } else if constexpr (std::is_same_v<T, rtc::JoinRandom>) {
-                return rooms.joinRandomRoom(id, c.expected, c.maxPlayers);
-            } else if constexpr (std::is_same_v<T, rtc::Create>) {
-                return rooms.createRoom(id, c.name, c.options);
-            } else if constexpr (std::is_same_v<T, rtc::Join>) {
-                return rooms.joinRoom(id, c.name);
-            } else if constexpr (std::is_same_v<T, rtc::Leave>) {
-                return rooms.leaveRoom(id);
-            } else if constexpr (std::is_same_v<T, rtc::SetOpen>) {
-                return rooms.setRoomOpen(id, c.value);
-            } else if constexpr (std::is_same_v<T, rtc::SetVisible>) {
-                return rooms.setRoomVisible(id, c.value);
-            } else if constexpr (std::is_same_v<T, rtc::SetProperties>) {
-                return rooms.setRoomProperties(id, c.properties);
-            } else if constexpr (std::is_same_v<T, rtc::Bye>) {
-                closeNow(websocket::close_code::normal, "bye");
-            }
-            return ok();
-        },
-        decoded.value());
+    if (std::holds_alternative<rtc::Bye>(decoded.value())) return closeNow(websocket::close_code::normal, "bye");
+    Status status = core::execute(rooms, id, decoded.value());
     if (!status) refuse(status.error().code, status.error().message, type);
 }
 
