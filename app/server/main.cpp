@@ -11,7 +11,7 @@
 #include <csignal>
 #include <iostream>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "server/net/Server.h"
 
 int main(int argc, char** argv) {

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "server/core/Crypto.h"
 #include "server/core/Services.h"
 #include "server/net/BackendRoutes.h"
