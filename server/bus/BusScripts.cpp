@@ -108,7 +108,7 @@ local function presenceOffline(user, node, offline)
   if redis.call('HGET', pk, 'node') ~= node then return 0 end
   redis.call('DEL', pk)
   redis.call('SREM', P .. 'node:' .. node .. ':users', user)
-  redis.call('PUBLISH', P .. 'presence', cjson.encode({user = user, status = offline, message = ''}))
+  redis.call('PUBLISH', P .. 'presence', cjson.encode({user = user, node = node, status = offline, message = ''}))
   return 1
 end
 )lua";
@@ -227,7 +227,7 @@ local before = redis.call('HGET', pk, 'node')
 if before and before ~= node then redis.call('SREM', P .. 'node:' .. before .. ':users', user) end
 redis.call('HSET', pk, 'node', node, 'status', status, 'message', message)
 redis.call('SADD', P .. 'node:' .. node .. ':users', user)
-redis.call('PUBLISH', P .. 'presence', cjson.encode({user = user, status = status, message = message}))
+redis.call('PUBLISH', P .. 'presence', cjson.encode({user = user, node = node, status = status, message = message}))
 return 1
 )lua";
     return text;

@@ -44,6 +44,7 @@ bool NodeLiveness::beatOnce() {
         return false;
     }
     if (!reachable_.exchange(true) && handlers_.onRestored) handlers_.onRestored();
+    if (handlers_.onBeat) handlers_.onBeat();
     return true;
 }
 

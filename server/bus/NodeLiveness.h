@@ -29,6 +29,7 @@ public:
         std::function<void()> onLost;
         std::function<void()> onRestored;
         std::function<void(const std::string& node, long long seatsFreed)> onReaped;
+        std::function<void()> onBeat;  // after every beat that reached the bus
     };
     NodeLiveness(ConnectionPool& pool, std::string nodeId, Options options, Handlers handlers);
     ~NodeLiveness();  // stops the thread and removes this node's heartbeat key

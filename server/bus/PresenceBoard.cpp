@@ -31,7 +31,8 @@ std::optional<PresenceChange> parsePresenceChange(const std::string& text) {
     auto j = nlohmann::json::parse(text, nullptr, false);
     if (!j.is_object()) return std::nullopt;
     try {
-        return PresenceChange{j.at("user").get<std::string>(), j.at("status").get<int>(), j.value("message", "")};
+        return PresenceChange{j.at("user").get<std::string>(), j.value("node", ""), j.at("status").get<int>(),
+                              j.value("message", "")};
     } catch (const nlohmann::json::exception&) {
         return std::nullopt;
     }

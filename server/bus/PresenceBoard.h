@@ -20,6 +20,7 @@ struct PresenceStatus {
 // What a node hears on the presence channel.
 struct PresenceChange {
     std::string user;
+    std::string node;  // where the change happened
     int status = 0;
     std::string message;
 };
