@@ -25,7 +25,6 @@
 #include "server/net/BackendRoutes.h"
 #include "server/net/BusBridge.h"
 #include "server/net/Listener.h"
-#include "server/net/RoomRelay.h"
 #include "server/net/ServerContext.h"
 #include "server/net/WsSession.h"
 #include "server/core/OpenStore.h"
@@ -118,7 +117,6 @@ struct Server::Impl {
     std::unique_ptr<core::Services> services;
     std::unique_ptr<BackendRoutes> backend;
     SessionRegistry sessions;
-    std::unique_ptr<RelayHub> relays;
     std::atomic<bool> stopping{false};
     IoPool io;
     std::unique_ptr<asio::thread_pool> pool;
@@ -212,11 +210,10 @@ int Server::run() {
         log("Node " + nodeId + " on the bus");
     }
     d.backend = std::make_unique<BackendRoutes>(*d.services, d.settings);
-    d.relays = std::make_unique<RelayHub>(d.io);
     d.pool = std::make_unique<asio::thread_pool>(std::max(2, d.settings.threads));
     d.context.reset(new ServerContext{
         d.settings, std::make_shared<ConnectionLimiter>(d.settings.maxConnectionsPerAddress), *d.backend,
-        *d.services, d.sessions, *d.relays,
+        *d.services, d.sessions,
         [&d](std::function<void()> work) { asio::post(*d.pool, std::move(work)); },
         [&d] { return d.stopping.load(); }, [&d] { return !d.bus || d.bus->usable(); }});
     d.listener = std::make_shared<Listener>(d.io, *d.context);
