@@ -27,6 +27,11 @@ int main(int argc, char** argv) {
         ->envname("LUDO_STORE");
     app.add_option("--store-pool", s.storePoolSize, "PostgreSQL connections this node keeps open at most")
         ->envname("LUDO_STORE_POOL")->capture_default_str();
+    app.add_option("--bus", s.bus,
+                   "Bus shared by several nodes: a redis:// address (rooms, presence, node liveness); empty for one node")
+        ->envname("LUDO_BUS");
+    app.add_option("--node-id", s.nodeId, "This node's name on the bus; empty for a random one at each start")
+        ->envname("LUDO_NODE_ID");
     app.add_option("--threads", s.threads, "Network threads")->envname("LUDO_THREADS")->capture_default_str();
     app.add_option("--ticket-lifetime", s.ticketLifetimeSeconds, "Backend session ticket lifetime, seconds")
         ->envname("LUDO_TICKET_LIFETIME")->capture_default_str();

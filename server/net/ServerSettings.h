@@ -18,6 +18,9 @@ struct ServerSettings {
     // shared with the other nodes of a deployment.
     std::string store;
     int storePoolSize = 8;                   // PostgreSQL connections of this node
+    // Empty: this node alone. "redis://...": the bus shared with the other nodes.
+    std::string bus;
+    std::string nodeId;                      // empty: a random one at each start
 
     int ticketLifetimeSeconds = 24 * 3600;   // backend session ticket
     int tokenLifetimeSeconds = 3600;         // realtime / chat token
