@@ -10,7 +10,7 @@
 #include "match/StaticGameVariablesController.h"
 #include "match/UpdatePlayerTimer.h"
 #include "platform/Backend.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Engine.h"

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 
 namespace ludo::inproc {
 
@@ -29,14 +29,14 @@ void InprocChat::connect(const ChatAuth& auth, const std::string& applicationId,
     }
     std::weak_ptr<Queue> weak = queue_;
     auto result = services_->chat().connect(auth, applicationId, appVersion,
-                                            [weak](core::ChatMessage message) {
+                                            [weak](ChatMessage message) {
                                                 if (auto q = weak.lock()) q->push(std::move(message));
                                             });
     userId_ = auth.userId.empty() ? auth.userName : auth.userId;
     setState(ChatState::Connecting);
     if (!result) {
         log("Chat authentication failed: " + result.error().message);
-        queue_->push(core::chat::Disconnected{});
+        queue_->push(chat::Disconnected{});
         return;
     }
     connection_ = result.value();
@@ -95,7 +95,6 @@ void InprocChat::addListener(IChatListener& listener) { listeners_.add(listener)
 void InprocChat::removeListener(IChatListener& listener) { listeners_.remove(listener); }
 
 void InprocChat::service() {
-    namespace chat = core::chat;
     for (auto& message : queue_->takeDue()) {
         std::visit(
             [this](auto& m) {

@@ -35,7 +35,7 @@ public:
     void removeListener(IChatListener& listener) override;
 
 private:
-    using Queue = DeliveryQueue<core::ChatMessage>;
+    using Queue = DeliveryQueue<ChatMessage>;
     template <class Fn>
     bool command(const char* what, Fn&& fn);
     template <class Fn>

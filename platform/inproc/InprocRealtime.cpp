@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 
 namespace ludo::inproc {
 
@@ -33,12 +33,12 @@ void InprocRealtime::connect(const RealtimeAuth& auth, const std::string& applic
     }
     std::weak_ptr<Queue> weak = queue_;
     auto result = services_->rooms().connect(auth, applicationId, gameVersion,
-                                             [weak](core::RealtimeMessage message) {
+                                             [weak](RealtimeMessage message) {
                                                  if (auto q = weak.lock()) q->push(std::move(message));
                                              });
     if (!result) {
         log("Realtime authentication failed: " + result.error().message);
-        queue_->push(core::rt::Disconnected{DisconnectCause::AuthenticationFailed});
+        queue_->push(rt::Disconnected{DisconnectCause::AuthenticationFailed});
         return;
     }
     connection_ = result.value();
@@ -138,8 +138,7 @@ int InprocRealtime::addEventHandler(std::function<void(const RealtimeEvent&)> ha
 
 void InprocRealtime::removeEventHandler(int id) { handlers_.remove(id); }
 
-void InprocRealtime::deliver(core::RealtimeMessage& message) {
-    namespace rt = core::rt;
+void InprocRealtime::deliver(RealtimeMessage& message) {
     std::visit(
         [this](auto& m) {
             using T = std::decay_t<decltype(m)>;

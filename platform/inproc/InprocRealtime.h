@@ -62,7 +62,7 @@ public:
     void poll() override;
 
 private:
-    using Queue = DeliveryQueue<core::RealtimeMessage>;
+    using Queue = DeliveryQueue<RealtimeMessage>;
     struct Lookup {
         std::function<void(const RoomInfo&)> onFound;
         std::function<void(const ServiceError&)> onError;
@@ -71,7 +71,7 @@ private:
     // Runs a command on the service; a refusal (not connected, bad sizes) is only logged.
     template <class Fn>
     void command(const char* what, Fn&& fn);
-    void deliver(core::RealtimeMessage& message);
+    void deliver(RealtimeMessage& message);
     template <class Fn>
     void notify(Fn&& fn) { listeners_.notify(std::forward<Fn>(fn)); }
 

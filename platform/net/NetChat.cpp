@@ -5,12 +5,13 @@
 
 #include <algorithm>
 
-#include "platform/Log.h"
-#include "platform/net/RealtimeJson.h"
+#include "base/Log.h"
+#include "protocol/ChatCodec.h"
+#include "protocol/RealtimeCodec.h"
 
 namespace ludo::net {
 
-using json::Json;
+using codec::Json;
 
 NetChat::NetChat(NetOptions options) : options_(std::move(options)) {}
 NetChat::~NetChat() = default;
@@ -28,14 +29,11 @@ void NetChat::connect(const ChatAuth& auth, const std::string& applicationId, co
         return;
     }
     userId_ = auth.userId.empty() ? auth.userName : auth.userId;
-    Json hello{{"t", "hello"},           {"v", 1},
-               {"userId", auth.userId},   {"userName", auth.userName}, {"token", auth.token},
-               {"appId", applicationId},  {"appVersion", appVersion}};
     WsClient::Handlers handlers;
     handlers.onMessage = [this](const std::string& text) { onMessage(text); };
     handlers.onClosed = [this](const WsCloseInfo& info) { onClosed(info); };
     ws_ = std::make_unique<WsClient>(ioc_, options_, "/v1/chat", std::move(handlers));
-    ws_->send(json::dump(hello));
+    ws_->send(codec::encode(chatc::Hello{auth, applicationId, appVersion}));
     ws_->start();
     setState(ChatState::Connecting);
 }
@@ -56,27 +54,27 @@ bool NetChat::send(const char* what, std::string text) {
 }
 
 bool NetChat::subscribe(const std::vector<std::string>& channels) {
-    return send("subscribe", json::dump(Json{{"t", "subscribe"}, {"channels", channels}}));
+    return send("subscribe", codec::encode(ChatCommand{chatc::Subscribe{channels}}));
 }
 
 bool NetChat::unsubscribe(const std::vector<std::string>& channels) {
-    return send("unsubscribe", json::dump(Json{{"t", "unsubscribe"}, {"channels", channels}}));
+    return send("unsubscribe", codec::encode(ChatCommand{chatc::Unsubscribe{channels}}));
 }
 
 bool NetChat::setOnlineStatus(int status, const std::string& message) {
-    return send("set status", json::dump(Json{{"t", "setStatus"}, {"status", status}, {"message", message}}));
+    return send("set status", codec::encode(ChatCommand{chatc::SetStatus{status, message}}));
 }
 
 bool NetChat::addFriends(const std::vector<std::string>& userIds) {
-    return send("add friends", json::dump(Json{{"t", "addFriends"}, {"users", userIds}}));
+    return send("add friends", codec::encode(ChatCommand{chatc::AddFriends{userIds}}));
 }
 
 bool NetChat::removeFriends(const std::vector<std::string>& userIds) {
-    return send("remove friends", json::dump(Json{{"t", "removeFriends"}, {"users", userIds}}));
+    return send("remove friends", codec::encode(ChatCommand{chatc::RemoveFriends{userIds}}));
 }
 
 bool NetChat::sendPrivateMessage(const std::string& target, const std::string& message) {
-    return send("private message", json::dump(Json{{"t", "pm"}, {"to", target}, {"message", message}}));
+    return send("private message", codec::encode(ChatCommand{chatc::PrivateMessage{target, message}}));
 }
 
 void NetChat::addListener(IChatListener& listener) { listeners_.add(listener); }
@@ -130,7 +128,7 @@ void NetChat::onMessage(const std::string& raw) {
     } else if (type == "bye") {
         log("Chat closed by the server");
     } else if (type == "error") {
-        log("Chat request refused: " + json::error(m).message);
+        log("Chat request refused: " + codec::error(m).message);
     } else {
         log("Chat message of unknown type ignored: " + type);
     }

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
-#include "platform/Log.h"
-#include "platform/net/RealtimeJson.h"
+#include "base/Log.h"
+#include "protocol/RealtimeCodec.h"
 
 namespace ludo::net {
 
-using json::Json;
+using codec::Json;
 
 NetRealtime::NetRealtime(NetOptions options) : options_(std::move(options)) {}
 
@@ -26,14 +26,11 @@ void NetRealtime::connect(const RealtimeAuth& auth, const std::string& applicati
     }
     closingCause_.reset();
     nickName_ = auth.userName;
-    Json hello{{"t", "hello"},           {"v", 1},
-               {"userName", auth.userName}, {"userId", auth.userId}, {"token", auth.token},
-               {"appId", applicationId},    {"gameVersion", gameVersion}};
     WsClient::Handlers handlers;
     handlers.onMessage = [this](const std::string& text) { onMessage(text); };
     handlers.onClosed = [this](const WsCloseInfo& info) { onClosed(info); };
     ws_ = std::make_unique<WsClient>(ioc_, options_, "/v1/realtime", std::move(handlers));
-    ws_->send(json::dump(hello));  // the token goes in the first message, never in the address
+    ws_->send(codec::encode(rtc::Hello{auth, applicationId, gameVersion}));  // the token goes in the first message, never in the address
     ws_->start();
 }
 
@@ -78,8 +75,8 @@ void NetRealtime::send(const std::string& what, std::string text) {
     ws_->send(std::move(text));
 }
 
-void NetRealtime::joinLobby() { send("join lobby", R"({"t":"joinLobby"})"); }
-void NetRealtime::leaveLobby() { send("leave lobby", R"({"t":"leaveLobby"})"); }
+void NetRealtime::joinLobby() { send("join lobby", codec::encode(RealtimeCommand{rtc::JoinLobby{}})); }
+void NetRealtime::leaveLobby() { send("leave lobby", codec::encode(RealtimeCommand{rtc::LeaveLobby{}})); }
 
 void NetRealtime::findRoom(const std::string& name, std::function<void(const RoomInfo&)> onFound,
                            std::function<void(const ServiceError&)> onError) {
@@ -89,41 +86,36 @@ void NetRealtime::findRoom(const std::string& name, std::function<void(const Roo
     }
     auto id = nextLookup_++;
     lookups_[id] = Lookup{std::move(onFound), std::move(onError)};
-    send("find room", json::dump(Json{{"t", "findRoom"}, {"rid", id}, {"name", name}}));
+    send("find room", codec::encode(RealtimeCommand{rtc::FindRoom{id, name}}));
 }
 
 void NetRealtime::joinRandomRoom(const RoomProperties& expected, int maxPlayers) {
     send("join random room",
-         json::dump(Json{{"t", "joinRandom"}, {"expect", json::fromProperties(expected)}, {"max", maxPlayers}}));
+         codec::encode(RealtimeCommand{rtc::JoinRandom{expected, maxPlayers}}));
 }
 
 void NetRealtime::createRoom(const std::string& name, const RoomOptions& options) {
-    Json o{{"max", options.maxPlayers},
-           {"open", options.isOpen},
-           {"visible", options.isVisible},
-           {"props", json::fromProperties(options.customProperties)},
-           {"lobbyProps", options.lobbyProperties}};
-    send("create room", json::dump(Json{{"t", "create"}, {"name", name}, {"options", o}}));
+    send("create room", codec::encode(RealtimeCommand{rtc::Create{name, options}}));
 }
 
 void NetRealtime::joinRoom(const std::string& name) {
-    send("join room", json::dump(Json{{"t", "join"}, {"name", name}}));
+    send("join room", codec::encode(RealtimeCommand{rtc::Join{name}}));
 }
 
-void NetRealtime::leaveRoom() { send("leave room", R"({"t":"leave"})"); }
+void NetRealtime::leaveRoom() { send("leave room", codec::encode(RealtimeCommand{rtc::Leave{}})); }
 
 bool NetRealtime::isMasterClient() const {
     return room_ && localActor_ >= 0 && room_->masterClientActor == localActor_;
 }
 
-void NetRealtime::setRoomOpen(bool open) { send("set room open", json::dump(Json{{"t", "setOpen"}, {"value", open}})); }
+void NetRealtime::setRoomOpen(bool open) { send("set room open", codec::encode(RealtimeCommand{rtc::SetOpen{open}})); }
 
 void NetRealtime::setRoomVisible(bool visible) {
-    send("set room visible", json::dump(Json{{"t", "setVisible"}, {"value", visible}}));
+    send("set room visible", codec::encode(RealtimeCommand{rtc::SetVisible{visible}}));
 }
 
 void NetRealtime::setRoomProperties(const RoomProperties& properties) {
-    send("set room properties", json::dump(Json{{"t", "setProps"}, {"props", json::fromProperties(properties)}}));
+    send("set room properties", codec::encode(RealtimeCommand{rtc::SetProperties{properties}}));
 }
 
 void NetRealtime::addListener(IRealtimeListener& listener) { listeners_.add(listener); }
@@ -135,7 +127,7 @@ void NetRealtime::raiseEvent(int code, EventPayload payload) {
         log("Realtime event code out of range ignored: " + std::to_string(code));
         return;
     }
-    send("raise event", json::dump(Json{{"t", "ev"}, {"c", code}, {"p", json::fromPayload(payload)}}));
+    send("raise event", codec::encode(RealtimeCommand{rtc::RaiseEvent{code, std::move(payload)}}));
 }
 
 int NetRealtime::addEventHandler(std::function<void(const RealtimeEvent&)> handler) {
@@ -155,7 +147,7 @@ void NetRealtime::onMessage(const std::string& text) {
         RealtimeEvent ev;
         auto code = m.value("c", Json(-1));
         auto sender = m.value("s", Json(-1));
-        auto payload = json::payload(m.value("p", Json()));
+        auto payload = codec::payload(m.value("p", Json()));
         if (!code.is_number_integer() || !sender.is_number_integer() || !payload) {
             log("Realtime event ignored: malformed");
             return;
@@ -177,20 +169,20 @@ void NetRealtime::onMessage(const std::string& text) {
         std::vector<RoomInfo> rooms;
         if (m.contains("rooms") && m["rooms"].is_array()) {
             for (const auto& r : m["rooms"])
-                if (auto info = json::roomInfo(r)) rooms.push_back(std::move(*info));
+                if (auto info = codec::roomInfo(r)) rooms.push_back(std::move(*info));
         }
         roomList_ = std::move(rooms);
         notify([this](IRealtimeListener& l) { l.onRoomListUpdate(roomList_); });
     } else if (type == "joinRandomFailed") {
-        auto e = json::error(m.value("error", Json()));
+        auto e = codec::error(m.value("error", Json()));
         notify([&](IRealtimeListener& l) { l.onJoinRandomFailed(e); });
     } else if (type == "created") {
         notify([](IRealtimeListener& l) { l.onCreatedRoom(); });
     } else if (type == "createFailed") {
-        auto e = json::error(m.value("error", Json()));
+        auto e = codec::error(m.value("error", Json()));
         notify([&](IRealtimeListener& l) { l.onCreateRoomFailed(e); });
     } else if (type == "joined") {
-        auto room = json::room(m.value("room", Json()));
+        auto room = codec::room(m.value("room", Json()));
         auto actor = m.value("actor", Json(-1));
         if (!room || !actor.is_number_integer()) {
             log("Realtime joined message malformed");
@@ -200,10 +192,10 @@ void NetRealtime::onMessage(const std::string& text) {
         localActor_ = actor.get<int>();
         notify([](IRealtimeListener& l) { l.onJoinedRoom(); });
     } else if (type == "joinFailed") {
-        auto e = json::error(m.value("error", Json()));
+        auto e = codec::error(m.value("error", Json()));
         notify([&](IRealtimeListener& l) { l.onJoinRoomFailed(e); });
     } else if (type == "playerEntered" || type == "playerLeft" || type == "masterSwitched") {
-        auto p = json::player(m.value("player", Json()));
+        auto p = codec::player(m.value("player", Json()));
         if (!p) {
             log("Realtime " + type + " message malformed");
             return;
@@ -223,7 +215,7 @@ void NetRealtime::onMessage(const std::string& text) {
         localActor_ = -1;
         notify([](IRealtimeListener& l) { l.onLeftRoom(); });
     } else if (type == "propsChanged") {
-        auto changed = json::properties(m.value("props", Json::object()));
+        auto changed = codec::properties(m.value("props", Json::object()));
         if (!changed) {
             log("Realtime propsChanged message malformed");
             return;
@@ -245,11 +237,11 @@ void NetRealtime::onMessage(const std::string& text) {
         auto lookup = std::move(it->second);
         lookups_.erase(it);
         if (type == "roomFound") {
-            auto info = json::roomInfo(m.value("room", Json()));
+            auto info = codec::roomInfo(m.value("room", Json()));
             if (info && lookup.onFound) lookup.onFound(*info);
             else if (!info && lookup.onError) lookup.onError(serviceError(ErrorCode::Internal, "malformed answer"));
         } else if (lookup.onError) {
-            lookup.onError(json::error(m.value("error", Json())));
+            lookup.onError(codec::error(m.value("error", Json())));
         }
     } else if (type == "bye") {
         // The server says why before it closes.
@@ -259,7 +251,7 @@ void NetRealtime::onMessage(const std::string& text) {
             if (cause == "auth") log("Realtime authentication failed");
         }
     } else if (type == "error") {
-        log("Realtime request refused: " + json::error(m).message);
+        log("Realtime request refused: " + codec::error(m).message);
     } else {
         log("Realtime message of unknown type ignored: " + type);
     }

@@ -23,7 +23,11 @@ public:
     // Clears the output and draws what was recorded; does not present.
     void submit(SDL_Renderer* renderer) const;
 
-    bool operator==(const DrawList& other) const;
+    // True when this frame would look the same as `shown`: the same textures in the same
+    // order, every corner within a third of a pixel and every colour within 2 of 255 of it.
+    // Compared with the frame on screen (not the previous one), so slow drifts add up and are
+    // drawn once they become visible.
+    bool looksLike(const DrawList& shown) const;
 
 private:
     struct Batch {

@@ -63,7 +63,7 @@ void SceneRenderer::quad(SDL_Texture* texture, const Placed& at, const LocalRect
     SDL_Vertex v[4];
     for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex{{corners[i].x, corners[i].y}, colour, uv[i]};
     static constexpr int indices[6] = {0, 1, 2, 0, 2, 3};
-    recording_.geometry(texture, v, 4, indices, 6);
+    prepared_.geometry(texture, v, 4, indices, 6);
 }
 
 void SceneRenderer::radial(SDL_Texture* texture, const Placed& at, float fill, SDL_Color colour) {
@@ -91,7 +91,7 @@ void SceneRenderer::radial(SDL_Texture* texture, const Placed& at, float fill, S
     }
     std::vector<int> idx;
     for (int i = 1; i + 1 < static_cast<int>(v.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
-    if (!idx.empty()) recording_.geometry(texture, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+    if (!idx.empty()) prepared_.geometry(texture, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
 }
 
 void SceneRenderer::drawImage(const Image& image, const Placed& at, float shade) {
@@ -152,13 +152,18 @@ void SceneRenderer::draw(Engine& engine, int outputWidth, int outputHeight) {
     submit();
 }
 
-void SceneRenderer::submit() { prepared_.submit(renderer_); }
+void SceneRenderer::submit() {
+    prepared_.submit(renderer_);
+    // Kept as what is on screen; its textures stay alive, since a frame that looks like it
+    // uses the very same ones.
+    std::swap(prepared_, shown_);
+}
 
 bool SceneRenderer::prepare(Engine& engine, int outputWidth, int outputHeight) {
     time_ = engine.unscaledTime();
     const Affine screen = letterbox(outputWidth, outputHeight);
     const Vec2 tl = screen.apply({0, 0}), br = screen.apply({kLogicalWidth, kLogicalHeight});
-    recording_.begin(outputWidth, outputHeight, toSdl(background_, 1), SDL_FRect{tl.x, tl.y, br.x - tl.x, br.y - tl.y});
+    prepared_.begin(outputWidth, outputHeight, toSdl(background_, 1), SDL_FRect{tl.x, tl.y, br.x - tl.x, br.y - tl.y});
     const ContentSize content = contentSize();
     walk(engine.roots(), screen, content, [&](const Placed& at) {
         if (at.alpha <= 0.001f) return false;
@@ -183,10 +188,8 @@ bool SceneRenderer::prepare(Engine& engine, int outputWidth, int outputHeight) {
     });
     text_.endFrame();
     // Taken after the walk, which may have made pictures: the next unchanged frame matches.
-    recording_.setEpoch(pictures_.epoch());
-    const bool changed = !(recording_ == prepared_);
-    std::swap(recording_, prepared_);
-    return changed;
+    prepared_.setEpoch(pictures_.epoch());
+    return !prepared_.looksLike(shown_);
 }
 
 }  // namespace ludo::sdl

@@ -29,10 +29,11 @@ class SceneRenderer {
 public:
     SceneRenderer(SDL_Renderer* renderer, AssetCatalogue& pictures, TextRenderer& text);
 
-    // Records the scene as it would be drawn now; true when that differs from the frame
-    // recorded before (what the window shows), so an unchanged frame need not be drawn.
+    // Records the scene as it would be drawn now; true when that would look different from
+    // the frame last submitted (what the window shows), so an unchanged frame need not be drawn.
     bool prepare(Engine& engine, int outputWidth, int outputHeight);
-    // Clears the output and draws the frame last prepared; does not present.
+    // Clears the output and draws the frame last prepared, which is then the one shown; does
+    // not present.
     void submit();
     // Both: clears the output and draws the scene; does not present.
     void draw(Engine& engine, int outputWidth, int outputHeight);
@@ -60,8 +61,8 @@ private:
     const InputField* editing_ = nullptr;
     const GameObject* pressed_ = nullptr;
     float time_ = 0;
-    DrawList recording_;  // the frame being prepared
-    DrawList prepared_;   // the frame prepared last
+    DrawList prepared_;  // the frame prepared last
+    DrawList shown_;     // the frame submitted last
 };
 
 }  // namespace ludo::sdl

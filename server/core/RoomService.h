@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Realtime.h"
-#include "platform/ServiceError.h"
+#include "protocol/RealtimeTypes.h"
+#include "protocol/ServiceError.h"
 #include "server/core/Clock.h"
-#include "server/core/RealtimeMessages.h"
+#include "server/core/Sinks.h"
 #include "server/core/Settings.h"
 #include "server/core/TokenService.h"
 

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "server/core/RealtimeMessages.h"
+#include "server/core/Sinks.h"
 #include "server/net/RoomRelay.h"
 #include "server/net/Wire.h"
 #include "server/net/ServiceSession.h"
@@ -26,8 +26,8 @@ private:
     bool authenticated() const override { return connection_.has_value(); }
     void hello(const wire::Json& msg) override;
     void command(const std::string& type, const wire::Json& msg) override;
-    void deliver(core::RealtimeMessage message);
-    void relayEvent(const wire::Json& msg);
+    void deliver(RealtimeMessage message);
+    void relayEvent(const rtc::RaiseEvent& ev);
 
     ServerContext& context_;
     std::optional<core::ConnectionId> connection_;

@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "server/core/Crypto.h"
 #include "server/core/Services.h"
 #include "server/net/BackendRoutes.h"
@@ -27,7 +27,7 @@
 #include "server/net/RoomRelay.h"
 #include "server/net/ServerContext.h"
 #include "server/net/WsSession.h"
-#include "server/store/SqliteStore.h"
+#include "server/core/OpenStore.h"
 
 namespace ludo::server {
 
@@ -99,7 +99,8 @@ std::unique_ptr<core::Services> openServices(const ServerSettings& settings) {
     if (!storePath) return nullptr;
     if (Server::loadOrCreateSecretKey(settings.dataDir).empty()) return nullptr;
     try {
-        auto store = std::make_unique<store::SqliteStore>(*storePath);
+        auto store = core::openStore(settings.store.empty() ? *storePath : settings.store,
+                                     static_cast<std::size_t>(settings.storePoolSize));
         auto outbox = std::make_shared<core::DirectoryMailOutbox>((fs::path(settings.dataDir) / "outbox").string());
         return std::make_unique<core::Services>(std::move(store), std::make_shared<core::SystemClock>(),
                                                 std::move(outbox), serviceSettings(settings));
@@ -205,7 +206,8 @@ int Server::run() {
     std::cout << "LISTENING " << local.address().to_string() << ":" << local.port() << " pid=" << ::getpid()
               << std::endl;
     log("ludo-server serving on " + local.address().to_string() + ":" + std::to_string(local.port()) + " with " +
-        std::to_string(d.settings.threads) + " threads, data in " + d.settings.dataDir);
+        std::to_string(d.settings.threads) + " threads, data in " + d.settings.dataDir +
+        (d.settings.store.empty() ? std::string(", SQLite store") : ", PostgreSQL store"));
 
     d.io.run();
 
@@ -218,9 +220,7 @@ int Server::run() {
     return 0;
 }
 
-int addNewsItem(const std::string& dataDir, const std::string& title, const std::string& body) {
-    ServerSettings settings;
-    settings.dataDir = dataDir;
+int addNewsItem(const ServerSettings& settings, const std::string& title, const std::string& body) {
     auto services = openServices(settings);
     if (!services) return 1;
     auto r = services->news().addNews(title, body);

@@ -17,6 +17,10 @@ struct ServerSettings {
     // Threads that run backend requests. Store calls wait for the disk, and writers waiting
     // together share one commit and one sync, so more of them raise durable writes per second.
     int backendThreads = 16;
+    // Empty: the embedded SQLite file in the data directory. "postgresql://...": that database,
+    // shared with the other nodes of a deployment.
+    std::string store;
+    int storePoolSize = 8;                   // PostgreSQL connections of this node
 
     int ticketLifetimeSeconds = 24 * 3600;   // backend session ticket
     int tokenLifetimeSeconds = 3600;         // realtime / chat token

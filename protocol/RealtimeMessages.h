@@ -1,19 +1,16 @@
-// What the realtime service tells one connection, in the order it must be delivered. A
-// transport serialises these; the in-process transport hands them over as they are.
+// What the realtime service tells one connection, in the order it must be delivered. The network
+// transport serialises these with the codec; the in-process transport hands them over as they are.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "platform/Realtime.h"
-#include "platform/ServiceError.h"
+#include "protocol/RealtimeTypes.h"
+#include "protocol/ServiceError.h"
 
-namespace ludo::core {
-
-using ConnectionId = std::uint64_t;
+namespace ludo {
 
 namespace rt {
 
@@ -38,6 +35,8 @@ struct RoomFound { std::uint64_t requestId = 0; RoomInfo room; };
 struct RoomLookupFailed { std::uint64_t requestId = 0; ServiceError error; };
 struct Disconnected { DisconnectCause cause = DisconnectCause::ServerDisconnect; };
 struct Event { RealtimeEvent event; };
+// A request the service refused; re names the request's type.
+struct Refused { ServiceError error; std::string re; };
 
 }  // namespace rt
 
@@ -46,10 +45,30 @@ using RealtimeMessage =
                  rt::JoinRandomFailed, rt::CreatedRoom, rt::CreateRoomFailed, rt::JoinedRoom,
                  rt::JoinRoomFailed, rt::PlayerEntered, rt::PlayerLeft, rt::MasterClientSwitched,
                  rt::LeftRoom, rt::RoomPropertiesChanged, rt::RoomFlagsChanged, rt::RoomFound,
-                 rt::RoomLookupFailed, rt::Disconnected, rt::Event>;
+                 rt::RoomLookupFailed, rt::Disconnected, rt::Event, rt::Refused>;
 
-// Receives the messages of one connection. Called with the service's lock held, in delivery
-// order: it must only queue the message (never call back into the service) and return.
-using RealtimeSink = std::function<void(RealtimeMessage)>;
+// What a realtime client asks of the service, after its hello.
+namespace rtc {
 
-}  // namespace ludo::core
+struct Hello { RealtimeAuth auth; std::string appId; std::string gameVersion; };
+struct JoinLobby {};
+struct LeaveLobby {};
+struct FindRoom { std::uint64_t requestId = 0; std::string name; };
+struct JoinRandom { RoomProperties expected; int maxPlayers = 0; };
+struct Create { std::string name; RoomOptions options; };
+struct Join { std::string name; };
+struct Leave {};
+struct SetOpen { bool value = true; };
+struct SetVisible { bool value = true; };
+struct SetProperties { RoomProperties properties; };
+struct RaiseEvent { int code = 0; EventPayload payload; };
+struct Bye {};
+
+}  // namespace rtc
+
+using RealtimeCommand =
+    std::variant<rtc::JoinLobby, rtc::LeaveLobby, rtc::FindRoom, rtc::JoinRandom, rtc::Create,
+                 rtc::Join, rtc::Leave, rtc::SetOpen, rtc::SetVisible, rtc::SetProperties,
+                 rtc::RaiseEvent, rtc::Bye>;
+
+}  // namespace ludo
