@@ -23,24 +23,6 @@ bool looksAlike(const SDL_Vertex& a, const SDL_Vertex& b) {
            near(a.color.a, b.color.a);
 }
 
-// An upright, unflipped rectangle with one colour (corners in drawing order, two triangles
-// 0-1-2 and 0-2-3): drawn as a scaled copy, which the software renderer does many times faster
-// than rasterising two textured triangles.
-bool uprightRectangle(const SDL_Vertex* v, const int* idx, int vertexCount, int indexCount) {
-    if (vertexCount != 4 || indexCount != 6) return false;
-    static constexpr int kQuad[6] = {0, 1, 2, 0, 2, 3};
-    if (!std::equal(idx, idx + 6, kQuad)) return false;
-    const auto& a = v[0].position; const auto& b = v[1].position;
-    const auto& c = v[2].position; const auto& d = v[3].position;
-    if (!(a.y == b.y && b.x == c.x && c.y == d.y && d.x == a.x && a.x < b.x && a.y < d.y)) return false;
-    const auto& ta = v[0].tex_coord; const auto& tb = v[1].tex_coord;
-    const auto& tc = v[2].tex_coord; const auto& td = v[3].tex_coord;
-    if (!(ta.y == tb.y && tb.x == tc.x && tc.y == td.y && td.x == ta.x && ta.x < tb.x && ta.y < td.y)) return false;
-    for (int i = 1; i < 4; ++i)
-        if (std::memcmp(&v[i].color, &v[0].color, sizeof(SDL_Color)) != 0) return false;
-    return true;
-}
-
 }  // namespace
 
 void DrawList::begin(int outputWidth, int outputHeight, SDL_Color background, SDL_FRect backgroundArea) {
@@ -70,27 +52,8 @@ void DrawList::submit(SDL_Renderer* renderer) const {
     SDL_SetRenderDrawColor(renderer, background_.r, background_.g, background_.b, 255);
     SDL_RenderFillRectF(renderer, &area_);
     for (const auto& b : batches_) {
-        const SDL_Vertex* v = vertices_.data() + b.firstVertex;
-        const int* idx = indices_.data() + b.firstIndex;
-        int tw = 0, th = 0;
-        if (b.texture && uprightRectangle(v, idx, b.vertexCount, b.indexCount) &&
-            SDL_QueryTexture(b.texture, nullptr, nullptr, &tw, &th) == 0) {
-            const SDL_Rect source{static_cast<int>(v[0].tex_coord.x * tw + 0.5f), static_cast<int>(v[0].tex_coord.y * th + 0.5f),
-                                  static_cast<int>((v[1].tex_coord.x - v[0].tex_coord.x) * tw + 0.5f),
-                                  static_cast<int>((v[3].tex_coord.y - v[0].tex_coord.y) * th + 0.5f)};
-            const SDL_FRect target{v[0].position.x, v[0].position.y, v[1].position.x - v[0].position.x,
-                                   v[3].position.y - v[0].position.y};
-            if (source.w > 0 && source.h > 0) {
-                const SDL_Color c = v[0].color;
-                SDL_SetTextureColorMod(b.texture, c.r, c.g, c.b);
-                SDL_SetTextureAlphaMod(b.texture, c.a);
-                SDL_RenderCopyF(renderer, b.texture, &source, &target);
-                SDL_SetTextureColorMod(b.texture, 255, 255, 255);
-                SDL_SetTextureAlphaMod(b.texture, 255);
-                continue;
-            }
-        }
-        SDL_RenderGeometry(renderer, b.texture, v, b.vertexCount, idx, b.indexCount);
+        SDL_RenderGeometry(renderer, b.texture, vertices_.data() + b.firstVertex, b.vertexCount,
+                           indices_.data() + b.firstIndex, b.indexCount);
     }
 }
 
