@@ -24,7 +24,6 @@
 #include "server/core/Services.h"
 #include "server/net/BackendRoutes.h"
 #include "server/net/Listener.h"
-#include "server/net/RoomRelay.h"
 #include "server/net/ServerContext.h"
 #include "server/net/WsSession.h"
 #include "server/core/OpenStore.h"
@@ -117,7 +116,6 @@ struct Server::Impl {
     std::unique_ptr<core::Services> services;
     std::unique_ptr<BackendRoutes> backend;
     SessionRegistry sessions;
-    std::unique_ptr<RelayHub> relays;
     std::atomic<bool> stopping{false};
     IoPool io;
     std::unique_ptr<asio::thread_pool> pool;
@@ -183,11 +181,10 @@ int Server::run() {
     d.services = openServices(d.settings);
     if (!d.services) return 1;
     d.backend = std::make_unique<BackendRoutes>(*d.services, d.settings);
-    d.relays = std::make_unique<RelayHub>(d.io);
     d.pool = std::make_unique<asio::thread_pool>(d.settings.backendThreads);
     d.context.reset(new ServerContext{
         d.settings, std::make_shared<ConnectionLimiter>(d.settings.maxConnectionsPerAddress), *d.backend,
-        *d.services, d.sessions, *d.relays,
+        *d.services, d.sessions,
         [&d](std::function<void()> work) { asio::post(*d.pool, std::move(work)); },
         [&d] { return d.stopping.load(); }});
     d.listener = std::make_shared<Listener>(d.io, *d.context);
