@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
     app.add_option("--node-id", s.nodeId, "This node's name on the bus; empty for a random one at each start")
         ->envname("LUDO_NODE_ID");
     app.add_option("--threads", s.threads, "Network threads")->envname("LUDO_THREADS")->capture_default_str();
+    app.add_option("--backend-threads", s.backendThreads, "Threads running backend requests (store work)")
+        ->envname("LUDO_BACKEND_THREADS")->capture_default_str();
     app.add_option("--ticket-lifetime", s.ticketLifetimeSeconds, "Backend session ticket lifetime, seconds")
         ->envname("LUDO_TICKET_LIFETIME")->capture_default_str();
     app.add_option("--token-lifetime", s.tokenLifetimeSeconds, "Realtime/chat token lifetime, seconds")

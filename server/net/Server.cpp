@@ -210,7 +210,7 @@ int Server::run() {
         log("Node " + nodeId + " on the bus");
     }
     d.backend = std::make_unique<BackendRoutes>(*d.services, d.settings);
-    d.pool = std::make_unique<asio::thread_pool>(std::max(2, d.settings.threads));
+    d.pool = std::make_unique<asio::thread_pool>(d.settings.backendThreads);
     d.context.reset(new ServerContext{
         d.settings, std::make_shared<ConnectionLimiter>(d.settings.maxConnectionsPerAddress), *d.backend,
         *d.services, d.sessions,
