@@ -203,3 +203,26 @@ TEST(LudoSim, RoadMatchesMeetFillWithBotsAgreeAndRepeatForTheSameSeed) {
         EXPECT_NE(played, std::vector<Json>(seeded.begin(), seeded.end() - 1)) << args;
     }
 }
+
+TEST(LudoSimReplay, ABoardWhereNothingCanMoveOpensEveryHomeColumn) {
+    // Every pawn waits on the last square before its home column and nobody has captured: no
+    // die value moves anything, so at the next turn every player may enter his column.
+    // In Master the four pawns on one square stand as two joints, which move only on even values.
+    for (const char* mode : {"Quick", "Master"}) {
+        const Positions stuck = {{50, 50, 50, 50}, {50, 50, 50, 50}};
+        auto out = replay(std::string("stuck-") + mode,
+                          {{"mode", mode}, {"seats", 2}, {"first", 0}, {"positions", stuck},
+                           {"actions", {{{"roll", 5}}, {{"roll", 6}}}}});
+        ASSERT_EQ(out.size(), 2u) << mode;
+        // The 5 moved nothing; the turn passed and the locks opened for both players.
+        EXPECT_EQ(out[0]["positions"], Json(stuck)) << mode;
+        EXPECT_EQ(out[0]["current"], 1) << mode;
+        EXPECT_EQ(out[0]["canEnterHome"], Json(std::vector<bool>{true, true})) << mode;
+        EXPECT_EQ(out[0]["consistent"], true) << mode;
+        // A 6 now walks a pawn into the home column (in Quick the first one home ends it).
+        bool entered = false;
+        for (int k = 0; k < 4; ++k) entered |= out[1]["positions"][1][k].get<int>() > 50;
+        EXPECT_TRUE(entered) << mode << " " << out[1].dump();
+        EXPECT_EQ(out[1]["consistent"], true) << mode;
+    }
+}
