@@ -70,6 +70,15 @@ void GameGUIController::setPlayerDisconnected(int i) {
     }
 }
 
+void GameGUIController::askLeaveGame() {
+    if (iFinished || FinishWindowActive || !leaveDialog) {
+        LeaveGame(false);
+        return;
+    }
+    leaveDialog->setActive(true);
+    leaveDialog->setAsLastSibling();
+}
+
 void GameGUIController::LeaveGame(bool finishWindow) {
     if (iFinished && !finishWindow) {
         ShowGameFinishWindow();
