@@ -86,6 +86,9 @@ void PlayFabManager::inviteFriend(const std::string& id) {
     // An invitation without a room would lead nowhere: open one as its creator does.
     log("No private room yet, creating one for the invitation");
     pendingInvitee_ = id;
+    // The friends screen offers no stake of its own: the room gets the first fee of the fee
+    // list, where the private-room screen starts too (the shared state may hold any old value).
+    gm.payoutCoins = StaticStrings::bidValues[0];
     gm.type = MyGameType::Private;
     gm.privateRoomID.clear();
     CreatePrivateRoom();

@@ -169,11 +169,11 @@ TEST(MatchSetup, ASeatedPlayerWhoNeverLoadsIsTreatedAsDepartedAfterThirtySeconds
         EXPECT_FALSE(g->frameOf(gone)->Active);
         EXPECT_EQ(g->ActivePlayersInRoom, 2);
     }
-    // The two who came play on together and agree on every turn.
+    // The two who came play the match to its end together and agree on every turn.
     w.run(60);
     EXPECT_FALSE(w.gui(0)->FinishWindowActive);
     w.leave(2);
-    w.run(1);
+    ASSERT_TRUE(w.runUntil([&] { return w.allFinished(); }, 5000));
     std::string why;
     EXPECT_TRUE(w.turnBoardsAgree(&why)) << why;
     EXPECT_GT(w.devices[0].turnBoards.size(), 3u);
