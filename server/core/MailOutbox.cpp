@@ -9,7 +9,6 @@
 #include <fstream>
 #include <memory>
 
-#include "platform/Log.h"
 #include "server/core/Crypto.h"
 
 namespace ludo::core {
@@ -109,11 +108,8 @@ Status SmtpRelayOutbox::send(const MailMessage& message) {
     // STARTTLS when the relay offers it; a plain relay on loopback still works.
     curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
     const CURLcode rc = curl_easy_perform(c);
-    if (rc != CURLE_OK) {
-        // The body carries a reset code: only the cause is logged.
-        log(std::string("Mail relay refused the message: ") + curl_easy_strerror(rc));
-        return serviceError(ErrorCode::Internal, "Mail relay unavailable");
-    }
+    // The cause only: the body carries a reset code.
+    if (rc != CURLE_OK) return serviceError(ErrorCode::Internal, std::string("Mail relay unavailable: ") + curl_easy_strerror(rc));
     return ok();
 }
 
