@@ -71,7 +71,8 @@ void GameGUIController::setPlayerDisconnected(int i) {
 }
 
 void GameGUIController::askLeaveGame() {
-    if (iFinished || FinishWindowActive || !leaveDialog) {
+    // Nothing is forfeited once placed, at the finish, or offline (no fee was charged).
+    if (iFinished || FinishWindowActive || GameManager::Instance().offlineMode || !leaveDialog) {
         LeaveGame(false);
         return;
     }

@@ -100,16 +100,17 @@ void PlayFabManager::prepareOfflineMatch(int players) {
     gm.currentPlayersCount = 1;
     extractBotMoves(generateBotMoves());
     gm.firstPlayerInGame = engine().random().rangeInclusive(0, players - 1);
-    Random shared = sharedBotDraw("offline", 0);
+    // One device only: its own generator picks the bots' names and pictures.
+    Random& draw = engine().random();
     const int last = static_cast<int>(avatarSprites.size()) - 2;
     for (std::size_t slot = 0; slot < gm.opponentsIDs.size(); ++slot) {
         const bool bot = static_cast<int>(slot) < players - 1;
         gm.opponentsIDs[slot] = bot ? "_BOT" + std::to_string(slot) : std::string();
-        gm.opponentsNames[slot] = bot ? "Guest" + std::to_string(shared.rangeExclusive(100000, 999999)) : std::string();
+        gm.opponentsNames[slot] = bot ? "Guest" + std::to_string(draw.rangeExclusive(100000, 999999)) : std::string();
         gm.opponentsAvatars[slot] =
             !bot || avatarSprites.empty()
                 ? std::string()
-                : avatarSprites[static_cast<std::size_t>(shared.rangeInclusive(0, last < 0 ? 0 : last))];
+                : avatarSprites[static_cast<std::size_t>(draw.rangeInclusive(0, last < 0 ? 0 : last))];
         if (bot) ++gm.currentPlayersCount;
     }
     log("Offline match for " + std::to_string(players) + " players");
