@@ -6,7 +6,7 @@
 #include "menu/InitMenuScript.h"
 #include "menu/UpdateCoinsFrameValue.h"
 #include "online/PlayFabManager.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Text.h"
@@ -23,7 +23,7 @@ bool buyPack(int price, int index, bool chat, const Handle<Button>& button, cons
     auto coins = gm.myPlayerData.coinsFor("Purchase");
     if (!coins) return false;
     if (*coins < price) {
-        InitMenuScript::showWindow(gm.dialog);
+        InitMenuScript::showNotEnoughCoins(InitMenuScript::ShortOf::ShopPrice);
         return false;
     }
     if (auto* online = gm.playfabManager.get()) {

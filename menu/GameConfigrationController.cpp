@@ -8,7 +8,7 @@
 #include "online/PlayFabManager.h"
 #include "online/SetMyData.h"
 #include "menu/FacebookManager.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Text.h"
@@ -96,7 +96,7 @@ void GameConfigrationController::startGame() {
     auto coins = gm.myPlayerData.coinsFor("Game start");
     if (!coins) return;
     if (*coins < gm.payoutCoins) {
-        InitMenuScript::showWindow(gm.dialog);
+        InitMenuScript::showNotEnoughCoins(InitMenuScript::ShortOf::TableFee);
         return;
     }
     if (gm.type == MyGameType::Private) {

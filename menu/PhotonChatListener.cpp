@@ -7,7 +7,7 @@
 #include "menu/InitMenuScript.h"
 #include "online/PlayFabManager.h"
 #include "online/SetMyData.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/GameObject.h"
@@ -106,7 +106,7 @@ void PhotonChatListener::JoinRoom(const std::string& a) {
     auto coins = gm.myPlayerData.coinsFor("Invitation join");
     if (!coins) return;
     if (*coins < gm.payoutCoins) {
-        InitMenuScript::showWindow(gm.dialog);
+        InitMenuScript::showNotEnoughCoins(InitMenuScript::ShortOf::TableFee);
         return;
     }
     if (IRealtime* realtime = device().service<IRealtime>()) realtime->joinRoom(roomName);

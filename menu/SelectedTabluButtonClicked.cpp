@@ -6,7 +6,7 @@
 #include "config/GameManager.h"
 #include "menu/InitMenuScript.h"
 #include "online/PlayFabManager.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -33,7 +33,7 @@ void SelectedTabluButtonClicked::startGame() {
     int balance = *coins;
     log("Fee: " + std::to_string(fee) + "  Coins: " + std::to_string(balance));
     if (balance < fee) {
-        InitMenuScript::showWindow(gm.dialog);
+        InitMenuScript::showNotEnoughCoins(InitMenuScript::ShortOf::TableFee);
         return;
     }
     if (gm.offlineMode) {

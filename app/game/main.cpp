@@ -30,7 +30,7 @@
 #include "menu/BackNavigation.h"
 #include "menu/GameScenes.h"
 #include "online/ControlAvatars.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/Realtime.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Button.h"
