@@ -59,6 +59,10 @@ int main(int argc, char** argv) {
         ->envname("LUDO_IDLE_TIMEOUT")->capture_default_str();
     app.add_option("--max-rooms-listed", s.maxRoomsListed, "Rooms in one lobby listing")
         ->envname("LUDO_MAX_ROOMS_LISTED")->capture_default_str();
+    app.add_option("--smtp-relay", s.smtpRelay, "SMTP relay for recovery mail (smtp://host:port); unset: the outbox folder")
+        ->envname("LUDO_SMTP_RELAY");
+    app.add_option("--mail-from", s.mailFrom, "Sender address of recovery mail")
+        ->envname("LUDO_MAIL_FROM")->capture_default_str();
 
     auto* news = app.add_subcommand("news", "Title news");
     auto* newsAdd = news->add_subcommand("add", "Add a title news item to the store (--store, or that of --data)");

@@ -101,7 +101,11 @@ std::unique_ptr<core::Services> openServices(const ServerSettings& settings) {
     try {
         auto store = core::openStore(settings.store.empty() ? *storePath : settings.store,
                                      static_cast<std::size_t>(settings.storePoolSize));
-        auto outbox = std::make_shared<core::DirectoryMailOutbox>((fs::path(settings.dataDir) / "outbox").string());
+        std::shared_ptr<core::MailOutbox> outbox;
+        if (settings.smtpRelay.empty())
+            outbox = std::make_shared<core::DirectoryMailOutbox>((fs::path(settings.dataDir) / "outbox").string());
+        else
+            outbox = std::make_shared<core::SmtpRelayOutbox>(settings.smtpRelay, settings.mailFrom);
         return std::make_unique<core::Services>(std::move(store), std::make_shared<core::SystemClock>(),
                                                 std::move(outbox), serviceSettings(settings));
     } catch (const std::exception& e) {

@@ -38,6 +38,11 @@ struct ServerSettings {
     int handshakeTimeoutSeconds = 10;            // TCP accept to first HTTP request / WS hello
     int idleTimeoutSeconds = 60;                 // no traffic (pings count) for this long closes
     int maxRoomsListed = 200;                    // rooms in one lobby listing
+
+    // Recovery mail: through this SMTP relay ("smtp://host:port") when set, else into the data
+    // directory's outbox/ for a local relay to pick up.
+    std::string smtpRelay;
+    std::string mailFrom = "no-reply@localhost";
 };
 
 // "host:port" split, with the port checked. Empty on a malformed text.
