@@ -20,8 +20,10 @@ void markOwned(const Handle<Button>& button, const Handle<Text>& buttonText) {
 
 bool buyPack(int price, int index, bool chat, const Handle<Button>& button, const Handle<Text>& buttonText) {
     GameManager& gm = GameManager::Instance();
-    if (gm.myPlayerData.GetCoins() < price) {
-        InitMenuScript::showWindow(gm.dialog);
+    auto coins = gm.myPlayerData.coinsFor("Purchase");
+    if (!coins) return false;
+    if (*coins < price) {
+        InitMenuScript::showNotEnoughCoins(InitMenuScript::ShortOf::ShopPrice);
         return false;
     }
     if (auto* online = gm.playfabManager.get()) {

@@ -93,8 +93,10 @@ void GameConfigrationController::setCreatedProvateRoom() { GameManager::Instance
 
 void GameConfigrationController::startGame() {
     GameManager& gm = GameManager::Instance();
-    if (gm.myPlayerData.GetCoins() < gm.payoutCoins) {
-        InitMenuScript::showWindow(gm.dialog);
+    auto coins = gm.myPlayerData.coinsFor("Game start");
+    if (!coins) return;
+    if (*coins < gm.payoutCoins) {
+        InitMenuScript::showNotEnoughCoins(InitMenuScript::ShortOf::TableFee);
         return;
     }
     if (gm.type == MyGameType::Private) {

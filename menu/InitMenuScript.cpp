@@ -1,12 +1,14 @@
 // The main menu's start routine and button actions.
 #include "menu/InitMenuScript.h"
 
+#include <optional>
 #include <string_view>
 
 #include "config/GameManager.h"
 #include "config/StaticStrings.h"
 #include "menu/FacebookFriendsMenu.h"
 #include "menu/FacebookManager.h"
+#include "menu/SelectedTabluButtonClicked.h"
 #include "menu/WindowTransitionController.h"
 #include "online/OnlinePorts.h"
 #include "online/PlayFabManager.h"
@@ -48,6 +50,16 @@ PlayFabManager* online() { return GameManager::Instance().playfabManager.get(); 
 void InitMenuScript::showWindow(const Handle<GameObject>& window) {
     if (!window) return;
     window->setActive(true);
+}
+
+void InitMenuScript::showNotEnoughCoins(ShortOf what) {
+    const Handle<GameObject>& dialog = GameManager::Instance().dialog;
+    if (!dialog) return;
+    if (GameObject* message = dialog->findChild("Panel/Message"))
+        if (auto* text = message->getComponent<Text>())
+            text->setText(what == ShortOf::ShopPrice ? "You do not have enough coins for this pack. Win matches to earn more."
+                                                     : "Your coins do not cover the entry fee of this table.");
+    showWindow(dialog);
 }
 
 void InitMenuScript::hideWindow(const Handle<GameObject>& window) {
@@ -187,6 +199,35 @@ void InitMenuScript::playOffline() {
     gm.offlineMode = true;
     gm.roomOwner = true;
     showSelectTableScene(false);
+}
+
+void InitMenuScript::askSwitchUser() {
+    const bool guest = device().preferences().getString("LoggedType", "") == "Guest";
+    if (guest && signOutDialog) {
+        showWindow(signOutDialog);
+        return;
+    }
+    switchUser();
+}
+
+void InitMenuScript::playNow() {
+    GameManager& gm = GameManager::Instance();
+    auto coins = gm.myPlayerData.coinsFor("Play now");
+    if (!coins) return;
+    // The tables are the ones the table canvas offers.
+    std::optional<int> fee;
+    if (tablesCanvas)
+        for (auto* table : tablesCanvas->getComponentsInChildren<SelectedTabluButtonClicked>(true))
+            if (table->tableNumber == 2 && table->fee <= *coins && (!fee || table->fee < *fee)) fee = table->fee;
+    if (!fee) {
+        showWindow(dialog);
+        return;
+    }
+    gm.offlineMode = false;
+    gm.type = MyGameType::TwoPlayer;
+    gm.mode = MyGameMode::Classic;
+    gm.requiredPlayers = 2;
+    startQuickGameTableNumer(2, *fee);
 }
 
 void InitMenuScript::switchUser() {

@@ -52,6 +52,8 @@ public:
     Handle<GameObject> socialUnavailableNotice;
     Handle<GameObject> settingsWindow;
     Handle<GameObject> shopWindow;
+    // Asks a guest before his sign-out deletes the device's only key to his account.
+    Handle<GameObject> signOutDialog;
 
     void start() override;
 
@@ -65,6 +67,10 @@ public:
     void showSelectTableScene(bool challengeFriend);
     void playOffline();
     void switchUser();
+    // The Sign out button: a guest is asked first (signOutDialog), an e-mail account signs out.
+    void askSwitchUser();
+    // PLAY NOW: a quick Classic match for two at the lowest table the balance covers.
+    void playNow();
     void showChangeDialog();
     void changeUserName();
     void startQuickGame();
@@ -76,6 +82,10 @@ public:
     // Shows a window (through its entrance animation when it has one) or hides it (through its
     // exit animation).
     static void showWindow(const Handle<GameObject>& window);
+    // The not-enough-coins dialog (GameManager's `dialog`), its message saying what the coins
+    // fall short of: a table's entry fee or a pack in the shop.
+    enum class ShortOf { TableFee, ShopPrice };
+    static void showNotEnoughCoins(ShortOf what);
     static void hideWindow(const Handle<GameObject>& window);
 
 private:

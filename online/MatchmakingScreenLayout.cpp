@@ -6,6 +6,7 @@
 
 #include "online/ControlAvatars.h"
 #include "online/SetMyData.h"
+#include "online/WaitSpinner.h"
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Engine.h"
@@ -31,7 +32,7 @@ Button& button(GameObject& parent, const char* name, float x, float y, float w, 
                const char* picture, const char* label) {
     GameObject& o = place(parent, name, x, y, w, h);
     o.addComponent<Image>(picture);
-    GameObject& text = place(o, "Text", 0, 0, w, h);
+    GameObject& text = place(o, "Text", 0, 0, w - 12, h - 8);
     text.addComponent<Text>(label).setColor({1, 1, 1, 1});
     return o.addComponent<Button>();
 }
@@ -46,7 +47,7 @@ GameObject& buildMatchmakingScreen(Engine& engine, GameObject* parent) {
     root.addComponent<Image>("panel_background").setColor({0.08f, 0.12f, 0.25f, 1});
 
     GameObject& title = place(root, "Title", 0, 520, 640, 80);
-    Text& titleText = title.addComponent<Text>("Finding opponents");
+    Text& titleText = title.addComponent<Text>(ControlAvatars::SearchingTitle);
     titleText.setFontSize(44);
     titleText.setColor(kLight);
 
@@ -56,6 +57,7 @@ GameObject& buildMatchmakingScreen(Engine& engine, GameObject* parent) {
     GameObject& myName = place(root, "MyName", 0, -390, 400, 50);
     Text& myNameText = myName.addComponent<Text>("");
     myNameText.setColor(kLight);
+    myNameText.setSingleLine(true);
 
     ControlAvatars& control = root.addComponent<ControlAvatars>();
     SetMyData& me = root.addComponent<SetMyData>();
@@ -71,9 +73,15 @@ GameObject& buildMatchmakingScreen(Engine& engine, GameObject* parent) {
         std::string n = std::to_string(i);
         GameObject& slot = place(root, ("Opponent" + n).c_str(), slotX[i], slotY[i], 180, 180);
         GameObject& progress = place(slot, "Progress", 0, 0, 120, 120);
-        progress.addComponent<Image>("progress_ring");
+        progress.addComponent<Image>("spinner_dots");
+        progress.addComponent<WaitSpinner>();
         GameObject& avatar = place(slot, "Avatar", 0, 0, 180, 180);
         Image& picture = place(avatar, "Image", 0, 0, 170, 170).addComponent<Image>("avatar_0");
+        Text& name = place(avatar, "Name", 0, -112, 220, 36).addComponent<Text>("");
+        name.setFontSize(26);
+        name.setSingleLine(true);
+        name.setColor(kLight);
+        control.OppoName[static_cast<std::size_t>(i)] = name;
         avatar.setActive(false);
         Button& invite = button(slot, "Invite", 0, -130, 160, 56, "button_green", "Invite");
         invite.gameObject().setActive(false);
@@ -86,10 +94,11 @@ GameObject& buildMatchmakingScreen(Engine& engine, GameObject* parent) {
     // Room-code panel of a private room.
     GameObject& roomId = place(root, L::RoomID, 0, 400, 520, 90);
     roomId.addComponent<Image>("panel_code");
-    Text& roomText = place(roomId, "Code", -60, 0, 300, 80).addComponent<Text>("Fetching...");
+    // Code, Copy and Share side by side inside the panel's 520 units.
+    Text& roomText = place(roomId, "Code", -90, 0, 300, 80).addComponent<Text>("Fetching...");
     roomText.setFontSize(48);
-    Button& copy = button(roomId, "Copy", 150, 0, 90, 70, "button_blue", "Copy");
-    Button& share = button(roomId, "Share", 250, 0, 90, 70, "button_blue", "Share");
+    Button& copy = button(roomId, "Copy", 115, 0, 90, 70, "button_blue", "Copy");
+    Button& share = button(roomId, "Share", 210, 0, 90, 70, "button_blue", "Share");
     roomId.setActive(false);
     control.RoomIDObject = roomId.handle();
     control.RoomIDText = roomText;
@@ -120,6 +129,7 @@ GameObject& buildMatchmakingScreen(Engine& engine, GameObject* parent) {
     control.cancelGameButton = cancelGame.gameObject().handle();
     control.longTimeMessage = longWait.handle();
     control.myName = myNameText;
+    control.statusTitle = titleText;
     me.backButton = back.gameObject().handle();
 
     Handle<ControlAvatars> screen(control);

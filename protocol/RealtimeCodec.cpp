@@ -186,6 +186,8 @@ std::string encode(const RealtimeMessage& message) {
         out += std::to_string(ev->event.sender);
         out += ",\"p\":";
         out += json::dump(toJson(ev->event.payload));
+        out += ",\"n\":";
+        out += std::to_string(ev->seq);
         out += '}';
         return out;
     }
@@ -211,15 +213,21 @@ std::string encode(const RealtimeMessage& message) {
                           {"props", toJson(m.room.customProperties)},
                           {"lobbyProps", m.room.lobbyProperties},
                           {"players", players},           {"master", m.room.masterClientActor}};
-                return Json{{"t", "joined"}, {"room", room}, {"actor", m.localActor}};
+                return Json{{"t", "joined"}, {"room", room}, {"actor", m.localActor}, {"n", m.seq}};
             },
             [](const JoinRoomFailed& m) { return Json{{"t", "joinFailed"}, {"error", toJson(m.error)}}; },
-            [](const PlayerEntered& m) { return Json{{"t", "playerEntered"}, {"player", toJson(m.player)}}; },
-            [](const PlayerLeft& m) { return Json{{"t", "playerLeft"}, {"player", toJson(m.player)}}; },
-            [](const MasterClientSwitched& m) { return Json{{"t", "masterSwitched"}, {"player", toJson(m.newMaster)}}; },
+            [](const PlayerEntered& m) { return Json{{"t", "playerEntered"}, {"player", toJson(m.player)}, {"n", m.seq}}; },
+            [](const PlayerLeft& m) { return Json{{"t", "playerLeft"}, {"player", toJson(m.player)}, {"n", m.seq}}; },
+            [](const MasterClientSwitched& m) {
+                return Json{{"t", "masterSwitched"}, {"player", toJson(m.newMaster)}, {"n", m.seq}};
+            },
             [](const LeftRoom&) { return Json{{"t", "left"}}; },
-            [](const RoomPropertiesChanged& m) { return Json{{"t", "propsChanged"}, {"props", toJson(m.changed)}}; },
-            [](const RoomFlagsChanged& m) { return Json{{"t", "flags"}, {"open", m.isOpen}, {"visible", m.isVisible}}; },
+            [](const RoomPropertiesChanged& m) {
+                return Json{{"t", "propsChanged"}, {"props", toJson(m.changed)}, {"n", m.seq}};
+            },
+            [](const RoomFlagsChanged& m) {
+                return Json{{"t", "flags"}, {"open", m.isOpen}, {"visible", m.isVisible}, {"n", m.seq}};
+            },
             [](const RoomFound& m) { return Json{{"t", "roomFound"}, {"rid", m.requestId}, {"room", toJson(m.room)}}; },
             [](const RoomLookupFailed& m) { return Json{{"t", "roomNotFound"}, {"rid", m.requestId}, {"error", toJson(m.error)}}; },
             [](const Disconnected& m) { return Json{{"t", "bye"}, {"cause", causeName(m.cause)}}; },
@@ -238,12 +246,14 @@ Result<RealtimeMessage> decodeRealtimeMessage(std::string_view text) {
     const Json& m = *parsed;
     const std::string type = m["t"].get<std::string>();
     auto malformed = [&] { return invalid(type + " message malformed"); };
+    // The entry's number in the room's stream; a server that sends none reads as 0.
+    const std::uint64_t seq = json::integer(m, "n", 0, (1LL << 62)).value_or(0);
     if (type == "ev") {
         auto code = json::int32(m.value("c", Json(-1)));
         auto sender = json::int32(m.value("s", Json(-1)));
         auto p = payload(m.value("p", Json()));
         if (!code || !sender || !p) return invalid("event ignored: malformed");
-        return RealtimeMessage{rt::Event{RealtimeEvent{*code, *sender, std::move(*p)}}};
+        return RealtimeMessage{rt::Event{RealtimeEvent{*code, *sender, std::move(*p)}, seq}};
     }
     if (type == "connected") return RealtimeMessage{rt::ConnectedToMaster{}};
     if (type == "lobbyJoined") return RealtimeMessage{rt::JoinedLobby{}};
@@ -263,27 +273,27 @@ Result<RealtimeMessage> decodeRealtimeMessage(std::string_view text) {
         auto r = room(m.value("room", Json()));
         auto actor = json::int32(m.value("actor", Json(-1)));
         if (!r || !actor) return malformed();
-        return RealtimeMessage{rt::JoinedRoom{std::move(*r), *actor}};
+        return RealtimeMessage{rt::JoinedRoom{std::move(*r), *actor, seq}};
     }
     if (type == "joinFailed") return RealtimeMessage{rt::JoinRoomFailed{error(m.value("error", Json()))}};
     if (type == "playerEntered" || type == "playerLeft" || type == "masterSwitched") {
         auto p = player(m.value("player", Json()));
         if (!p) return malformed();
-        if (type == "playerEntered") return RealtimeMessage{rt::PlayerEntered{std::move(*p)}};
-        if (type == "playerLeft") return RealtimeMessage{rt::PlayerLeft{std::move(*p)}};
-        return RealtimeMessage{rt::MasterClientSwitched{std::move(*p)}};
+        if (type == "playerEntered") return RealtimeMessage{rt::PlayerEntered{std::move(*p), seq}};
+        if (type == "playerLeft") return RealtimeMessage{rt::PlayerLeft{std::move(*p), seq}};
+        return RealtimeMessage{rt::MasterClientSwitched{std::move(*p), seq}};
     }
     if (type == "left") return RealtimeMessage{rt::LeftRoom{}};
     if (type == "propsChanged") {
         auto changed = properties(m.value("props", Json::object()));
         if (!changed) return malformed();
-        return RealtimeMessage{rt::RoomPropertiesChanged{std::move(*changed)}};
+        return RealtimeMessage{rt::RoomPropertiesChanged{std::move(*changed), seq}};
     }
     if (type == "flags") {
         auto open = json::boolean(m, "open");
         auto visible = json::boolean(m, "visible");
         if (!open || !visible) return malformed();
-        return RealtimeMessage{rt::RoomFlagsChanged{*open, *visible}};
+        return RealtimeMessage{rt::RoomFlagsChanged{*open, *visible, seq}};
     }
     if (type == "roomFound" || type == "roomNotFound") {
         auto rid = m.value("rid", Json(0));

@@ -21,20 +21,24 @@ struct RoomList { std::vector<RoomInfo> rooms; };
 struct JoinRandomFailed { ServiceError error; };
 struct CreatedRoom {};
 struct CreateRoomFailed { ServiceError error; };
+// Entries of a room's stream (players entering and leaving, master switches, property and flag
+// changes, events) carry their number in the room's stream as seq; a joiner's snapshot carries
+// the number of the last entry it already includes.
+
 // The full room as the joiner sees it, and the joiner's own actor number.
-struct JoinedRoom { RealtimeRoom room; int localActor = -1; };
+struct JoinedRoom { RealtimeRoom room; int localActor = -1; std::uint64_t seq = 0; };
 struct JoinRoomFailed { ServiceError error; };
-struct PlayerEntered { RealtimePlayer player; };
-struct PlayerLeft { RealtimePlayer player; };
-struct MasterClientSwitched { RealtimePlayer newMaster; };
+struct PlayerEntered { RealtimePlayer player; std::uint64_t seq = 0; };
+struct PlayerLeft { RealtimePlayer player; std::uint64_t seq = 0; };
+struct MasterClientSwitched { RealtimePlayer newMaster; std::uint64_t seq = 0; };
 struct LeftRoom {};
 // Changed custom properties (merged into the room) and the room's flags after the change.
-struct RoomPropertiesChanged { RoomProperties changed; };
-struct RoomFlagsChanged { bool isOpen = true; bool isVisible = true; };
+struct RoomPropertiesChanged { RoomProperties changed; std::uint64_t seq = 0; };
+struct RoomFlagsChanged { bool isOpen = true; bool isVisible = true; std::uint64_t seq = 0; };
 struct RoomFound { std::uint64_t requestId = 0; RoomInfo room; };
 struct RoomLookupFailed { std::uint64_t requestId = 0; ServiceError error; };
 struct Disconnected { DisconnectCause cause = DisconnectCause::ServerDisconnect; };
-struct Event { RealtimeEvent event; };
+struct Event { RealtimeEvent event; std::uint64_t seq = 0; };
 // A request the service refused; re names the request's type.
 struct Refused { ServiceError error; std::string re; };
 

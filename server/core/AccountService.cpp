@@ -237,8 +237,13 @@ Status AccountService::sendAccountRecoveryEmail(const std::string& titleId,
             "reset code within " + std::to_string(settings_.resetTokenLifetimeMs / 60000) +
             " minutes:\r\n\r\n" + token + "\r\n\r\nIf it was not you, ignore this message.\r\n";
         auto sent = mail_.send(message);
-        // A code that never reached its owner must not stay usable: both or neither.
-        if (!sent) store_.takeToken(store::TokenKind::PasswordReset, tokenHash);
+        if (!sent) {
+            // A code that never reached its owner must not stay usable: both or neither.
+            store_.takeToken(store::TokenKind::PasswordReset, tokenHash);
+            // The operator learns why; the client only that no mail went out.
+            log("Recovery mail not sent: " + sent.error().message);
+            return serviceError(sent.error().code, "The recovery mail could not be sent");
+        }
         return sent;
     } catch (const store::StoreError& e) {
         return unavailable(e);

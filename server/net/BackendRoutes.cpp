@@ -27,7 +27,7 @@ HttpAnswer tooMany(std::string_view message, int retryAfterSeconds) {
 
 bool isLogin(const std::string& target) {
     return target == "/v1/login/custom" || target == "/v1/login/email" || target == "/v1/register" ||
-           target == "/v1/login/social";
+           target == "/v1/login/social" || target == "/v1/recovery/reset";
 }
 
 core::RateSpec perMinute(double count) { return core::RateSpec{count, 60}; }
@@ -64,7 +64,7 @@ BackendRoutes::BackendRoutes(core::Services& services, const ServerSettings& set
       passwordGuessesByAccount_(perMinute(settings.passwordGuessesPerMinute)) {}
 
 bool BackendRoutes::checksPassword(const std::string& target) {
-    return target == "/v1/login/email" || target == "/v1/register";
+    return target == "/v1/login/email" || target == "/v1/register" || target == "/v1/recovery/reset";
 }
 
 std::optional<HttpAnswer> BackendRoutes::admit(const std::string& target, const std::string& address) {
@@ -151,6 +151,7 @@ HttpAnswer BackendRoutes::route(const std::string& target, const Json& body, con
         auto r = accounts.sendAccountRecoveryEmail(titleId, *email);
         return r ? okAnswer(Json::object()) : errorAnswer(r.error());
     }
+    if (target == "/v1/recovery/reset") return redeemRecovery(body);
     if (target == "/v1/login/social") {
         auto token = wire::text(body, "accessToken", kMaxField);
         auto create = body.contains("create") ? wire::boolean(body, "create") : std::optional<bool>(false);
@@ -171,6 +172,15 @@ HttpAnswer BackendRoutes::route(const std::string& target, const Json& body, con
         return HttpAnswer{429, wire::httpError(ErrorCode::LimitExceeded, "too many requests for this session")};
     }
     return authorised(target, body, account.value());
+}
+
+// The reset code from a recovery mail and the new password; the code works once.
+HttpAnswer BackendRoutes::redeemRecovery(const Json& body) {
+    auto code = wire::text(body, "resetCode", kMaxField);
+    auto password = wire::text(body, "newPassword", kMaxField, true);
+    if (!code || !password) return bad("needs resetCode and newPassword");
+    auto r = services_.accounts().resetPassword(*code, *password);
+    return r ? okAnswer(Json::object()) : errorAnswer(r.error());
 }
 
 HttpAnswer BackendRoutes::authorised(const std::string& target, const Json& body, const std::string& account) {

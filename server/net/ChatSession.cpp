@@ -3,6 +3,7 @@
 
 #include <boost/asio/post.hpp>
 
+#include "server/core/Commands.h"
 #include "server/core/Services.h"
 #include "protocol/ChatCodec.h"
 #include "server/net/ServerContext.h"
@@ -21,6 +22,7 @@ void ChatSession::hello(const wire::Json& msg) {
     }
     const auto& h = decoded.value();
     if (context_.stopping()) return closeNow(websocket::close_code::going_away, "server is shutting down");
+    if (!context_.busUsable()) return refuseUnavailable();
     std::weak_ptr<WsSession> weak = weak_from_this();
     auto sink = [weak](ChatMessage message) {
         if (auto s = weak.lock()) {
@@ -40,27 +42,8 @@ void ChatSession::command(const std::string& type, const wire::Json& msg) {
     if (!decoded) return refuse(decoded.error().code, decoded.error().message, type);
     auto& chat = context_.services.chat();
     const auto id = *connection_;
-    Status status = std::visit(
-        [&](auto& c) -> Status {
-            using T = std::decay_t<decltype(c)>;
-            if constexpr (std::is_same_v<T, chatc::Subscribe>) {
-                return chat.subscribe(id, c.channels);
-            } else if constexpr (std::is_same_v<T, chatc::Unsubscribe>) {
-                return chat.unsubscribe(id, c.channels);
-            } else if constexpr (std::is_same_v<T, chatc::SetStatus>) {
-                return chat.setOnlineStatus(id, c.status, c.message);
-            } else if constexpr (std::is_same_v<T, chatc::AddFriends>) {
-                return chat.addFriends(id, c.users);
-            } else if constexpr (std::is_same_v<T, chatc::RemoveFriends>) {
-                return chat.removeFriends(id, c.users);
-            } else if constexpr (std::is_same_v<T, chatc::PrivateMessage>) {
-                return chat.sendPrivateMessage(id, c.target, c.message);
-            } else if constexpr (std::is_same_v<T, chatc::Bye>) {
-                closeNow(websocket::close_code::normal, "bye");
-            }
-            return ok();
-        },
-        decoded.value());
+    if (std::holds_alternative<chatc::Bye>(decoded.value())) return closeNow(websocket::close_code::normal, "bye");
+    Status status = core::execute(chat, id, decoded.value());
     if (!status) refuse(status.error().code, status.error().message, type);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/Log.h"
+#include "server/core/Commands.h"
 #include "server/core/Services.h"
 #include "protocol/RealtimeCodec.h"
 #include "server/net/ServerContext.h"
@@ -27,49 +28,17 @@ void RealtimeSession::hello(const wire::Json& msg) {
         return closeNow(websocket::close_code::going_away, "server is shutting down");
     }
     std::weak_ptr<WsSession> weak = weak_from_this();
-    // Membership of the room relays follows the service's messages in the service's own order:
-    // this state is touched only from the sink, which the service calls under its lock.
-    struct SinkState {
-        std::shared_ptr<RoomRelay> relay;
-        int actor = -1;
-    };
-    auto state = std::make_shared<SinkState>();
-    const std::string realm = h.appId + '\x1f' + h.gameVersion + '\x1f';
-    RelayHub* hub = &context_.relays;
-    // Called under the room service's lock, in delivery order: update the relay, hop onto our
-    // strand, return.
-    auto sink = [weak, state, realm, hub](RealtimeMessage message) {
-        std::shared_ptr<RoomRelay> joined;
-        if (auto* m = std::get_if<rt::JoinedRoom>(&message)) {
-            if (state->relay) state->relay->remove(state->actor);
-            state->relay = hub->acquire(realm + m->room.name);
-            state->actor = m->localActor;
-            state->relay->add(state->actor, weak);
-            joined = state->relay;
-        } else if (auto* left = std::get_if<rt::PlayerLeft>(&message)) {
-            // A member lost without a goodbye gets no message of its own; the others' do.
-            if (state->relay) state->relay->remove(left->player.actorNumber);
-        } else if (std::holds_alternative<rt::LeftRoom>(message) ||
-                   std::holds_alternative<rt::Disconnected>(message)) {
-            if (state->relay) state->relay->remove(state->actor);
-            state->relay.reset();
-            state->actor = -1;
-        }
+    // Called under the room service's lock, in the room's order: hop onto our strand, which
+    // keeps that order up to the socket, and return.
+    auto sink = [weak](RealtimeMessage message) {
         if (auto s = weak.lock()) {
-            boost::asio::post(s->executor(), [s, message = std::move(message), joined = std::move(joined)]() mutable {
-                auto& self = static_cast<RealtimeSession&>(*s);
-                if (joined) {
-                    self.relay_ = std::move(joined);
-                    self.actor_ = std::get<rt::JoinedRoom>(message).localActor;
-                } else if (std::holds_alternative<rt::LeftRoom>(message) ||
-                           std::holds_alternative<rt::Disconnected>(message)) {
-                    self.relay_.reset();
-                    self.actor_ = -1;
-                }
-                self.deliver(std::move(message));
+            boost::asio::post(s->executor(), [s, message = std::move(message)]() mutable {
+                static_cast<RealtimeSession&>(*s).deliver(std::move(message));
             });
         }
     };
+    // New joins need the bus this node shares rooms on; without it the client tries elsewhere.
+    if (!context_.busUsable()) return refuseUnavailable();
     auto result = context_.services.rooms().connect(h.auth, h.appId, h.gameVersion, sink, remoteAddress());
     if (!result) return refuseHello(result.error().code);
     connection_ = result.value();
@@ -81,50 +50,9 @@ void RealtimeSession::command(const std::string& type, const wire::Json& msg) {
     if (!decoded) return refuse(decoded.error().code, decoded.error().message, type);
     auto& rooms = context_.services.rooms();
     const auto id = *connection_;
-    Status status = std::visit(
-        [&](auto& c) -> Status {
-            using T = std::decay_t<decltype(c)>;
-            if constexpr (std::is_same_v<T, rtc::RaiseEvent>) {
-                relayEvent(c);
-            } else if constexpr (std::is_same_v<T, rtc::JoinLobby>) {
-                return rooms.joinLobby(id);
-            } else if constexpr (std::is_same_v<T, rtc::LeaveLobby>) {
-                return rooms.leaveLobby(id);
-            } else if constexpr (std::is_same_v<T, rtc::FindRoom>) {
-                return rooms.findRoom(id, c.requestId, c.name);
-            } else if constexpr (std::is_same_v<T, rtc::JoinRandom>) {
-                return rooms.joinRandomRoom(id, c.expected, c.maxPlayers);
-            } else if constexpr (std::is_same_v<T, rtc::Create>) {
-                return rooms.createRoom(id, c.name, c.options);
-            } else if constexpr (std::is_same_v<T, rtc::Join>) {
-                return rooms.joinRoom(id, c.name);
-            } else if constexpr (std::is_same_v<T, rtc::Leave>) {
-                return rooms.leaveRoom(id);
-            } else if constexpr (std::is_same_v<T, rtc::SetOpen>) {
-                return rooms.setRoomOpen(id, c.value);
-            } else if constexpr (std::is_same_v<T, rtc::SetVisible>) {
-                return rooms.setRoomVisible(id, c.value);
-            } else if constexpr (std::is_same_v<T, rtc::SetProperties>) {
-                return rooms.setRoomProperties(id, c.properties);
-            } else if constexpr (std::is_same_v<T, rtc::Bye>) {
-                closeNow(websocket::close_code::normal, "bye");
-            }
-            return ok();
-        },
-        decoded.value());
+    if (std::holds_alternative<rtc::Bye>(decoded.value())) return closeNow(websocket::close_code::normal, "bye");
+    Status status = core::execute(rooms, id, decoded.value());
     if (!status) refuse(status.error().code, status.error().message, type);
-}
-
-void RealtimeSession::relayEvent(const rtc::RaiseEvent& ev) {
-    if (ev.code < 0 || ev.code > 255)
-        return refuse(ErrorCode::InvalidRequest, "ev needs c (0..255) and p (null, int or text)", "ev");
-    if (auto text = std::get_if<std::string>(&ev.payload);
-        text != nullptr && text->size() > context_.services.settings().maxEventTextLength)
-        return refuse(ErrorCode::InvalidRequest, "event payload too long", "ev");
-    if (!relay_) return refuse(ErrorCode::NotInRoom, "Not in a room", "ev");
-    // Built once here and shared by every receiver; the sender is our own actor number.
-    auto text = codec::encode(RealtimeMessage{rt::Event{RealtimeEvent{ev.code, actor_, ev.payload}}});
-    relay_->relay(actor_, std::make_shared<const std::string>(std::move(text)));
 }
 
 void RealtimeSession::deliver(RealtimeMessage message) {
@@ -152,8 +80,6 @@ void RealtimeSession::onShutdown() {
 
 void RealtimeSession::onClosed() {
     context_.sessions.remove(this);
-    if (relay_) relay_->remove(actor_);
-    relay_.reset();
     if (connection_) {
         context_.services.rooms().disconnect(*connection_, DisconnectCause::ConnectionLost);
         connection_.reset();

@@ -21,7 +21,6 @@ class Services;
 namespace ludo::server {
 
 class BackendRoutes;
-class RelayHub;
 
 struct HttpAnswer {
     unsigned status = 200;
@@ -35,7 +34,6 @@ struct ServerContext {
     BackendRoutes& backend;
     core::Services& services;
     SessionRegistry& sessions;
-    RelayHub& relays;
     // Runs a blocking backend call (store) away from the network threads.
     std::function<void(std::function<void()>)> runBlocking;
     // Runs a call that checks or hashes a password on workers of its own, so store work never
@@ -43,6 +41,9 @@ struct ServerContext {
     std::function<bool(std::function<void()>)> runHashing;
     // True once shutdown began: new upgrades and requests are refused.
     std::function<bool()> stopping;
+    // False while the bus of a multi-node deployment is lost: realtime and chat hellos are
+    // refused. Always true on a single node.
+    std::function<bool()> busUsable = [] { return true; };
 };
 
 }  // namespace ludo::server
