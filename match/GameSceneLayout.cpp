@@ -222,6 +222,27 @@ void buildFinishWindow(Engine& engine, GameGUIController& gui) {
     gui.GameFinishWindow = Handle<GameFinishWindowController>(&c);
 }
 
+// Asks before LEAVE forfeits the entry fee.
+void buildLeaveDialog(Engine& engine, GameGUIController& gui) {
+    auto& root = engine.createObject("LeaveDialog");
+    auto& window = at(root, "Window", {0, 0}, {600, 420});
+    picture(window, "window_background");
+    label(window, "Title", "Leave the match?", {0, 140}, 36);
+    auto& message = label(window, "Message", "You lose your entry fee.", {0, 40}, 26);
+    message.gameObject().transform().size = {520, 80};
+    Handle<GameGUIController> g(&gui);
+    Handle<GameObject> dialog = root.handle();
+    button(window, "LeaveButton", "LEAVE", {-130, -120}, {220, 80}, [g, dialog] {
+        if (dialog) dialog->setActive(false);
+        if (g) g->LeaveGame(false);
+    });
+    button(window, "StayButton", "STAY", {130, -120}, {220, 80}, [dialog] {
+        if (dialog) dialog->setActive(false);
+    });
+    root.setActive(false);
+    gui.leaveDialog = dialog;
+}
+
 void buildChatWindow(Engine& engine, GameGUIController& gui) {
     auto& root = engine.createObject("Chat");
     Handle<GameGUIController> g(&gui);
@@ -326,6 +347,15 @@ void buildInfoWindows(Engine& engine, GameGUIController& gui) {
     button(requestWindow, "DeclineButton", "DECLINE", {130, -90}, {200, 70}, [d] { if (d) d->decline(); });
     requestWindow.setActive(false);
     dialog.window = requestWindow.handle();
+    auto& accepted = at(requestRoot, "AcceptedWindow", {0, 0}, {520, 260});
+    picture(accepted, "window_background");
+    label(accepted, "Message", "You are now friends", {0, 40}, 28);
+    Handle<GameObject> acceptedHandle = accepted.handle();
+    button(accepted, "OkButton", "OK", {0, -70}, {180, 70}, [acceptedHandle] {
+        if (acceptedHandle) acceptedHandle->setActive(false);
+    });
+    accepted.setActive(false);
+    dialog.addedFriendWindow = acceptedHandle;
     gui.invitiationDialog = d;
 }
 
@@ -382,7 +412,7 @@ void buildGameScene(Engine& engine) {
 
     Handle<GameGUIController> g(&gui);
     auto& hud = engine.createObject("Hud");
-    button(hud, "LeaveButton", "LEAVE", {-260, 590}, {160, 60}, [g] { if (g) g->LeaveGame(false); });
+    button(hud, "LeaveButton", "LEAVE", {-260, 590}, {160, 60}, [g] { if (g) g->askLeaveGame(); });
     auto& tipButton = button(hud, "TIPButton", "TIP", {-250, -600}, {150, 70}, [g] { if (g) g->TIPButton(); }).gameObject();
     tipButton.setActive(false);
     auto& tip = at(hud, "TIP", {0, -480}, {600, 120});
@@ -396,6 +426,7 @@ void buildGameScene(Engine& engine) {
     buildChatWindow(engine, gui);
     buildInfoWindows(engine, gui);
     buildFinishWindow(engine, gui);
+    buildLeaveDialog(engine, gui);
 }
 
 void registerGameScene(Engine& engine) { engine.registerScene(kGameSceneName, buildGameScene); }
