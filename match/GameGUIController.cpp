@@ -190,6 +190,8 @@ void GameGUIController::applyOrientation(int f) {
         else colour = colorGreen;
         const Color c = toColor(colour);
         if (diceBackgrounds[s]) diceBackgrounds[s]->setColor(c);
+        for (auto& square : seatSquares[s])
+            if (square) square->setColor(c);
         for (auto* list : {&playersPawnsColors[s], &playersPawnsMultiple[s]})
             for (auto& obj : list->objectsArray)
                 if (obj)
