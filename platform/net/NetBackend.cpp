@@ -203,6 +203,13 @@ void NetBackend::sendAccountRecoveryEmail(const std::string& email, DoneCallback
          std::move(onError));
 }
 
+void NetBackend::resetPassword(const std::string& resetCode, const std::string& newPassword, DoneCallback onSuccess,
+                               ErrorCallback onError) {
+    Json body{{"titleId", titleId_}, {"resetCode", resetCode}, {"newPassword", newPassword}};
+    post("/v1/recovery/reset", body.dump(-1, ' ', false, Json::error_handler_t::replace), done(std::move(onSuccess)),
+         std::move(onError));
+}
+
 void NetBackend::loginWithSocial(const std::string& accessToken, bool createIfMissing,
                                  SuccessCallback<LoginResult> onSuccess, ErrorCallback onError) {
     Json body{{"titleId", titleId_}, {"accessToken", accessToken}, {"create", createIfMissing}};

@@ -101,7 +101,11 @@ std::unique_ptr<core::Services> openServices(const ServerSettings& settings) {
     try {
         auto store = core::openStore(settings.store.empty() ? *storePath : settings.store,
                                      static_cast<std::size_t>(settings.storePoolSize));
-        auto outbox = std::make_shared<core::DirectoryMailOutbox>((fs::path(settings.dataDir) / "outbox").string());
+        std::shared_ptr<core::MailOutbox> outbox;
+        if (settings.smtpRelay.empty())
+            outbox = std::make_shared<core::DirectoryMailOutbox>((fs::path(settings.dataDir) / "outbox").string());
+        else
+            outbox = std::make_shared<core::SmtpRelayOutbox>(settings.smtpRelay, settings.mailFrom);
         return std::make_unique<core::Services>(std::move(store), std::make_shared<core::SystemClock>(),
                                                 std::move(outbox), serviceSettings(settings));
     } catch (const std::exception& e) {
@@ -210,7 +214,7 @@ int Server::run() {
         log("Node " + nodeId + " on the bus");
     }
     d.backend = std::make_unique<BackendRoutes>(*d.services, d.settings);
-    d.pool = std::make_unique<asio::thread_pool>(std::max(2, d.settings.threads));
+    d.pool = std::make_unique<asio::thread_pool>(d.settings.backendThreads);
     d.context.reset(new ServerContext{
         d.settings, std::make_shared<ConnectionLimiter>(d.settings.maxConnectionsPerAddress), *d.backend,
         *d.services, d.sessions,
