@@ -32,6 +32,7 @@ struct BuiltBoard {
 // Names of the scene objects, for code that finds them.
 inline constexpr const char* kBoardObject = "Board";
 inline constexpr const char* kRulesObject = "GameSpecific";
+inline constexpr const char* kPawnShapeObject = "Shape";  // child of each pawn: its colour's shape
 inline constexpr float kRollAnimationLength = 0.5f;
 
 // Anchored position (centre of the portrait space, y up) of a layout point (top left, y down).

@@ -46,7 +46,7 @@ ContentSize SceneRenderer::contentSize() {
     return [this](const GameObject& o) -> Vec2 {
         if (auto* img = o.getComponent<Image>(); img && !img->picture().empty()) return pictures_.naturalSize(img->picture());
         if (auto* t = o.getComponent<Text>()) {
-            auto [w, h] = text_.measure(t->text(), t->fontSize());
+            auto [w, h] = text_.measure(t->text(), scaledSize(t->fontSize()));
             return {static_cast<float>(w), static_cast<float>(h)};
         }
         if (o.getComponent<InputField>()) return {320, 64};
@@ -112,7 +112,7 @@ void SceneRenderer::drawImage(const Image& image, const Placed& at, float shade)
 }
 
 void SceneRenderer::drawText(const std::string& s, const Text* style, Color colour, const Placed& at, bool caret) {
-    const int fontSize = style ? style->fontSize() : 32;
+    const int fontSize = scaledSize(style ? style->fontSize() : 32);
     const TextAlign align = style ? style->align() : TextAlign::Left;
     const float scale = pixelScale(at.toScreen);
     if (scale <= 0) return;
@@ -145,10 +145,25 @@ void SceneRenderer::drawText(const std::string& s, const Text* style, Color colo
         default: r.left = at.rect.left + (at.rect.width - w) / 2; break;
     }
     quad(drawn->texture, at, r, 0, 0, 1, 1, c);
+    DrawnText record{at.object, at.rect, r, sized, boxH > 0, {}, {}, static_cast<int>(std::lround(px * k))};
+    const Vec2 corners[4] = {at.toScreen.apply({r.left, r.top}), at.toScreen.apply({r.left + r.width, r.top}),
+                             at.toScreen.apply({r.left, r.top + r.height}), at.toScreen.apply({r.left + r.width, r.top + r.height})};
+    record.outputMin = record.outputMax = corners[0];
+    for (const Vec2& v : corners) {
+        record.outputMin = {std::min(record.outputMin.x, v.x), std::min(record.outputMin.y, v.y)};
+        record.outputMax = {std::max(record.outputMax.x, v.x), std::max(record.outputMax.y, v.y)};
+    }
+    drawnTexts_.push_back(record);
+}
+
+int SceneRenderer::scaledSize(int fontSize) const {
+    return std::max(1, static_cast<int>(std::lround(static_cast<float>(fontSize) * textScale_)));
 }
 
 void SceneRenderer::draw(Engine& engine, int outputWidth, int outputHeight) {
     time_ = engine.unscaledTime();
+    textScale_ = engine.textScale();
+    drawnTexts_.clear();
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -182,7 +197,27 @@ void SceneRenderer::draw(Engine& engine, int outputWidth, int outputHeight) {
         }
         return true;
     });
+    drawFocusRing(screen);
     text_.endFrame();
+}
+
+void SceneRenderer::drawFocusRing(const Affine& screen) {
+    if (!focusRing_) return;
+    // A light band inside a dark one, a little outside the control, so it reads on light and
+    // dark pictures alike.
+    const LocalRect& r = *focusRing_;
+    const Vec2 tl = screen.apply({r.left, r.top}), br = screen.apply({r.left + r.width, r.top + r.height});
+    const float unit = screen.a;  // logical units to output pixels
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    auto frame = [&](float out, float thick, SDL_Color c) {
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        const float x0 = tl.x - out * unit, y0 = tl.y - out * unit, x1 = br.x + out * unit, y1 = br.y + out * unit;
+        const float t = thick * unit;
+        const SDL_FRect sides[4] = {{x0, y0, x1 - x0, t}, {x0, y1 - t, x1 - x0, t}, {x0, y0, t, y1 - y0}, {x1 - t, y0, t, y1 - y0}};
+        SDL_RenderFillRectsF(renderer_, sides, 4);
+    };
+    frame(9, 8, SDL_Color{20, 24, 40, 230});
+    frame(7, 4, SDL_Color{255, 214, 0, 255});
 }
 
 }  // namespace ludo::sdl
