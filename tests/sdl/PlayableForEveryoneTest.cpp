@@ -285,5 +285,81 @@ TEST_F(WindowPlayer, EverySeatShowsTheShapeOfItsColourOnItsPawnsInBothPalettes) 
     }
 }
 
+// Draws the scene at normal and at large text: at large text no text leaves its box (nor the
+// screen, for a label sized by its text), and most texts are drawn larger than at normal size.
+void expectLargeTextFits(Window& window, Engine& engine, const std::string& where) {
+    SCOPED_TRACE(where);
+    engine.setTextScale(1.0f);
+    window.draw();
+    std::map<const GameObject*, int> normal;
+    for (const auto& t : window.drawnTexts()) normal[t.object] = t.pixelSize;
+    engine.setTextScale(kLargeTextScale);
+    window.draw();
+    const Vec2 output = window.toWindow({720, 1280}), origin = window.toWindow({0, 0});
+    int grown = 0, compared = 0;
+    for (const auto& t : window.drawnTexts()) {
+        const std::string name = t.object->parent() ? t.object->parent()->name() + "/" + t.object->name() : t.object->name();
+        constexpr float slack = 0.5f;
+        if (t.sizedX) {
+            EXPECT_GE(t.drawn.left, t.box.left - slack) << name;
+            EXPECT_LE(t.drawn.left + t.drawn.width, t.box.left + t.box.width + slack) << name;
+        }
+        if (t.sizedY) {
+            EXPECT_GE(t.drawn.top, t.box.top - slack) << name;
+            EXPECT_LE(t.drawn.top + t.drawn.height, t.box.top + t.box.height + slack) << name;
+        }
+        if (!t.sizedX) {
+            EXPECT_GE(t.outputMin.x, origin.x - 1) << name << " runs off the screen";
+            EXPECT_LE(t.outputMax.x, output.x + 1) << name << " runs off the screen";
+        }
+        if (auto it = normal.find(t.object); it != normal.end() && it->second > 0) {
+            ++compared;
+            grown += t.pixelSize * 100 >= it->second * 115;
+        }
+    }
+    EXPECT_GT(compared, 0);
+    EXPECT_GE(grown * 2, compared) << "large text is larger in most places";
+}
+
+TEST_F(WindowPlayer, LargeTextFitsItsBoxInEveryScene) {
+    // Chosen before the first screen: the login scene already draws large.
+    p = &world.start("large");
+    p->device->preferences().setInt(StaticStrings::TextSizeKey, 1);
+    world.advance(0.5);
+    EXPECT_FLOAT_EQ(engine().textScale(), kLargeTextScale);
+    WindowOptions o;
+    o.width = 360;
+    o.height = 640;
+    o.software = true;
+    o.sound = false;
+    o.installServices = false;
+    window = std::make_unique<Window>(*p->device, o);
+    if (!window->ok()) GTEST_SKIP() << "no display: " << window->error();
+    expectLargeTextFits(*window, engine(), "login");
+    ASSERT_TRUE(p->press("LoginScene/LoginCanvas/GuestLoginButton"));
+    ASSERT_TRUE(world.runUntil([&] { return p->scene() == "MenuScene"; }, 10));
+    world.advance(0.5);
+    expectLargeTextFits(*window, engine(), "menu");
+    for (const char* opener : {"TopBar/SettingsButton", "TopBar/ChangeNameButton", "ShopButton", "FriendsButton",
+                               "OfflineButton", "QuickGameButton"}) {
+        ASSERT_TRUE(p->press(std::string("MenuScene/MenuCanvas/") + opener));
+        world.advance(1.0);
+        expectLargeTextFits(*window, engine(), opener);
+        goBack(engine());
+        world.advance(1.0);
+    }
+    ASSERT_TRUE(p->press("MenuScene/MenuCanvas/QuickGameButton"));
+    world.advance(1.0);
+    ASSERT_TRUE(p->press(kConfigPanel + "StartButton"));
+    world.advance(0.5);
+    expectLargeTextFits(*window, engine(), "matchmaking");
+    ASSERT_TRUE(world.runUntil([&] { return p->scene() == kGameSceneName; }, 20));
+    world.advance(3);
+    expectLargeTextFits(*window, engine(), "match");
+    findGameGUIController(engine())->ShowHideChatWindow();
+    world.advance(0.5);
+    expectLargeTextFits(*window, engine(), "chat");
+}
+
 }  // namespace
 }  // namespace ludo::sdl
