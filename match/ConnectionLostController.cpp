@@ -37,13 +37,17 @@ ConnectionLostController& ConnectionLostController::create(Engine& engine) {
     dialog.transform().size = {560, 320};
     dialog.addComponent<Image>("dialog_background");
     auto& message = dialog.createChild("Message");
-    message.transform().position = {0, -40};
+    // The message has a box of its own, so it wraps inside the dialog; the button goes below it.
+    message.transform().position = {0, 45};
+    message.transform().size = {500, 180};
     message.addComponent<Text>("No internet connection. Check your network and start the game again.");
     auto& quit = dialog.createChild("QuitButton");
-    quit.transform().position = {0, 100};
+    quit.transform().position = {0, -100};
     quit.transform().size = {220, 80};
     quit.addComponent<Image>("button_green");
-    quit.createChild("Label").addComponent<Text>("OK");
+    auto& caption = quit.createChild("Label");
+    caption.transform().size = {200, 70};
+    caption.addComponent<Text>("OK");
     Handle<ConnectionLostController> self(&c);
     quit.addComponent<Button>().addClickListener([self] {
         if (self) self->closeApp();

@@ -28,9 +28,9 @@ void GameFinishWindowController::fillRow(std::size_t row, const PlayerObject& pl
         AvatarsImage[row]->setPicture(player.avatar);
     if (row < Names.size() && Names[row]) Names[row]->setText(player.name);
     if (row < Ids.size() && Ids[row]) {
+        // Kept for who reads the rows, never shown: the id belongs in the player information
+        // window, and a bot's would give it away.
         Ids[row]->setText(player.id);
-        // A bot's id would give it away; its row shows the name only.
-        Ids[row]->gameObject().setActive(!player.isBot && !PlayerObject::isBotId(player.id));
     }
     if (row < Backgrounds.size() && Backgrounds[row])
         Backgrounds[row]->setActive(player.id == localId);
@@ -67,6 +67,24 @@ void GameFinishWindowController::showWindow(
         ++row;
     }
     centrePrizes();
+
+    // How the local player did: his place among everyone listed, and what it paid.
+    int place = 0;
+    for (std::size_t i = 0; i < playersFinished.size(); ++i)
+        if (playersFinished[i] && playersFinished[i]->id == localId) place = static_cast<int>(i) + 1;
+    const int listed = static_cast<int>(playersFinished.size() + otherPlayers.size());
+    if (Title) Title->setText(outcomeText(place, listed));
+    const int won = place == 1 ? firstPlacePrize : place == 2 ? secondPlacePrize : 0;
+    if (CoinsWon) CoinsWon->setText(won > 0 ? "Coins won: " + std::to_string(won) : "");
+}
+
+std::string GameFinishWindowController::outcomeText(int place, int players) {
+    if (place == 1) return "YOU WON";
+    if (place <= 0) return "GAME OVER";
+    if (place >= players) return "YOU LOST";
+    static const char* const ordinals[] = {"", "1st", "2nd", "3rd", "4th"};
+    if (place < 5) return std::string("YOU PLACED ") + ordinals[place];
+    return "YOU PLACED " + std::to_string(place) + "th";
 }
 
 void GameFinishWindowController::centrePrizes() {

@@ -1,6 +1,6 @@
-// The window that closes a match: one row per place with avatar, name and id, the local
-// player's row highlighted, the prize amounts, and the players still in the match below the
-// placed ones.
+// The window that closes a match: a title that tells the local player how he did, the coins he
+// won, one row per place with avatar and name (the id is kept off screen), the local player's
+// row highlighted, the prize amounts, and the players still in the match below the placed ones.
 #pragma once
 
 #include <memory>
@@ -20,6 +20,8 @@ class Text;
 class GameFinishWindowController : public Component {
 public:
     Handle<GameObject> Window;
+    Handle<Text> Title;            // "YOU WON", "YOU LOST", "YOU PLACED 2nd" or "GAME OVER"
+    Handle<Text> CoinsWon;         // the local player's prize; empty without one
     std::vector<Handle<GameObject>> AvatarsMain;
     std::vector<Handle<Image>> AvatarsImage;
     std::vector<Handle<Text>> Names;
@@ -44,6 +46,9 @@ public:
 
     // Rows as shown, top to bottom, for tests and tools: the ids of the visible rows.
     std::vector<std::string> shownIds() const;
+
+    // The title for the local player at `place` (1 = first; 0: not placed) of `players`.
+    static std::string outcomeText(int place, int players);
 
 private:
     void fillRow(std::size_t row, const PlayerObject& player, const std::string& localId);

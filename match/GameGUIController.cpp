@@ -201,6 +201,8 @@ void GameGUIController::applyOrientation(int f) {
         }
         const Color c = toColor(colour);
         if (diceBackgrounds[s]) diceBackgrounds[s]->setColor(c);
+        for (auto& square : seatSquares[s])
+            if (square) square->setColor(c);
         for (auto* list : {&playersPawnsColors[s], &playersPawnsMultiple[s]})
             for (auto& obj : list->objectsArray)
                 if (obj)
@@ -210,9 +212,12 @@ void GameGUIController::applyOrientation(int f) {
         std::vector<GameObject*> marks;
         for (auto& pawn : PlayersPawns[s].objectsArray)
             if (pawn)
-                if (GameObject* mark = pawn->findChild(kPawnShapeObject)) marks.push_back(mark);
+                if (GameObject* mark = pawn->findChild(kShapeMarkObject)) marks.push_back(mark);
         for (auto& obj : seatShapes[s].objectsArray)
             if (obj) marks.push_back(obj.get());
+        for (auto& square : seatSquares[s])
+            if (square)
+                if (GameObject* mark = square->gameObject().findChild(kShapeMarkObject)) marks.push_back(mark);
         for (GameObject* mark : marks)
             if (auto* img = mark->getComponent<Image>()) img->setPicture(shape);
     }

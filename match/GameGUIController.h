@@ -84,6 +84,7 @@ public:
     std::array<Handle<GameObject>, 4> HomeLockObjects;
     std::array<Handle<Button>, 4> PlayersAvatarsButton;
     std::array<Handle<Image>, 4> diceBackgrounds;
+    std::array<std::vector<Handle<Image>>, 4> seatSquares;  // start square and home column, by seat
     std::array<MultiDimensionalGameObject, 4> playersPawnsColors;
     std::array<MultiDimensionalGameObject, 4> playersPawnsMultiple;
     // Shape marks that follow the seat's colour (the seat frame's badge; pawns carry their own).

@@ -34,7 +34,9 @@ constexpr int kEmojiPacks = 6;  // the free pack and the five sold in the shop
 constexpr int kPlaces = 4;
 
 // Seat frames beside each seat's die: bottom left, top left, top right, bottom right.
-constexpr Vec2 kSeatFrame[4] = {{-290, -415}, {-290, 415}, {290, 415}, {290, -415}};
+// Far enough in that the turn ring (152 wide) stays on the screen, far enough out that it keeps
+// clear of the die.
+constexpr Vec2 kSeatFrame[4] = {{-282, -415}, {-282, 415}, {282, 415}, {282, -415}};
 // Bubbles open towards the board's centre line.
 constexpr Vec2 kBubbleOffset[4] = {{150, 95}, {150, -95}, {-150, -95}, {-150, 95}};
 
@@ -58,7 +60,7 @@ Button& button(GameObject& parent, std::string name, std::string caption, Vec2 p
                std::function<void()> onClick) {
     auto& o = at(parent, std::move(name), position, size);
     picture(o, "button_" + std::string(caption.empty() ? "icon" : "green"));
-    if (!caption.empty()) label(o, "Label", std::move(caption), {0, 0}, 26);
+    if (!caption.empty()) label(o, "Label", std::move(caption), {0, 0}, 26).gameObject().transform().size = {size.x - 12, size.y - 8};
     auto& b = o.addComponent<Button>();
     b.addClickListener(std::move(onClick));
     return b;
@@ -92,8 +94,9 @@ void buildSeat(Engine& engine, GameObject& root, GameGUIController& gui, const B
     auto& shape = at(main, "Shape", {pos.x < 0 ? 44.0f : -44.0f, seat == 0 || seat == 3 ? 44.0f : -44.0f}, {34, 34});
     picture(shape, "seat_shape_circle");
     gui.seatShapes[seat].objectsArray.push_back(shape.handle());
-    // Names lean towards the screen's middle and shrink to their box, so long ones stay on screen.
-    auto& name = label(main, "Name", "", {pos.x < 0 ? 40.0f : -40.0f, seat == 0 || seat == 3 ? -80.0f : 80.0f}, 22);
+    // Names sit on the screen's side of the ring (below it at the bottom, above it at the top),
+    // lean towards the screen's middle and shrink to their box, so long ones stay on screen.
+    auto& name = label(main, "Name", "", {pos.x < 0 ? 40.0f : -40.0f, seat == 0 || seat == 3 ? -95.0f : 95.0f}, 22);
     name.gameObject().transform().size = {200, 30};
     frame.Name = Handle<Text>(&name);
     // The ring runs just outside the frame, so the seat's colour stays visible during its turn.
@@ -143,6 +146,7 @@ void buildSeat(Engine& engine, GameObject& root, GameGUIController& gui, const B
     gui.PlayersChatBubblesImage[seat] = bubbleImage.handle();
     gui.PlayersDices[seat] = board.dice[seat];
     gui.HomeLockObjects[seat] = board.homeLocks[seat];
+    gui.seatSquares[seat] = board.seatSquares[seat];
     gui.PlayersAvatarsButton[seat] = Handle<Button>(&avatarButton);
     if (board.dice[seat]) gui.diceBackgrounds[seat] = Handle<Image>(board.dice[seat]->gameObject().getComponent<Image>());
     for (auto& pawn : board.pawns[seat]) {
@@ -157,12 +161,21 @@ void buildSeat(Engine& engine, GameObject& root, GameGUIController& gui, const B
 void buildFinishWindow(Engine& engine, GameGUIController& gui) {
     auto& root = engine.createObject("GameFinishWindow");
     auto& c = root.addComponent<GameFinishWindowController>();
-    auto& window = at(root, "Window", {0, 0}, {640, 900});
-    picture(window, "window_background");
-    label(window, "Title", "GAME OVER", {0, 390}, 40);
+    // The window covers the whole screen with a dim backdrop, so the match's LEAVE and CHAT
+    // buttons are behind it and out of reach while it is open.
+    auto& window = at(root, "Window", {0, 0}, {720, 1280});
+    picture(window, "panel_background").setColor({0, 0, 0, 0.6f});
+    auto& panel = at(window, "Panel", {0, 0}, {640, 900});
+    picture(panel, "window_background");
+    c.Title = Handle<Text>(&label(panel, "Title", "GAME OVER", {0, 390}, 40));
+    c.Title->gameObject().transform().size = {580, 56};
+    auto& coinsWon = label(panel, "CoinsWon", "", {0, 340}, 26);
+    coinsWon.gameObject().transform().size = {580, 36};
+    coinsWon.setColor({0.55f, 0.4f, 0.0f, 1});
+    c.CoinsWon = Handle<Text>(&coinsWon);
     for (int r = 0; r < kPlaces; ++r) {
         const std::string i = std::to_string(r);
-        auto& row = at(window, "Row" + i, {0, 240.0f - 130.0f * r}, {580, 110});
+        auto& row = at(panel, "Row" + i, {0, 220.0f - 120.0f * r}, {580, 110});
         auto& bg = at(row, "Background", {0, 0}, {580, 110});
         picture(bg, "row_highlight");
         bg.setActive(false);
@@ -170,28 +183,39 @@ void buildFinishWindow(Engine& engine, GameGUIController& gui) {
         picture(place, "place_" + std::to_string(r + 1));
         auto& avatar = at(row, "Avatar", {-150, 0}, {90, 90});
         c.AvatarsImage.push_back(Handle<Image>(&picture(avatar, "avatar_default")));
-        c.Names.push_back(Handle<Text>(&label(row, "Name", "", {40, 18}, 28)));
-        c.Ids.push_back(Handle<Text>(&label(row, "Id", "", {40, -22}, 18)));
+        auto& name = label(row, "Name", "", {80, 0}, 28);
+        name.gameObject().transform().size = {360, 40};
+        name.setAlign(TextAlign::Left);
+        c.Names.push_back(Handle<Text>(&name));
+        // The id stays in the player information window; here it is kept for the copy of a
+        // placing, never shown under the name.
+        auto& id = label(row, "Id", "", {80, -30}, 18);
+        id.gameObject().setActive(false);
+        c.Ids.push_back(Handle<Text>(&id));
         c.AvatarsMain.push_back(row.handle());
         c.Backgrounds.push_back(bg.handle());
         c.placeIndicators.push_back(place.handle());
     }
+    const char* prizeCaptions[] = {"1st PRIZE", "2nd PRIZE"};
     for (int p = 0; p < 2; ++p) {
-        auto& prize = at(window, "Prize" + std::to_string(p), {p == 0 ? -140.0f : 140.0f, -265}, {220, 80});
+        auto& prize = at(panel, "Prize" + std::to_string(p), {p == 0 ? -140.0f : 140.0f, -265}, {220, 80});
         picture(prize, "prize_background");
         picture(at(prize, "Coin", {-70, 0}, {44, 44}), "coin");
         c.PrizeMainObjects.push_back(prize.handle());
-        auto& amount = label(prize, "Amount", "0", {20, 0}, 30);
+        auto& caption = label(prize, "Caption", prizeCaptions[p], {20, 18}, 18);
+        caption.setColor({1, 0.85f, 0.3f, 1});
+        caption.gameObject().transform().size = {130, 24};
+        auto& amount = label(prize, "Amount", "0", {20, -10}, 28);
         amount.setColor({1, 1, 1, 1});
-        amount.gameObject().transform().size = {130, 50};
+        amount.gameObject().transform().size = {130, 36};
         c.prizeText.push_back(Handle<Text>(&amount));
     }
-    c._roomCode = Handle<Text>(&label(window, "RoomCode", "", {-60, -340}, 26));
+    c._roomCode = Handle<Text>(&label(panel, "RoomCode", "", {-60, -340}, 26));
     Handle<GameGUIController> g(&gui);
-    button(window, "ShareButton", "SHARE", {-150, -410}, {220, 70}, [g] { if (g) g->ShareScreenShot(); });
-    button(window, "MenuButton", "MENU", {150, -410}, {220, 70}, [g] { if (g) g->LeaveGame(true); });
+    button(panel, "ShareButton", "SHARE", {-150, -410}, {220, 70}, [g] { if (g) g->ShareScreenShot(); });
+    button(panel, "MenuButton", "MENU", {150, -410}, {220, 70}, [g] { if (g) g->LeaveGame(true); });
     Handle<GameFinishWindowController> self(&c);
-    c.copyButton = button(window, "CopyButton", "COPY", {150, -340}, {120, 50}, [self] {
+    c.copyButton = button(panel, "CopyButton", "COPY", {150, -340}, {120, 50}, [self] {
         if (self && self->_roomCode) self->CopyToClipboard(*self->_roomCode);
     }).gameObject().handle();
     c.copyButton->setActive(false);
@@ -336,12 +360,22 @@ void buildGameScene(Engine& engine) {
     for (int s = 0; s < 4; ++s) buildSeat(engine, seats, gui, board, s);
 
     auto& prizes = engine.createObject("Prizes");
-    auto& first = at(prizes, "FirstPrize", {-80, 580}, {150, 60});
-    picture(first, "prize_first");
-    gui.firstPrizeText = Handle<Text>(&label(first, "Amount", "0", {0, 0}, 26));
-    auto& second = at(prizes, "SecondPrize", {80, 580}, {150, 60});
-    picture(second, "prize_second");
-    gui.secondPrizeText = Handle<Text>(&label(second, "Amount", "0", {0, 0}, 26));
+    // Each pill says what it is: a bare number at the top of the screen reads as one's own coins.
+    auto prizePill = [&](const char* name, const char* pictureName, const char* caption, float x) -> Text& {
+        auto& pill = at(prizes, name, {x, 580}, {150, 60});
+        picture(pill, pictureName);
+        auto& c = label(pill, "Caption", caption, {23, 13}, 15);
+        c.gameObject().transform().size = {92, 20};
+        auto& amount = label(pill, "Amount", "0", {23, -9}, 24);
+        amount.gameObject().transform().size = {92, 30};
+        return amount;
+    };
+    auto& firstAmount = prizePill("FirstPrize", "prize_first", "1st PRIZE", -80);
+    auto& first = *firstAmount.gameObject().parent();
+    gui.firstPrizeText = Handle<Text>(&firstAmount);
+    auto& secondAmount = prizePill("SecondPrize", "prize_second", "2nd PRIZE", 80);
+    auto& second = *secondAmount.gameObject().parent();
+    gui.secondPrizeText = Handle<Text>(&secondAmount);
     gui.firstPrizeObject = first.handle();
     gui.SecondPrizeObject = second.handle();
 
@@ -352,7 +386,8 @@ void buildGameScene(Engine& engine) {
     tipButton.setActive(false);
     auto& tip = at(hud, "TIP", {0, -480}, {600, 120});
     picture(tip, "tip_background");
-    label(tip, "Text", "You have finished. You may stay and watch, or leave for the menu.", {0, 0}, 22);
+    label(tip, "Text", "You have finished. You may stay and watch, or leave for the menu.", {0, 0}, 22)
+        .gameObject().transform().size = {560, 100};
     tip.setActive(false);
     gui.TIPButtonObject = tipButton.handle();
     gui.TIPObject = tip.handle();

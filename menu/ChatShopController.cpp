@@ -21,7 +21,7 @@ void markOwned(const Handle<Button>& button, const Handle<Text>& buttonText) {
 bool buyPack(int price, int index, bool chat, const Handle<Button>& button, const Handle<Text>& buttonText) {
     GameManager& gm = GameManager::Instance();
     if (gm.myPlayerData.GetCoins() < price) {
-        InitMenuScript::showWindow(gm.dialog);
+        InitMenuScript::showNotEnoughCoins(InitMenuScript::ShortOf::ShopPrice);
         return false;
     }
     if (auto* online = gm.playfabManager.get()) {

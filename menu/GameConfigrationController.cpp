@@ -94,7 +94,7 @@ void GameConfigrationController::setCreatedProvateRoom() { GameManager::Instance
 void GameConfigrationController::startGame() {
     GameManager& gm = GameManager::Instance();
     if (gm.myPlayerData.GetCoins() < gm.payoutCoins) {
-        InitMenuScript::showWindow(gm.dialog);
+        InitMenuScript::showNotEnoughCoins(InitMenuScript::ShortOf::TableFee);
         return;
     }
     if (gm.type == MyGameType::Private) {

@@ -51,6 +51,16 @@ void InitMenuScript::showWindow(const Handle<GameObject>& window) {
     window->setActive(true);
 }
 
+void InitMenuScript::showNotEnoughCoins(ShortOf what) {
+    const Handle<GameObject>& dialog = GameManager::Instance().dialog;
+    if (!dialog) return;
+    if (GameObject* message = dialog->findChild("Panel/Message"))
+        if (auto* text = message->getComponent<Text>())
+            text->setText(what == ShortOf::ShopPrice ? "You do not have enough coins for this pack. Win matches to earn more."
+                                                     : "Your coins do not cover the entry fee of this table.");
+    showWindow(dialog);
+}
+
 void InitMenuScript::hideWindow(const Handle<GameObject>& window) {
     if (!window) return;
     if (auto* transition = window->getComponent<WindowTransitionController>()) {

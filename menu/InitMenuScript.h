@@ -76,6 +76,10 @@ public:
     // Shows a window (through its entrance animation when it has one) or hides it (through its
     // exit animation).
     static void showWindow(const Handle<GameObject>& window);
+    // The not-enough-coins dialog (GameManager's `dialog`), its message saying what the coins
+    // fall short of: a table's entry fee or a pack in the shop.
+    enum class ShortOf { TableFee, ShopPrice };
+    static void showNotEnoughCoins(ShortOf what);
     static void hideWindow(const Handle<GameObject>& window);
 
 private:

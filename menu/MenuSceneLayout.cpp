@@ -7,6 +7,7 @@
 #include "config/GameManager.h"
 #include "menu/DialogGUIController.h"
 #include "menu/InitMenuScript.h"
+#include "menu/DimWhenDisabled.h"
 #include "menu/LayoutKit.h"
 #include "menu/LoginSceneLayout.h"
 #include "menu/MenuAnimations.h"
@@ -113,7 +114,7 @@ void buildMainButtons(GameObject& canvas, InitMenuScript& menu) {
     constexpr Vec2 sparkles[3] = {{-290, 440}, {290, 440}, {-255, 345}};
     for (int i = 0; i < 3; ++i) {
         GameObject& spark = at(canvas, "Sparkle" + std::to_string(i), sparkles[i], {60, 60});
-        picture(spark, "ring_spark", {1, 0.9f, 0.5f, 0.9f});
+        picture(spark, "sparkle", {1, 0.95f, 0.7f, 1});
         spark.addComponent<Animator>();
         spark.addComponent<MenuEffect>();
     }
@@ -154,6 +155,8 @@ void buildMenuScene(Engine& engine) {
     GameObject& matchmaking = buildMatchmakingScreen(engine, &root);
     menu.matchPlayer = matchmaking.handle();
     menu.MatchPlayersCanvas = matchmaking.handle();
+    // The private creator's Start greys while it cannot be pressed (until a second player sits).
+    if (GameObject* start = matchmaking.findChild(matchmaking_layout::StartButtonPrivate)) start->addComponent<DimWhenDisabled>();
     if (GameObject* back = matchmaking.findChild(matchmaking_layout::BackButton)) {
         menu.backButtonMatchPlayers = back->handle();
         Handle<GameObject> screen = matchmaking.handle();

@@ -59,11 +59,13 @@ Item& packItem(GameObject& parent, int i, const char* name) {
 ChatShopController& chatItem(GameObject& parent, int i) {
     auto& item = packItem<ChatShopController>(parent, i, "ChatPack");
     for (int j = 0; j < 6; ++j) {
+        // Two lines of a phrase fit its bubble, so a long phrase wraps instead of shrinking
+        // out of reading.
         float x = -235.0f + 165.0f * static_cast<float>(j % 3);
-        float y = j < 3 ? 0.0f : -42.0f;
-        GameObject& bubble = at(item.gameObject(), "Bubble" + std::to_string(j), {x, y}, {158, 38});
+        float y = j < 3 ? 2.0f : -44.0f;
+        GameObject& bubble = at(item.gameObject(), "Bubble" + std::to_string(j), {x, y}, {158, 44});
         picture(bubble, "panel_bubble", {1, 1, 1, 1});
-        label(bubble, "Text", "", {0, 0}, 18, kInk, {150, 34});
+        label(bubble, "Text", "", {0, 0}, 17, kInk, {150, 42});
         item.bubbles.push_back(bubble.handle());
     }
     Handle<ChatShopController> c(&item);

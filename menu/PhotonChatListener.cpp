@@ -99,7 +99,7 @@ void PhotonChatListener::JoinRoom(const std::string& a) {
     log("Trying to join room: " + roomName);
     GameManager& gm = GameManager::Instance();
     if (gm.myPlayerData.GetCoins() < gm.payoutCoins) {
-        InitMenuScript::showWindow(gm.dialog);
+        InitMenuScript::showNotEnoughCoins(InitMenuScript::ShortOf::TableFee);
         return;
     }
     if (IRealtime* realtime = device().service<IRealtime>()) realtime->joinRoom(roomName);

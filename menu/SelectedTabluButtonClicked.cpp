@@ -30,7 +30,7 @@ void SelectedTabluButtonClicked::startGame() {
     int balance = gm.myPlayerData.GetCoins();
     log("Fee: " + std::to_string(fee) + "  Coins: " + std::to_string(balance));
     if (balance < fee) {
-        InitMenuScript::showWindow(gm.dialog);
+        InitMenuScript::showNotEnoughCoins(InitMenuScript::ShortOf::TableFee);
         return;
     }
     if (gm.offlineMode) {

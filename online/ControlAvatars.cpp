@@ -62,6 +62,9 @@ void ControlAvatars::reset() {
     setShown(RoomIDObject, creator);
     if (creator && RoomIDText) RoomIDText->setText("Fetching...");
     setShown(CancelButton, false);
+    // A private room has its own Cancel (shown once the room is joined); the quick match's
+    // would be a second one beside it.
+    setShown(cancelGameButton, gm.type != MyGameType::Private);
     for (std::size_t i = 0; i < 3; ++i) {
         setShown(InviteToJoinButtons[i], creator);
         setShown(OppoAvatar[i], false);
@@ -80,6 +83,13 @@ void ControlAvatars::reset() {
         // A four-player search after a two-player one needs its indicators back.
         for (auto& bar : OppoProgressBar) setShown(bar, true);
     }
+    showStatus();
+}
+
+void ControlAvatars::showStatus() {
+    const GameManager& gm = GameManager::Instance();
+    const bool full = gm.requiredPlayers > 0 && gm.currentPlayersCount >= gm.requiredPlayers;
+    if (statusTitle) statusTitle->setText(full ? StartingTitle : SearchingTitle);
 }
 
 void ControlAvatars::setCancelButton() {
@@ -105,6 +115,8 @@ void ControlAvatars::PlayerJoined(int index, const std::string& id) {
     setShown(OppoAvatar[slot], true);
     if (!gm.opponentsAvatars[slot].empty() && OppoAvatarImage[slot])
         OppoAvatarImage[slot]->setPicture(gm.opponentsAvatars[slot]);
+    if (OppoName[slot]) OppoName[slot]->setText(gm.opponentsNames[slot]);
+    showStatus();
     log("Current players count: " + std::to_string(gm.currentPlayersCount));
     IRealtime* realtime = device().service<IRealtime>();
     PlayFabManager* online = manager();
@@ -131,6 +143,8 @@ void ControlAvatars::PlayerDisconnected(int index) {
     gm.opponentsAvatars[slot].clear();
     if (privateCreator()) setShown(InviteToJoinButtons[slot], true);
     setShown(OppoAvatar[slot], false);
+    if (OppoName[slot]) OppoName[slot]->setText("");
+    showStatus();
     log("Current players count: " + std::to_string(gm.currentPlayersCount));
 }
 

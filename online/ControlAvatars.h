@@ -38,6 +38,11 @@ public:
     Handle<GameObject> cancelGameButton;
     Handle<GameObject> longTimeMessage;
     Handle<Text> myName;  // the own name under the own avatar
+    std::array<Handle<Text>, 3> OppoName;  // each arrived opponent's display name, under his picture
+    Handle<Text> statusTitle;              // "Finding opponents", then a starting state when full
+
+    static constexpr const char* SearchingTitle = "Finding opponents";
+    static constexpr const char* StartingTitle = "Table full: starting...";
 
     void start() override;
 
@@ -62,6 +67,7 @@ public:
 
 private:
     static bool privateCreator();
+    void showStatus();
 };
 
 }  // namespace ludo

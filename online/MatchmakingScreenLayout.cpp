@@ -6,6 +6,7 @@
 
 #include "online/ControlAvatars.h"
 #include "online/SetMyData.h"
+#include "online/WaitSpinner.h"
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Engine.h"
@@ -46,7 +47,7 @@ GameObject& buildMatchmakingScreen(Engine& engine, GameObject* parent) {
     root.addComponent<Image>("panel_background").setColor({0.08f, 0.12f, 0.25f, 1});
 
     GameObject& title = place(root, "Title", 0, 520, 640, 80);
-    Text& titleText = title.addComponent<Text>("Finding opponents");
+    Text& titleText = title.addComponent<Text>(ControlAvatars::SearchingTitle);
     titleText.setFontSize(44);
     titleText.setColor(kLight);
 
@@ -71,9 +72,14 @@ GameObject& buildMatchmakingScreen(Engine& engine, GameObject* parent) {
         std::string n = std::to_string(i);
         GameObject& slot = place(root, ("Opponent" + n).c_str(), slotX[i], slotY[i], 180, 180);
         GameObject& progress = place(slot, "Progress", 0, 0, 120, 120);
-        progress.addComponent<Image>("progress_ring");
+        progress.addComponent<Image>("spinner_dots");
+        progress.addComponent<WaitSpinner>();
         GameObject& avatar = place(slot, "Avatar", 0, 0, 180, 180);
         Image& picture = place(avatar, "Image", 0, 0, 170, 170).addComponent<Image>("avatar_0");
+        Text& name = place(avatar, "Name", 0, -112, 220, 36).addComponent<Text>("");
+        name.setFontSize(26);
+        name.setColor(kLight);
+        control.OppoName[static_cast<std::size_t>(i)] = name;
         avatar.setActive(false);
         Button& invite = button(slot, "Invite", 0, -130, 160, 56, "button_green", "Invite");
         invite.gameObject().setActive(false);
@@ -120,6 +126,7 @@ GameObject& buildMatchmakingScreen(Engine& engine, GameObject* parent) {
     control.cancelGameButton = cancelGame.gameObject().handle();
     control.longTimeMessage = longWait.handle();
     control.myName = myNameText;
+    control.statusTitle = titleText;
     me.backButton = back.gameObject().handle();
 
     Handle<ControlAvatars> screen(control);

@@ -62,6 +62,40 @@ BuiltBoard buildBoard(Engine& engine, const BoardLayout& layout, GameObject* par
     board.transform().size = Vec2{kWidth, kHeight};
     out.board = board.handle();
 
+    // The squares' art, under the markers and the pawns. Which square is whose start and which
+    // form a home column comes from the routes; which carry a star from the protected flags.
+    auto& art = child(board, kSquareArtObject);
+    std::vector<int> owner(layout.squares.size(), -1);
+    std::vector<bool> start(layout.squares.size(), false), lastOfRoute(layout.squares.size(), false);
+    for (int seat = 0; seat < BoardLayout::kSeats; ++seat) {
+        const auto& route = layout.routes[seat];
+        start[route[0]] = true;
+        owner[route[0]] = seat;
+        for (int i = BoardLayout::kRouteLength - BoardLayout::kHomeColumn; i < BoardLayout::kRouteLength; ++i) owner[route[i]] = seat;
+        lastOfRoute[route[BoardLayout::kRouteLength - 1]] = true;
+    }
+    for (std::size_t i = 0; i < layout.squares.size(); ++i) {
+        const auto& place = layout.squares[i];
+        // The home square itself is the centre's triangle, drawn by the board picture.
+        if (lastOfRoute[i]) continue;
+        const char* name = start[i] ? kStartSquarePicture : owner[i] >= 0 ? kHomeSquarePicture
+                           : place.isProtectedPlace ? kSafeSquarePicture : nullptr;
+        if (!name) continue;
+        auto& o = child(art, place.name, anchoredFromLayout(place.position));
+        o.transform().size = Vec2{layout.cellSize, layout.cellSize};
+        auto& image = o.addComponent<Image>(name);
+        if (owner[i] >= 0) {
+            const LayoutColour c = layout.seatColours[owner[i]];
+            image.setColor({c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1});
+            out.seatSquares[owner[i]].emplace_back(&image);
+            // The colour's shape on the square (over the start square's star); the match sets it
+            // with the colour.
+            auto& mark = picture(o, kShapeMarkObject, shapePicture(shapeOf(hueOfBoardSeat(owner[i]))), true);
+            const float side = layout.cellSize * (start[i] ? 0.42f : 0.5f);
+            mark.transform().size = Vec2{side, side};
+        }
+    }
+
     auto& squares = child(board, "Squares");
     for (const auto& place : layout.squares) {
         auto& o = child(squares, place.name, anchoredFromLayout(place.position));
@@ -80,7 +114,11 @@ BuiltBoard buildBoard(Engine& engine, const BoardLayout& layout, GameObject* par
     auto& diceRoot = child(board, "Dice");
     for (int seat = 0; seat < BoardLayout::kSeats; ++seat) {
         const std::string s = std::to_string(seat);
+        // The lock stands in the mouth of the seat's home column, where the pawns would enter.
+        const LayoutPoint mouth = layout.squares[layout.routes[seat][BoardLayout::kRouteLength - BoardLayout::kHomeColumn]].position;
         auto& lock = picture(board, "HomeLock" + s, "home_lock", false);
+        lock.transform().position = anchoredFromLayout(mouth);
+        lock.transform().size = Vec2{layout.cellSize * 0.9f, layout.cellSize * 0.9f};
         out.homeLocks[seat] = lock.handle();
 
         auto& dieObject = child(diceRoot, "Dice" + s, anchoredFromLayout(layout.dicePositions[seat]));
@@ -121,13 +159,14 @@ BuiltBoard buildBoard(Engine& engine, const BoardLayout& layout, GameObject* par
             for (int entry : layout.routes[seat]) pawn.path.push_back(out.squares[entry]);
             pawn.singlePathSpeed = layout.singlePathSpeed;
             pawn.MoveToStartPositionSpeed = layout.moveToStartPositionSpeed;
+            // The highlight first, so the lit pawn stands on it instead of being covered by it.
+            pawn.highlight = picture(o, "Highlight", "pawn_highlight", false).handle();
             pawn.pawnTop = picture(o, "PawnTop", "pawn_" + s, true).handle();
             pawn.pawnTopMultiple = picture(o, "PawnTopMultiple", "pawn_double_" + s, false).handle();
             // The seat colour's shape on the pawn's body; the match sets it with the colour.
-            auto& shape = picture(o, kPawnShapeObject, shapePicture(shapeOf(hueOfBoardSeat(seat))), true);
+            auto& shape = picture(o, kShapeMarkObject, shapePicture(shapeOf(hueOfBoardSeat(seat))), true);
             shape.transform().position = {0, -8};
             shape.transform().size = {20, 20};
-            pawn.highlight = picture(o, "Highlight", "pawn_highlight", false).handle();
             pawn.sound.push_back(sound(o, "StepSound", "pawn_step"));
             pawn.killedPawnSound = sound(o, "KilledSound", "pawn_killed");
             pawn.inHomeSound = sound(o, "HomeSound", "pawn_home");

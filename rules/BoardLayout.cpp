@@ -94,11 +94,13 @@ BoardLayout makeStandard() {
             b.baseSlots[seat][p] = at(yard.col + slot[p][0], yard.row + slot[p][1]);
     }
     // Dice sit outside the board next to each seat's yard: below it for the bottom seats, above
-    // it for the top seats.
+    // it for the top seats, on the board's side of the seat's avatar and clear of its turn ring
+    // (the avatar's centre is 70 units in from the screen's edge, the ring 76 wide each way).
     const float below = top + 15.0f * b.cellSize + 70.0f;
     const float above = top - 70.0f;
-    b.dicePositions = {LayoutPoint{at(2.5f, 0).x, below}, LayoutPoint{at(2.5f, 0).x, above},
-                       LayoutPoint{at(11.5f, 0).x, above}, LayoutPoint{at(11.5f, 0).x, below}};
+    const float nearLeft = b.boardCentre.x - 150.0f, nearRight = b.boardCentre.x + 150.0f;
+    b.dicePositions = {LayoutPoint{nearLeft, below}, LayoutPoint{nearLeft, above}, LayoutPoint{nearRight, above},
+                       LayoutPoint{nearRight, below}};
     // Seat colours as the board picture shows them unturned: yellow, green, red, blue.
     b.seatColours = {LayoutColour{255, 163, 0}, LayoutColour{8, 174, 30}, LayoutColour{250, 12, 12},
                      LayoutColour{0, 86, 255}};

@@ -62,18 +62,36 @@ void bevelledBox(PictureCanvas& c, float radius, Rgba colour) {
 void drawPawn(PictureCanvas& c, Rgba seat, bool twoStacked) {
     const float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
     // Light, so the seat colour the match tints it with (boards turn, seats change colour)
-    // comes through; untinted it still leans towards its own seat.
+    // comes through; untinted it still leans towards its own seat. The dark rim is what keeps a
+    // pawn visible on a square of its own colour (its start square, its home column, its yard)
+    // and inside the lit ring: tinting leaves near-black near-black.
     const Rgba colour = shade(seat, 1.75f);
+    const Rgba rim{28, 28, 36, 255};
     auto one = [&](float dx, float dy, float s) {
         const float cx = w / 2 + dx;
-        c.fillEllipse(cx, h * 0.9f + dy, w * 0.42f * s, h * 0.08f * s, kShadow);
-        c.fillEllipse(cx, h * 0.82f + dy, w * 0.42f * s, h * 0.1f * s, shade(colour, 0.6f));
-        c.fillPolygon({{cx - w * 0.38f * s, h * 0.82f + dy}, {cx - w * 0.12f * s, h * 0.38f + dy},
-                       {cx + w * 0.12f * s, h * 0.38f + dy}, {cx + w * 0.38f * s, h * 0.82f + dy}},
-                      colour);
+        const float t = w * 0.05f * s;  // rim thickness
+        auto body = [&](float grow) {
+            return std::vector<Point>{{cx - w * 0.38f * s - grow, h * 0.82f + dy}, {cx - w * 0.12f * s - grow, h * 0.38f + dy - grow},
+                                      {cx + w * 0.12f * s + grow, h * 0.38f + dy - grow}, {cx + w * 0.38f * s + grow, h * 0.82f + dy}};
+        };
+        c.fillEllipse(cx, h * 0.92f + dy, w * 0.44f * s, h * 0.07f * s, kShadow);
+        // The rim: the same shapes a little larger, underneath.
+        c.fillEllipse(cx, h * 0.82f + dy, w * 0.42f * s + t, h * 0.1f * s + t, rim);
+        c.fillPolygon(body(t), rim);
+        c.fillCircle(cx, h * 0.3f + dy, w * 0.26f * s + t, rim);
+        // Base and body, darker towards the foot and on the right: light from the top left.
+        c.fillEllipse(cx, h * 0.82f + dy, w * 0.42f * s, h * 0.1f * s, shade(colour, 0.55f));
+        c.fillPolygon(body(0), colour);
+        c.fillPolygon({{cx + w * 0.02f * s, h * 0.4f + dy}, {cx + w * 0.12f * s, h * 0.4f + dy},
+                       {cx + w * 0.36f * s, h * 0.8f + dy}, {cx + w * 0.1f * s, h * 0.8f + dy}},
+                      shade(colour, 0.78f));
+        c.fillEllipse(cx, h * 0.79f + dy, w * 0.36f * s, h * 0.05f * s, shade(colour, 0.7f));
+        // The head: a white collar, the ball, a highlight.
         c.fillCircle(cx, h * 0.3f + dy, w * 0.26f * s, kWhite);
-        c.fillCircle(cx, h * 0.3f + dy, w * 0.22f * s, colour);
-        c.fillCircle(cx - w * 0.07f * s, h * 0.24f + dy, w * 0.06f * s, Rgba{255, 255, 255, 150});
+        c.fillCircle(cx, h * 0.3f + dy, w * 0.21f * s, colour);
+        c.fillCircle(cx + w * 0.04f * s, h * 0.33f + dy, w * 0.15f * s, shade(colour, 0.85f));
+        c.fillCircle(cx - w * 0.02f * s, h * 0.28f + dy, w * 0.14f * s, colour);
+        c.fillCircle(cx - w * 0.07f * s, h * 0.24f + dy, w * 0.06f * s, Rgba{255, 255, 255, 190});
     };
     if (twoStacked) {
         one(-w * 0.12f, -h * 0.02f, 0.8f);
@@ -108,15 +126,14 @@ void drawShapeMark(PictureCanvas& c, SeatShape shape, float cx, float cy, float 
     drawSeatShape(c, shape, cx, cy, r * 0.7f, Rgba{255, 255, 255, 255});
 }
 
+// The board under the squares: cream arms with a grid, the four yards (each with its colour's
+// shape) and the centre. Start squares, home columns and protected squares are scene objects the
+// board builder places from the board layout (so what is drawn is what the rules use); the
+// picture does not repeat them.
 void drawBoard(PictureCanvas& c, SeatPalette palette) {
     const float cell = c.width() / 15.0f;
-    auto at = [&](int col, int row, Rgba colour) { c.fillRect(col * cell, row * cell, cell, cell, colour); };
-    auto mark = [&](float col, float row, int seat, float size) {
-        drawShapeMark(c, shapeOf(hueOfBoardSeat(seat)), (col + 0.5f) * cell, (row + 0.5f) * cell, cell * size);
-    };
     c.fillRoundedRect(0, 0, c.width(), c.height(), cell * 0.3f, Rgba{250, 248, 240, 255});
     static constexpr int yard[4][2] = {{0, 9}, {0, 0}, {9, 0}, {9, 9}};
-    static constexpr int start[4][2] = {{6, 13}, {1, 6}, {8, 1}, {13, 8}};
     for (int s = 0; s < 4; ++s) {
         const Rgba col = seatColour(s, palette);
         const float x = yard[s][0] * cell, y = yard[s][1] * cell;
@@ -125,20 +142,7 @@ void drawBoard(PictureCanvas& c, SeatPalette palette) {
         for (float sx : {1.5f, 3.5f})
             for (float sy : {1.5f, 3.5f}) c.fillCircle(x + (sx + 0.5f) * cell, y + (sy + 0.5f) * cell, cell * 0.42f, shade(col, 1.35f));
         // The yard's own shape between its four base slots.
-        mark(yard[s][0] + 2.5f, yard[s][1] + 2.5f, s, 0.5f);
-        at(start[s][0], start[s][1], col);
-        mark(static_cast<float>(start[s][0]), static_cast<float>(start[s][1]), s, 0.36f);
-        for (int i = 0; i < 5; ++i) {
-            int colNo = 0, rowNo = 0;
-            switch (s) {
-                case 0: colNo = 7, rowNo = 13 - i; break;
-                case 1: colNo = 1 + i, rowNo = 7; break;
-                case 2: colNo = 7, rowNo = 1 + i; break;
-                default: colNo = 13 - i, rowNo = 7; break;
-            }
-            at(colNo, rowNo, col);
-            mark(static_cast<float>(colNo), static_cast<float>(rowNo), s, 0.26f);
-        }
+        drawShapeMark(c, shapeOf(hueOfBoardSeat(s)), x + 3 * cell, y + 3 * cell, cell * 0.5f);
     }
     // The centre: one triangle per seat pointing at its home column.
     const float m0 = 6 * cell, m1 = 9 * cell, mc = 7.5f * cell;
@@ -147,11 +151,11 @@ void drawBoard(PictureCanvas& c, SeatPalette palette) {
     c.fillPolygon({{m0, m0}, {m1, m0}, {mc, mc}}, seatColour(2, palette));
     c.fillPolygon({{m1, m0}, {m1, m1}, {mc, mc}}, seatColour(3, palette));
     // Grid lines over the arms.
-    const Rgba grid{60, 60, 70, 110};
+    const Rgba grid{60, 60, 70, 130};
     for (int i = 0; i <= 15; ++i) {
         const float p = i * cell;
-        c.fillRect(p - 0.5f, m0, 1, m1 - m0, grid);
-        c.fillRect(m0, p - 0.5f, m1 - m0, 1, grid);
+        c.fillRect(p - 0.75f, m0, 1.5f, m1 - m0, grid);
+        c.fillRect(m0, p - 0.75f, m1 - m0, 1.5f, grid);
     }
 }
 
@@ -196,13 +200,27 @@ void drawSeatShape(PictureCanvas& c, SeatShape shape, float cx, float cy, float 
 std::optional<int> emojiIndex(std::string_view name) { return numberAfter(name, "emoji_"); }
 
 std::string emojiText(int index) {
-    static const char* const set[] = {"\U0001F600", "\U0001F602", "\U0001F60D", "\U0001F60E", "\U0001F622",
-                                      "\U0001F621", "\U0001F631", "\U0001F914", "\U0001F44D", "\U0001F44F",
-                                      "\U0001F389", "\U0001F525", "\U0001F64F", "\U0001F60A", "\U0001F61C",
-                                      "\U0001F634"};
+    // Eight per pack, the free pack first, then the five packs of the shop: every pack its own
+    // pictures. Single code points only, so each draws as one picture in the colour emoji font.
+    static const char* const set[] = {
+        // free: faces
+        "\U0001F600", "\U0001F602", "\U0001F60D", "\U0001F60E", "\U0001F622", "\U0001F621", "\U0001F631", "\U0001F914",
+        // hands
+        "\U0001F44D", "\U0001F44F", "\U0001F64F", "\U0001F44B", "\U0001F91E", "\U0001F44C", "\U0001F4AA", "\U0001F91D",
+        // more faces
+        "\U0001F60A", "\U0001F61C", "\U0001F634", "\U0001F923", "\U0001F607", "\U0001F973", "\U0001F62D", "\U0001F92F",
+        // the game
+        "\U0001F389", "\U0001F525", "\U0001F3C6", "\U0001F3B2", "\U0001F4AF", "\U00002B50", "\U0001F4A5", "\U0001F3AF",
+        // animals
+        "\U0001F436", "\U0001F431", "\U0001F981", "\U0001F435", "\U0001F438", "\U0001F43C", "\U0001F98A", "\U0001F42F",
+        // hearts and things
+        "\U0001F496", "\U0001F494", "\U0001F355", "\U0001F369", "\U0001F340", "\U0001F308", "\U0001F451", "\U0001F680",
+    };
     constexpr int n = sizeof set / sizeof set[0];
     return set[((index % n) + n) % n];
 }
+
+int emojiCount() { return 48; }
 
 Vec2 naturalSize(std::string_view n) {
     if (paletteOfBoardPicture(n)) return {690, 690};
@@ -228,6 +246,7 @@ Vec2 naturalSize(std::string_view n) {
     if (startsWith(n, "panel") || startsWith(n, "dialog")) return {560, 360};
     if (startsWith(n, "emoji")) return {80, 80};
     if (n == "crown") return {64, 48};
+    if (n == "sparkle") return {60, 60};
     if (startsWith(n, "place_") || startsWith(n, "position_") || startsWith(n, "badge") || n == "coin") return {56, 56};
     if (n.find("bubble") != std::string_view::npos) return {220, 110};
     return {100, 100};
@@ -267,15 +286,31 @@ Artwork drawPicture(std::string_view n, float scale) {
         c.fillRoundedRect(0, 0, w, h, std::min(w, h) * 0.2f, Rgba{255, 255, 255, 225});
     } else if (n == "avatar_default") {
         drawAvatar(c, Rgba{150, 155, 170, 255});
+    } else if (n == "square_safe") {
+        // A protected square of the track: a star on the cream square.
+        drawStar(c, w / 2, h / 2, w * 0.4f, w * 0.18f, Rgba{60, 60, 70, 255});
+        drawStar(c, w / 2, h / 2, w * 0.32f, w * 0.13f, Rgba{190, 190, 200, 255});
+    } else if (n == "square_start" || n == "square_home") {
+        // White, for the seat's colour to tint: a start square carries its star (a darker shade
+        // of the seat's colour once tinted), a home column square is plain.
+        // A darker edge keeps each square a square of its own, not a band.
+        c.fillRect(0, 0, w, h, Rgba{150, 150, 150, 255});
+        c.fillRect(w * 0.05f, h * 0.05f, w * 0.9f, h * 0.9f, kWhite);
+        if (n == "square_start") {
+            drawStar(c, w / 2, h / 2, w * 0.4f, w * 0.18f, Rgba{90, 90, 90, 255});
+            drawStar(c, w / 2, h / 2, w * 0.3f, w * 0.13f, Rgba{235, 235, 235, 255});
+        }
     } else if (startsWith(n, "square")) {
         // Mostly see-through so a board picture underneath keeps its colours.
         c.fillRoundedRect(w * 0.04f, h * 0.04f, w * 0.92f, h * 0.92f, w * 0.12f, Rgba{255, 255, 255, 150});
         c.strokeRoundedRect(w * 0.04f, h * 0.04f, w * 0.92f, h * 0.92f, w * 0.12f, w * 0.05f, Rgba{90, 90, 100, 200});
         if (n == "square_protected") drawStar(c, w / 2, h / 2, w * 0.34f, w * 0.15f, Rgba{120, 120, 130, 220});
     } else if (n == "pawn_highlight") {
-        // Strong enough to read on a white yard and on a yard of the same colour.
-        c.fillRing(w / 2, h / 2, w * 0.5f, w * 0.33f, Rgba{40, 40, 48, 200});
-        c.fillRing(w / 2, h / 2, w * 0.47f, w * 0.36f, Rgba{255, 200, 0, 255});
+        // Drawn behind the pawn: a bright disc the pawn stands on, inside a dark-edged gold ring,
+        // so a lit pawn reads as a pawn on a lit square, not as an empty ring.
+        c.fillCircle(w / 2, h / 2, w * 0.5f, Rgba{40, 40, 48, 220});
+        c.fillCircle(w / 2, h / 2, w * 0.45f, Rgba{255, 200, 0, 255});
+        c.fillCircle(w / 2, h / 2, w * 0.36f, Rgba{255, 248, 200, 255});
     } else if (auto seat = numberAfter(n, "pawn_double_")) {
         drawPawn(c, seatColour(*seat), true);
     } else if (auto seat1 = numberAfter(n, "pawn_")) {
@@ -307,6 +342,14 @@ Artwork drawPicture(std::string_view n, float scale) {
         drawAvatar(c, avatarColour(*idx));
     } else if (n == "fb_picture" || startsWith(n, "avatar")) {
         drawAvatar(c, Rgba{59, 89, 152, 255});
+    } else if (n == "spinner_dots") {
+        // Twelve dots round a circle, growing and brightening towards the head: turned, it reads
+        // as a wait going on.
+        for (int i = 0; i < 12; ++i) {
+            const float a = i * std::numbers::pi_v<float> / 6, k = i / 11.0f;
+            c.fillCircle(w / 2 + std::sin(a) * w * 0.4f, h / 2 - std::cos(a) * h * 0.4f, w * (0.035f + 0.05f * k),
+                         Rgba{255, 255, 255, static_cast<std::uint8_t>(50 + 205 * k)});
+        }
     } else if (n.find("ring") != std::string_view::npos || n.find("timer") != std::string_view::npos) {
         c.fillRing(w / 2, h / 2, w * 0.48f, w * 0.4f, kWhite);
     } else if (n == "button_back" || n == "button_close") {
@@ -327,6 +370,13 @@ Artwork drawPicture(std::string_view n, float scale) {
         c.strokeRoundedRect(0, 0, w, h, std::min(w, h) * 0.08f, std::min(w, h) * 0.02f, Rgba{0, 0, 0, 50});
     } else if (auto e = emojiIndex(n)) {
         drawSmiley(c, *e);
+    } else if (n == "sparkle") {
+        // A four-pointed glint with a soft glow, white for the layout to tint.
+        c.fillCircle(w / 2, h / 2, w * 0.22f, Rgba{255, 255, 255, 70});
+        c.fillPolygon({{w * 0.5f, 0}, {w * 0.58f, h * 0.42f}, {w, h * 0.5f}, {w * 0.58f, h * 0.58f},
+                       {w * 0.5f, h}, {w * 0.42f, h * 0.58f}, {0, h * 0.5f}, {w * 0.42f, h * 0.42f}},
+                      kWhite);
+        c.fillCircle(w / 2, h / 2, w * 0.08f, kWhite);
     } else if (n == "crown") {
         c.fillPolygon({{w * 0.05f, h * 0.25f}, {w * 0.3f, h * 0.55f}, {w * 0.5f, h * 0.05f}, {w * 0.7f, h * 0.55f},
                        {w * 0.95f, h * 0.25f}, {w * 0.85f, h * 0.95f}, {w * 0.15f, h * 0.95f}},

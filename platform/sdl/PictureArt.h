@@ -38,7 +38,9 @@ Artwork drawPicture(std::string_view name, float scale = 2);
 
 // "emoji_7" -> 7; nothing for other names.
 std::optional<int> emojiIndex(std::string_view name);
-// The emoji drawn for an index (cycles through a fixed set of faces and hands).
+// The emoji drawn for an index: six packs of eight distinct pictures (the free pack, then the
+// shop's five); indexes past them wrap round.
 std::string emojiText(int index);
+int emojiCount();
 
 }  // namespace ludo::sdl

@@ -62,8 +62,34 @@ void SceneRenderer::quad(SDL_Texture* texture, const Placed& at, const LocalRect
     const SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
     SDL_Vertex v[4];
     for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex{{corners[i].x, corners[i].y}, colour, uv[i]};
-    static constexpr int indices[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(renderer_, texture, v, 4, indices, 6);
+    if (at.toScreen.b == 0 && at.toScreen.c == 0) {
+        static constexpr int indices[6] = {0, 1, 2, 0, 2, 3};
+        SDL_RenderGeometry(renderer_, texture, v, 4, indices, 6);
+        return;
+    }
+    // A turned quad goes as a grid of small cells. SDL's software renderer takes two triangles
+    // for a turned copy and draws that wrongly for large pictures, and its triangle filler
+    // loses precision over large triangles (a turned board showed only part of itself); small
+    // cells keep both away.
+    constexpr int kCells = 8;
+    std::vector<SDL_Vertex> grid;
+    grid.reserve((kCells + 1) * (kCells + 1));
+    for (int j = 0; j <= kCells; ++j) {
+        for (int i = 0; i <= kCells; ++i) {
+            const float fx = static_cast<float>(i) / kCells, fy = static_cast<float>(j) / kCells;
+            const Vec2 p = at.toScreen.apply({r.left + r.width * fx, r.top + r.height * fy});
+            grid.push_back(SDL_Vertex{{p.x, p.y}, colour, {u0 + (u1 - u0) * fx, v0 + (v1 - v0) * fy}});
+        }
+    }
+    std::vector<int> cells;
+    cells.reserve(kCells * kCells * 6);
+    for (int j = 0; j < kCells; ++j) {
+        for (int i = 0; i < kCells; ++i) {
+            const int a = j * (kCells + 1) + i, b = a + 1, c = a + kCells + 1, d = c + 1;
+            cells.insert(cells.end(), {a, b, d, a, d, c});
+        }
+    }
+    SDL_RenderGeometry(renderer_, texture, grid.data(), static_cast<int>(grid.size()), cells.data(), static_cast<int>(cells.size()));
 }
 
 void SceneRenderer::radial(SDL_Texture* texture, const Placed& at, float fill, SDL_Color colour) {
@@ -119,20 +145,19 @@ void SceneRenderer::drawText(const std::string& s, const Text* style, Color colo
     const int px = std::max(1, static_cast<int>(std::lround(fontSize * scale)));
     const SDL_Color c = toSdl(colour, at.alpha);
     std::string shown = caret ? s + "|" : s;
-    auto drawn = text_.text(shown, px, 0, align);
     // A label sized "as its content" was measured at the logical size; hinting at the window's
-    // size can make it a pixel or two wider, which must not wrap or shrink it.
-    const bool sized = at.object->transform().size.x > 0;
-    const float boxW = sized ? at.rect.width : 0, boxH = at.object->transform().size.y > 0 ? at.rect.height : 0;
-    if (drawn && boxW > 0 && drawn->width / scale > boxW * 1.001f) {
-        if (auto wrapped = text_.text(shown, px, static_cast<int>(boxW * scale), align)) drawn = wrapped;
-    }
+    // size can make it a pixel or two wider, which must not wrap or shrink it: no box then.
+    const Vec2 size = at.object->transform().size;
+    const int boxW = size.x > 0 ? static_cast<int>(std::ceil(at.rect.width * scale)) : 0;
+    const int boxH = size.y > 0 ? static_cast<int>(std::ceil(at.rect.height * scale)) : 0;
+    FittedText fit;
+    auto drawn = text_.fitted(shown, px, boxW, boxH, align, &fit);
     if (!drawn || c.a == 0) return;
     float w = drawn->width / scale, h = drawn->height / scale;
-    // Shrink to fit a box that is too small, as a best-fit label does.
+    // Past the smallest size the rule allows, squeeze rather than spill over the box's edges.
     float k = 1;
-    if (boxW > 0 && w > boxW) k = std::min(k, boxW / w);
-    if (boxH > 0 && h > boxH) k = std::min(k, boxH / h);
+    if (boxW > 0 && drawn->width > boxW) k = std::min(k, static_cast<float>(boxW) / drawn->width);
+    if (boxH > 0 && drawn->height > boxH) k = std::min(k, static_cast<float>(boxH) / drawn->height);
     w *= k;
     h *= k;
     LocalRect r;
@@ -144,8 +169,19 @@ void SceneRenderer::drawText(const std::string& s, const Text* style, Color colo
         case TextAlign::Right: r.left = at.rect.left + at.rect.width - w; break;
         default: r.left = at.rect.left + (at.rect.width - w) / 2; break;
     }
+    // An upright, unsqueezed string lands on whole pixels, one texel per pixel: the glyphs come
+    // out as the font drew them.
+    const Affine& m = at.toScreen;
+    if (k == 1 && m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0) {
+        const float x = std::round(m.a * r.left + m.tx), y = std::round(m.d * r.top + m.ty);
+        r.left = (x - m.tx) / m.a;
+        r.top = (y - m.ty) / m.d;
+        r.width = drawn->width / m.a;
+        r.height = drawn->height / m.d;
+    }
     quad(drawn->texture, at, r, 0, 0, 1, 1, c);
-    DrawnText record{at.object, at.rect, r, sized, boxH > 0, {}, {}, static_cast<int>(std::lround(px * k))};
+    const int drawnSize = fit.pixelSize > 0 ? fit.pixelSize : px;
+    DrawnText record{at.object, at.rect, r, size.x > 0, size.y > 0, {}, {}, static_cast<int>(std::lround(drawnSize * k)), fit.fits};
     const Vec2 corners[4] = {at.toScreen.apply({r.left, r.top}), at.toScreen.apply({r.left + r.width, r.top}),
                              at.toScreen.apply({r.left, r.top + r.height}), at.toScreen.apply({r.left + r.width, r.top + r.height})};
     record.outputMin = record.outputMax = corners[0];

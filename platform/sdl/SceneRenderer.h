@@ -36,6 +36,7 @@ struct DrawnText {
     bool sizedX = false, sizedY = false;
     Vec2 outputMin, outputMax;
     int pixelSize = 0;  // the font size it was drawn at, in output pixels
+    bool fits = true;   // false: even the fit rule's smallest size did not fit, so it was squeezed
 };
 
 class SceneRenderer {

@@ -38,7 +38,8 @@ std::optional<TextRenderer::Drawn> TextRenderer::text(const std::string& s, int 
         if (!f) return std::nullopt;
         const SDL_Color white{255, 255, 255, 255};
         SurfacePtr surface;
-        if (wrapWidth > 0) {
+        // Lines broken by the text-box rule come with '\n'; a wrap width of 0 breaks only there.
+        if (wrapWidth > 0 || s.find('\n') != std::string::npos) {
             TTF_SetFontWrappedAlign(f, align == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
                                        : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
                                                                    : TTF_WRAPPED_ALIGN_CENTER);
@@ -50,11 +51,41 @@ std::optional<TextRenderer::Drawn> TextRenderer::text(const std::string& s, int 
         TexturePtr texture(SDL_CreateTextureFromSurface(renderer_, surface.get()));
         if (!texture) return std::nullopt;
         SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+        // As pictures are: a string drawn a fraction of a pixel off the grid, or scaled with its
+        // object, is sampled smoothly instead of losing or doubling columns of its letters.
+        SDL_SetTextureScaleMode(texture.get(), SDL_ScaleModeLinear);
         Entry e{std::move(texture), surface->w, surface->h, frame_};
         it = cache_.emplace(std::move(key), std::move(e)).first;
     }
     it->second.lastUsed = frame_;
     return Drawn{it->second.texture.get(), it->second.width, it->second.height};
+}
+
+MeasureLine TextRenderer::measurer() {
+    return [this](std::string_view line, int pixelSize) {
+        LineMetrics m;
+        TTF_Font* f = font(pixelSize);
+        if (!f) return m;
+        m.lineSkip = TTF_FontLineSkip(f);
+        if (!line.empty()) {
+            const std::string s(line);
+            int w = 0, h = 0;
+            TTF_SizeUTF8(f, s.c_str(), &w, &h);
+            m.width = w;
+        }
+        return m;
+    };
+}
+
+std::optional<TextRenderer::Drawn> TextRenderer::fitted(const std::string& s, int pixelSize, int boxWidth, int boxHeight,
+                                                        TextAlign align, FittedText* fit) {
+    if (s.empty() || !font(pixelSize)) return std::nullopt;
+    FitKey key{s, pixelSize, std::max(0, boxWidth), std::max(0, boxHeight)};
+    auto it = fits_.find(key);
+    if (it == fits_.end()) it = fits_.emplace(key, FitEntry{fitText(s, pixelSize, boxWidth, boxHeight, measurer()), 0}).first;
+    it->second.lastUsed = frame_;
+    if (fit) *fit = it->second.fit;
+    return text(it->second.fit.lines, it->second.fit.pixelSize, 0, align);
 }
 
 std::pair<int, int> TextRenderer::measure(const std::string& s, int pixelSize) {
@@ -84,6 +115,7 @@ void TextRenderer::endFrame() {
     ++frame_;
     if (frame_ % 60 != 0) return;
     std::erase_if(cache_, [&](auto& kv) { return frame_ - kv.second.lastUsed > kKeepFrames; });
+    std::erase_if(fits_, [&](auto& kv) { return frame_ - kv.second.lastUsed > kKeepFrames; });
 }
 
 }  // namespace ludo::sdl

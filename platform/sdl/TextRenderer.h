@@ -13,6 +13,7 @@
 
 #include "platform/engine/Text.h"
 #include "platform/sdl/SdlHandles.h"
+#include "platform/sdl/TextFit.h"
 
 namespace ludo::sdl {
 
@@ -34,6 +35,12 @@ public:
     // The string at this pixel size, wrapped at wrapWidth pixels when that is above 0. Nothing
     // for an empty string or when no font could be opened.
     std::optional<Drawn> text(const std::string& s, int pixelSize, int wrapWidth, TextAlign align);
+    // The string fitted into a box of boxWidth x boxHeight pixels (0: no limit) by the one
+    // text-box rule (TextFit.h): wrapped between words, else shrunk. `fit` tells how.
+    std::optional<Drawn> fitted(const std::string& s, int pixelSize, int boxWidth, int boxHeight, TextAlign align,
+                                FittedText* fit = nullptr);
+    // The measure the text-box rule uses, in pixels of this renderer's font.
+    MeasureLine measurer();
     // Width and height in pixels of one line of the string.
     std::pair<int, int> measure(const std::string& s, int pixelSize);
     // A surface with the string in the colour, for writing over pictures.
@@ -55,6 +62,7 @@ private:
         std::uint64_t lastUsed = 0;
     };
     using Key = std::tuple<std::string, int, int, int>;
+    using FitKey = std::tuple<std::string, int, int, int>;
 
     SDL_Renderer* renderer_;
     std::string fontFile_;
@@ -64,6 +72,11 @@ private:
     FontPtr emojiFont_;
     bool emojiTried_ = false;
     std::map<Key, Entry> cache_;
+    struct FitEntry {
+        FittedText fit;
+        std::uint64_t lastUsed = 0;
+    };
+    std::map<FitKey, FitEntry> fits_;
     std::uint64_t frame_ = 0;
 };
 

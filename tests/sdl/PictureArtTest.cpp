@@ -95,9 +95,9 @@ TEST(PictureArt, EmojiNames) {
     EXPECT_EQ(emojiIndex("emoji_12"), 12);
     for (const char* bad : {"emoji_", "emoji_x", "emoji_-1", "emoji", "avatar_1"}) EXPECT_FALSE(emojiIndex(bad)) << bad;
     std::set<std::string> distinct;
-    for (int i = 0; i < 16; ++i) distinct.insert(emojiText(i));
-    EXPECT_EQ(distinct.size(), 16u);
-    EXPECT_EQ(emojiText(16), emojiText(0));
+    for (int i = 0; i < emojiCount(); ++i) distinct.insert(emojiText(i));
+    EXPECT_EQ(distinct.size(), static_cast<std::size_t>(emojiCount()));
+    EXPECT_EQ(emojiText(emojiCount()), emojiText(0));
 }
 
 TEST(ToneSynth, EveryClipSoundsShortAndWithinRange) {

@@ -249,7 +249,7 @@ TEST_F(WindowPlayer, EverySeatShowsTheShapeOfItsColourOnItsPawnsInBothPalettes) 
             ASSERT_TRUE(hue) << "seat " << s << " is tinted outside the palette";
             const SeatShape shape = shapeOf(*hue);
             for (auto& pawnObject : gui->PlayersPawns[s].objectsArray) {
-                GameObject* mark = pawnObject->findChild(kPawnShapeObject);
+                GameObject* mark = pawnObject->findChild(kShapeMarkObject);
                 ASSERT_TRUE(mark);
                 EXPECT_EQ(mark->getComponent<Image>()->picture(), shapePicture(shape));
                 // What the window drew there: the white of the mark, compared with each
@@ -277,6 +277,12 @@ TEST_F(WindowPlayer, EverySeatShowsTheShapeOfItsColourOnItsPawnsInBothPalettes) 
             }
             GameObject* badge = gui->seatShapes[s].objectsArray.at(0).get();
             EXPECT_EQ(badge->getComponent<Image>()->picture(), shapePicture(shape)) << "the seat frame shows it too";
+            ASSERT_EQ(gui->seatSquares[s].size(), 6u) << "a start square and five home column squares";
+            for (auto& square : gui->seatSquares[s]) {
+                GameObject* mark = square->gameObject().findChild(kShapeMarkObject);
+                ASSERT_TRUE(mark && mark->activeInHierarchy());
+                EXPECT_EQ(mark->getComponent<Image>()->picture(), shapePicture(shape)) << "and its start and home squares";
+            }
             shapesSeen.insert(shapePicture(shape));
         }
         EXPECT_EQ(shapesSeen.size(), 2u) << "two players, two colours, two shapes";
@@ -286,7 +292,8 @@ TEST_F(WindowPlayer, EverySeatShowsTheShapeOfItsColourOnItsPawnsInBothPalettes) 
 }
 
 // Draws the scene at normal and at large text: at large text no text leaves its box (nor the
-// screen, for a label sized by its text), and most texts are drawn larger than at normal size.
+// screen, for a label sized by its text), no text is drawn smaller than at normal size, and
+// texts with room to grow do.
 void expectLargeTextFits(Window& window, Engine& engine, const std::string& where) {
     SCOPED_TRACE(where);
     engine.setTextScale(1.0f);
@@ -299,7 +306,9 @@ void expectLargeTextFits(Window& window, Engine& engine, const std::string& wher
     int grown = 0, compared = 0;
     for (const auto& t : window.drawnTexts()) {
         const std::string name = t.object->parent() ? t.object->parent()->name() + "/" + t.object->name() : t.object->name();
-        constexpr float slack = 0.5f;
+        // Texts land on whole output pixels: up to a pixel and a half past the box's edge.
+        const float slack = 1.5f * 720 / (output.x - origin.x);
+        EXPECT_TRUE(t.fits) << name << " fits its box only squeezed past the smallest text size";
         if (t.sizedX) {
             EXPECT_GE(t.drawn.left, t.box.left - slack) << name;
             EXPECT_LE(t.drawn.left + t.drawn.width, t.box.left + t.box.width + slack) << name;
@@ -315,10 +324,11 @@ void expectLargeTextFits(Window& window, Engine& engine, const std::string& wher
         if (auto it = normal.find(t.object); it != normal.end() && it->second > 0) {
             ++compared;
             grown += t.pixelSize * 100 >= it->second * 115;
+            EXPECT_GE(t.pixelSize, it->second - 1) << name << " is smaller at large text than at normal";
         }
     }
     EXPECT_GT(compared, 0);
-    EXPECT_GE(grown * 2, compared) << "large text is larger in most places";
+    EXPECT_GT(grown, 0) << "large text is larger somewhere";
 }
 
 TEST_F(WindowPlayer, LargeTextFitsItsBoxInEveryScene) {

@@ -67,15 +67,15 @@ TEST(SeatPalette, EachColourHasItsOwnShapeDrawnOnTheBoard) {
     for (int s = 0; s < 4; ++s) distinct.insert(shapeOf(hueOfBoardSeat(s)));
     EXPECT_EQ(distinct.size(), 4u);
 
-    // On the board, each start square carries its colour's mark: white at its middle over
-    // the seat colour around it, in both palettes.
-    const int start[4][2] = {{6, 13}, {1, 6}, {8, 1}, {13, 8}};
+    // On the board picture, each yard carries its colour's mark between its base slots: white
+    // at its middle, the yard's colour at its rim, in both palettes.
+    const int yard[4][2] = {{0, 9}, {0, 0}, {9, 0}, {9, 9}};
     for (SeatPalette palette : {SeatPalette::Standard, SeatPalette::ColourBlind}) {
         const Picture board = drawPicture(boardPicture(palette), 1).picture;
         for (int s = 0; s < 4; ++s) {
-            const float cx = (start[s][0] + 0.5f) / 15, cy = (start[s][1] + 0.5f) / 15;
+            const float cx = (yard[s][0] + 3.0f) / 15, cy = (yard[s][1] + 3.0f) / 15;
             EXPECT_EQ(at(board, cx, cy), (Rgba{255, 255, 255, 255})) << "seat " << s;
-            EXPECT_EQ(at(board, cx - 0.45f / 15, cy - 0.45f / 15), seatColour(s, palette)) << "seat " << s;
+            EXPECT_EQ(at(board, (yard[s][0] + 0.1f) / 15, cy), seatColour(s, palette)) << "seat " << s;
         }
     }
 }
