@@ -90,10 +90,6 @@ void buildSeat(Engine& engine, GameObject& root, GameGUIController& gui, const B
     }
     auto& avatar = at(main, "Avatar", {0, 0}, {100, 100});
     frame.Avatar = Handle<Image>(&picture(avatar, "avatar_default"));
-    // The seat colour's shape on the frame's rim, towards the board.
-    auto& shape = at(main, "Shape", {pos.x < 0 ? 44.0f : -44.0f, seat == 0 || seat == 3 ? 44.0f : -44.0f}, {34, 34});
-    picture(shape, "seat_shape_circle");
-    gui.seatShapes[seat].objectsArray.push_back(shape.handle());
     // Names sit on the screen's side of the ring (below it at the bottom, above it at the top),
     // lean towards the screen's middle and shrink to their box, so long ones stay on screen.
     auto& name = label(main, "Name", "", {pos.x < 0 ? 40.0f : -40.0f, seat == 0 || seat == 3 ? -95.0f : 95.0f}, 22);
@@ -112,6 +108,10 @@ void buildSeat(Engine& engine, GameObject& root, GameGUIController& gui, const B
         timer.gameDiceController = board.dice[0];
     }
     timerObject.setActive(false);
+    // The seat colour's shape on the frame's rim, towards the board, drawn over the turn ring.
+    auto& shape = at(main, "Shape", {pos.x < 0 ? 44.0f : -44.0f, seat == 0 || seat == 3 ? 44.0f : -44.0f}, {34, 34});
+    picture(shape, "seat_shape_circle");
+    gui.seatShapes[seat].objectsArray.push_back(shape.handle());
     auto& crown = at(main, "Crown", {0, 70}, {60, 40});
     picture(crown, "crown");
     crown.setActive(false);
