@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "config/StaticStrings.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 
 namespace ludo {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "config/GameManager.h"
 #include "config/StaticStrings.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Device.h"
 
 namespace ludo {

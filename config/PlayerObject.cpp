@@ -1,7 +1,7 @@
 // A seat of a match and the loading of its record.
 #include "config/PlayerObject.h"
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Engine.h"
 

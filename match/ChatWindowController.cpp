@@ -6,7 +6,7 @@
 #include "config/StaticStrings.h"
 #include "match/GameGUIController.h"
 #include "match/StaticGameVariablesController.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Engine.h"

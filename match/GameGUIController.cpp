@@ -11,7 +11,7 @@
 #include "match/StaticGameVariablesController.h"
 #include "match/UpdatePlayerTimer.h"
 #include "platform/Backend.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/SeatLook.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Device.h"

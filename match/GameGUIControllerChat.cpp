@@ -11,7 +11,7 @@
 #include "match/PlayerAvatarController.h"
 #include "match/PlayerInfoController.h"
 #include "platform/Backend.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Text.h"

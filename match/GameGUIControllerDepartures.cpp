@@ -6,7 +6,7 @@
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
 #include "online/PlayFabManager.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"

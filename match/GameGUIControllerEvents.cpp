@@ -5,7 +5,7 @@
 #include "match/GameGUIController.h"
 #include "match/MatchEvents.h"
 #include "match/PlayerAvatarController.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 
 namespace ludo {
 

@@ -10,7 +10,7 @@
 #include "match/MatchTexts.h"
 #include "match/PlayerAvatarController.h"
 #include "platform/DeviceServices.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/GameObject.h"

@@ -7,7 +7,7 @@
 #include "match/MatchEvents.h"
 #include "match/PlayerAvatarController.h"
 #include "match/UpdatePlayerTimer.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"

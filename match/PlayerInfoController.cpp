@@ -7,7 +7,7 @@
 #include "match/MatchTexts.h"
 #include "platform/Backend.h"
 #include "platform/DeviceServices.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/Realtime.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/GameObject.h"

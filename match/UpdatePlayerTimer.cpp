@@ -5,7 +5,7 @@
 
 #include "config/GameManager.h"
 #include "match/GameGUIController.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Image.h"

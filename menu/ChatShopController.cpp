@@ -6,7 +6,7 @@
 #include "menu/InitMenuScript.h"
 #include "menu/UpdateCoinsFrameValue.h"
 #include "online/PlayFabManager.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Text.h"

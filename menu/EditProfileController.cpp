@@ -6,7 +6,7 @@
 #include "match/StaticGameVariablesController.h"
 #include "menu/InitMenuScript.h"
 #include "menu/ProfilePictureController.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"

@@ -6,7 +6,7 @@
 #include "match/StaticGameVariablesController.h"
 #include "menu/ChatShopController.h"
 #include "menu/UpdateCoinsFrameValue.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Image.h"

@@ -8,7 +8,7 @@
 #include "menu/GameConfigrationController.h"
 #include "menu/InitMenuScript.h"
 #include "online/PlayFabManager.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/Realtime.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Device.h"

@@ -6,7 +6,7 @@
 #include "online/PlayFabManager.h"
 #include "online/SetMyData.h"
 #include "platform/DeviceServices.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"

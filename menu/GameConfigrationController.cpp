@@ -8,7 +8,7 @@
 #include "online/PlayFabManager.h"
 #include "online/SetMyData.h"
 #include "menu/FacebookManager.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Text.h"

@@ -14,7 +14,7 @@
 #include "platform/Backend.h"
 #include "platform/Chat.h"
 #include "platform/DeviceServices.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/Realtime.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Engine.h"

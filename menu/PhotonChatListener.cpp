@@ -7,7 +7,7 @@
 #include "menu/InitMenuScript.h"
 #include "online/PlayFabManager.h"
 #include "online/SetMyData.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/GameObject.h"

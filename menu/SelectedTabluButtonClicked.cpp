@@ -5,7 +5,7 @@
 
 #include "config/GameManager.h"
 #include "menu/InitMenuScript.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"

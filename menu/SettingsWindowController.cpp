@@ -6,7 +6,7 @@
 
 #include "config/StaticStrings.h"
 #include "platform/DeviceServices.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/PreferenceStore.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Engine.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "config/StaticStrings.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Text.h"

@@ -6,7 +6,7 @@
 #include "config/GameManager.h"
 #include "config/StaticStrings.h"
 #include "online/PlayFabManager.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/Realtime.h"
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/Button.h"

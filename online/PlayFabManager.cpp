@@ -5,7 +5,7 @@
 #include "config/GameManager.h"
 #include "config/StaticStrings.h"
 #include "online/OnlinePorts.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"

@@ -12,7 +12,7 @@
 #include "online/ProtectedSecret.h"
 #include "online/RegistrationCheck.h"
 #include "online/RememberedCredentials.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"

@@ -5,7 +5,7 @@
 #include "online/BotMoves.h"
 #include "online/ControlAvatars.h"
 #include "online/PlayFabManager.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"

@@ -11,7 +11,7 @@
 #include "online/OnlinePorts.h"
 #include "online/PlayFabManager.h"
 #include "platform/ImageDownload.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Engine.h"

@@ -7,7 +7,7 @@
 #include "online/Invitation.h"
 #include "online/OnlinePorts.h"
 #include "online/PlayFabManager.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Engine.h"
 

@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 
 namespace ludo {
 

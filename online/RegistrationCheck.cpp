@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "platform/Assert.h"
+#include "base/Assert.h"
 
 namespace ludo {
 

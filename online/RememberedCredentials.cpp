@@ -2,7 +2,7 @@
 #include "online/RememberedCredentials.h"
 
 #include "online/ProtectedSecret.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/PreferenceStore.h"
 #include "platform/engine/Device.h"
 

@@ -11,38 +11,10 @@
 #include <vector>
 
 #include "platform/DeviceServices.h"
-#include "platform/ServiceError.h"
+#include "protocol/BackendTypes.h"
+#include "protocol/ServiceError.h"
 
 namespace ludo {
-
-// Who may read a record entry besides its owner.
-enum class UserDataVisibility { Private, Public };
-
-struct UserDataRecord {
-    std::string value;
-    std::int64_t lastUpdatedMs = 0;  // service time of the last write, milliseconds since epoch
-    UserDataVisibility visibility = UserDataVisibility::Private;
-};
-
-// key -> entry. For another account only its public entries are present.
-using UserData = std::map<std::string, UserDataRecord>;
-
-struct LoginResult {
-    std::string accountId;
-    bool newlyCreated = false;
-};
-
-struct FriendInfo {
-    std::string accountId;
-    std::string titleDisplayName;
-};
-
-struct TitleNewsItem {
-    std::string newsId;
-    std::string title;
-    std::string body;
-    std::int64_t timestampMs = 0;
-};
 
 template <class T>
 using SuccessCallback = std::function<void(const T&)>;

@@ -6,29 +6,10 @@
 #include <vector>
 
 #include "platform/DeviceServices.h"
-#include "platform/ServiceError.h"
+#include "protocol/ChatTypes.h"
+#include "protocol/ServiceError.h"
 
 namespace ludo {
-
-// Online status codes as the chat service defines them.
-namespace ChatUserStatus {
-constexpr int Offline = 0;
-constexpr int Invisible = 1;
-constexpr int Online = 2;
-constexpr int Away = 3;
-constexpr int DND = 4;
-constexpr int LFG = 5;
-constexpr int Playing = 6;
-}  // namespace ChatUserStatus
-
-enum class ChatState { Disconnected, Connecting, Connected, Disconnecting };
-
-// Custom authentication, as for the realtime service: the user name must be the token's account.
-struct ChatAuth {
-    std::string userId;
-    std::string userName;
-    std::string token;
-};
 
 // Every method has an empty default; the game handles connected, subscribed, disconnected,
 // status update and private message, and ignores the rest.

@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 
 namespace ludo {
 namespace fs = std::filesystem;

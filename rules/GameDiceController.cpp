@@ -5,7 +5,7 @@
 #include "config/GameManager.h"
 #include "config/StaticStrings.h"
 #include "platform/DeviceServices.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/Button.h"

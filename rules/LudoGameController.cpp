@@ -6,7 +6,7 @@
 
 #include "config/EnumPhoton.h"
 #include "config/GameManager.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/GameObject.h"
 #include "rules/GameDiceController.h"

@@ -7,7 +7,7 @@
 
 #include "config/GameManager.h"
 #include "config/EnumPhoton.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Engine.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "config/GameManager.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/GameObject.h"
 #include "rules/GameDiceController.h"

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 
 namespace ludo {
 

@@ -5,7 +5,7 @@
 #include "config/PlayerObject.h"
 #include "match/GameGUIController.h"
 #include "match/GameSceneLayout.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"

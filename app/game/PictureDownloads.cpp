@@ -6,7 +6,7 @@
 
 #include "online/OnlinePorts.h"
 #include "platform/ImageDownload.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Device.h"
 #include "platform/net/CurlImageDownload.h"
 #include "platform/sdl/PictureDecoder.h"

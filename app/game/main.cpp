@@ -29,7 +29,7 @@
 #include "match/GameSceneLayout.h"
 #include "menu/BackNavigation.h"
 #include "menu/GameScenes.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/Realtime.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Button.h"

@@ -11,7 +11,7 @@
 #include <csignal>
 #include <iostream>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "server/net/Server.h"
 
 int main(int argc, char** argv) {
@@ -22,6 +22,11 @@ int main(int argc, char** argv) {
         ->envname("LUDO_LISTEN")->capture_default_str();
     app.add_option("--data", s.dataDir, "Data directory: SQLite store, mail outbox, secret key file")
         ->envname("LUDO_DATA")->capture_default_str();
+    app.add_option("--store", s.store,
+                   "Store: empty for SQLite in the data directory, or a postgresql:// address shared by several nodes")
+        ->envname("LUDO_STORE");
+    app.add_option("--store-pool", s.storePoolSize, "PostgreSQL connections this node keeps open at most")
+        ->envname("LUDO_STORE_POOL")->capture_default_str();
     app.add_option("--threads", s.threads, "Network threads")->envname("LUDO_THREADS")->capture_default_str();
     app.add_option("--ticket-lifetime", s.ticketLifetimeSeconds, "Backend session ticket lifetime, seconds")
         ->envname("LUDO_TICKET_LIFETIME")->capture_default_str();
@@ -49,7 +54,7 @@ int main(int argc, char** argv) {
         ->envname("LUDO_MAX_ROOMS_LISTED")->capture_default_str();
 
     auto* news = app.add_subcommand("news", "Title news");
-    auto* newsAdd = news->add_subcommand("add", "Add a title news item to the store of --data");
+    auto* newsAdd = news->add_subcommand("add", "Add a title news item to the store (--store, or that of --data)");
     std::string title;
     std::string body;
     newsAdd->add_option("--title", title, "Title")->required();
@@ -63,6 +68,6 @@ int main(int argc, char** argv) {
     // The server's log goes to standard error, always.
     ludo::LogSink sink([](std::string_view line) { std::cerr << line << '\n'; });
 
-    if (*newsAdd) return ludo::server::addNewsItem(s.dataDir, title, body);
+    if (*newsAdd) return ludo::server::addNewsItem(s, title, body);
     return ludo::server::Server(s).run();
 }

@@ -9,7 +9,7 @@
 #include "config/GameManager.h"
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/GameObject.h"

@@ -8,7 +8,7 @@
 #include "match/GameSceneLayout.h"
 #include "online/PlayFabManager.h"
 #include "online/QuickMatchRoad.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/Realtime.h"
 #include "platform/engine/Engine.h"
 

@@ -1,7 +1,7 @@
 // Component accessors and the tasks, routines and tweens a component owns.
 #include "platform/engine/Component.h"
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 

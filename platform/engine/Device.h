@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/Assert.h"
+#include "base/Assert.h"
 #include "platform/DeviceServices.h"
 #include "platform/PreferenceStore.h"
 #include "platform/engine/Engine.h"

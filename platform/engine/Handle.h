@@ -7,7 +7,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "platform/Assert.h"
+#include "base/Assert.h"
 
 namespace ludo {
 

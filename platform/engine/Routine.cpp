@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "platform/Assert.h"
-#include "platform/Log.h"
+#include "base/Assert.h"
+#include "base/Log.h"
 
 namespace ludo {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/Assert.h"
+#include "base/Assert.h"
 
 namespace ludo::headless {
 namespace {

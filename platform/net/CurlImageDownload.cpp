@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/net/ImageCheck.h"
 
 namespace ludo::net {

@@ -6,7 +6,7 @@
 #include <boost/beast/http.hpp>
 #include <nlohmann/json.hpp>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 
 namespace ludo::net {
 

@@ -3,41 +3,26 @@
 
 #include <boost/asio/post.hpp>
 
-#include <algorithm>
-
-#include "platform/Log.h"
-#include "platform/net/RealtimeJson.h"
+#include "base/Log.h"
+#include "protocol/ChatCodec.h"
 
 namespace ludo::net {
 
-using json::Json;
-
 NetChat::NetChat(NetOptions options) : options_(std::move(options)) {}
 NetChat::~NetChat() = default;
-
-
-void NetChat::setState(ChatState state) {
-    if (state_ == state) return;
-    state_ = state;
-    notify([state](IChatListener& l) { l.onChatStateChange(state); });
-}
 
 void NetChat::connect(const ChatAuth& auth, const std::string& applicationId, const std::string& appVersion) {
     if (ws_) {
         log("Chat connect ignored: already connected");
         return;
     }
-    userId_ = auth.userId.empty() ? auth.userName : auth.userId;
-    Json hello{{"t", "hello"},           {"v", 1},
-               {"userId", auth.userId},   {"userName", auth.userName}, {"token", auth.token},
-               {"appId", applicationId},  {"appVersion", appVersion}};
     WsClient::Handlers handlers;
     handlers.onMessage = [this](const std::string& text) { onMessage(text); };
     handlers.onClosed = [this](const WsCloseInfo& info) { onClosed(info); };
     ws_ = std::make_unique<WsClient>(ioc_, options_, "/v1/chat", std::move(handlers));
-    ws_->send(json::dump(hello));
+    ws_->send(codec::encode(chatc::Hello{auth, applicationId, appVersion}));
     ws_->start();
-    setState(ChatState::Connecting);
+    connecting(auth);
 }
 
 void NetChat::disconnect() {
@@ -46,101 +31,30 @@ void NetChat::disconnect() {
     ws_->close();
 }
 
-bool NetChat::send(const char* what, std::string text) {
-    if (!ws_ || state_ != ChatState::Connected) {
-        log(std::string("Chat ") + what + " ignored: not connected");
-        return false;
-    }
-    ws_->send(std::move(text));
+bool NetChat::send(const std::string&, ChatCommand command) {
+    ws_->send(codec::encode(command));
     return true;
 }
 
-bool NetChat::subscribe(const std::vector<std::string>& channels) {
-    return send("subscribe", json::dump(Json{{"t", "subscribe"}, {"channels", channels}}));
-}
-
-bool NetChat::unsubscribe(const std::vector<std::string>& channels) {
-    return send("unsubscribe", json::dump(Json{{"t", "unsubscribe"}, {"channels", channels}}));
-}
-
-bool NetChat::setOnlineStatus(int status, const std::string& message) {
-    return send("set status", json::dump(Json{{"t", "setStatus"}, {"status", status}, {"message", message}}));
-}
-
-bool NetChat::addFriends(const std::vector<std::string>& userIds) {
-    return send("add friends", json::dump(Json{{"t", "addFriends"}, {"users", userIds}}));
-}
-
-bool NetChat::removeFriends(const std::vector<std::string>& userIds) {
-    return send("remove friends", json::dump(Json{{"t", "removeFriends"}, {"users", userIds}}));
-}
-
-bool NetChat::sendPrivateMessage(const std::string& target, const std::string& message) {
-    return send("private message", json::dump(Json{{"t", "pm"}, {"to", target}, {"message", message}}));
-}
-
-void NetChat::addListener(IChatListener& listener) { listeners_.add(listener); }
-
-void NetChat::removeListener(IChatListener& listener) { listeners_.remove(listener); }
-
-namespace {
-std::vector<std::string> texts(const Json& v) {
-    std::vector<std::string> out;
-    if (v.is_array())
-        for (const auto& s : v)
-            if (s.is_string()) out.push_back(s.get<std::string>());
-    return out;
-}
-std::string text(const Json& m, const char* key) {
-    auto it = m.find(key);
-    return it != m.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-}  // namespace
-
-void NetChat::onMessage(const std::string& raw) {
-    Json m = Json::parse(raw, nullptr, false);
-    if (!m.is_object() || !m.contains("t") || !m["t"].is_string()) {
-        log("Chat message ignored: not a typed JSON object");
+void NetChat::onMessage(const std::string& text) {
+    auto message = codec::decodeChatMessage(text);
+    if (!message) {
+        log("Chat " + message.error().message);
         return;
     }
-    const std::string type = m["t"].get<std::string>();
-    if (type == "connected") {
-        setState(ChatState::Connected);
-        notify([](IChatListener& l) { l.onConnected(); });
-    } else if (type == "subscribed") {
-        auto channels = texts(m.value("channels", Json::array()));
-        std::vector<bool> results;
-        if (m.contains("results") && m["results"].is_array())
-            for (const auto& r : m["results"]) results.push_back(r.is_boolean() && r.get<bool>());
-        notify([&](IChatListener& l) { l.onSubscribed(channels, results); });
-    } else if (type == "unsubscribed") {
-        auto channels = texts(m.value("channels", Json::array()));
-        notify([&](IChatListener& l) { l.onUnsubscribed(channels); });
-    } else if (type == "status") {
-        auto status = m.value("status", Json(0));
-        if (!status.is_number_integer()) return;
-        std::string user = text(m, "user");
-        bool gotMessage = m.value("gotMessage", Json(false)).is_boolean() && m.value("gotMessage", false);
-        std::string message = text(m, "message");
-        int code = status.get<int>();
-        notify([&](IChatListener& l) { l.onStatusUpdate(user, code, gotMessage, message); });
-    } else if (type == "pm") {
-        std::string from = text(m, "from"), message = text(m, "message"), channel = text(m, "channel");
-        notify([&](IChatListener& l) { l.onPrivateMessage(from, message, channel); });
-    } else if (type == "bye") {
+    // The server says goodbye before it closes; the closing itself reports the disconnection.
+    if (std::holds_alternative<chat::Disconnected>(message.value())) {
         log("Chat closed by the server");
-    } else if (type == "error") {
-        log("Chat request refused: " + json::error(m).message);
-    } else {
-        log("Chat message of unknown type ignored: " + type);
+        return;
     }
+    receive(message.value());
 }
 
 void NetChat::onClosed(const WsCloseInfo& info) {
-    if (!info.failure.empty() && state_ != ChatState::Disconnecting) log("Chat connection lost: " + info.failure);
+    if (!info.failure.empty() && state() != ChatState::Disconnecting) log("Chat connection lost: " + info.failure);
     if (ws_) boost::asio::post(ioc_, [dead = std::shared_ptr<WsClient>(std::move(ws_))] {});
-    setState(ChatState::Disconnected);
-    notify([](IChatListener& l) { l.onDisconnected(); });
+    ChatMessage gone = chat::Disconnected{};
+    receive(gone);
 }
 
 void NetChat::service() {

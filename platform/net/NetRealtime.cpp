@@ -3,14 +3,10 @@
 
 #include <boost/asio/post.hpp>
 
-#include <algorithm>
-
-#include "platform/Log.h"
-#include "platform/net/RealtimeJson.h"
+#include "base/Log.h"
+#include "protocol/RealtimeCodec.h"
 
 namespace ludo::net {
-
-using json::Json;
 
 NetRealtime::NetRealtime(NetOptions options) : options_(std::move(options)) {}
 
@@ -25,15 +21,13 @@ void NetRealtime::connect(const RealtimeAuth& auth, const std::string& applicati
         return;
     }
     closingCause_.reset();
-    nickName_ = auth.userName;
-    Json hello{{"t", "hello"},           {"v", 1},
-               {"userName", auth.userName}, {"userId", auth.userId}, {"token", auth.token},
-               {"appId", applicationId},    {"gameVersion", gameVersion}};
+    connecting(auth.userName);
     WsClient::Handlers handlers;
     handlers.onMessage = [this](const std::string& text) { onMessage(text); };
     handlers.onClosed = [this](const WsCloseInfo& info) { onClosed(info); };
     ws_ = std::make_unique<WsClient>(ioc_, options_, "/v1/realtime", std::move(handlers));
-    ws_->send(json::dump(hello));  // the token goes in the first message, never in the address
+    // The token goes in the first message, never in the address.
+    ws_->send(codec::encode(rtc::Hello{auth, applicationId, gameVersion}));
     ws_->start();
 }
 
@@ -43,21 +37,13 @@ void NetRealtime::disconnect() {
     ws_->close();
 }
 
-void NetRealtime::setNickName(const std::string& nickName) {
-    if (!nickName_.empty() && nickName != nickName_) {
-        log("Realtime nick name stays the account id; ignored another name");
-        return;
-    }
-    nickName_ = nickName;
-}
-
 void NetRealtime::setApplicationPaused(bool paused) {
     if (paused) {
         if (!pausedAt_) pausedAt_ = now();
         return;
     }
     // Coming back after the allowance ran out counts as having been dropped meanwhile.
-    if (pausedAt_ && ws_ && !closingCause_ && now() - *pausedAt_ > backgroundTimeout_) {
+    if (pausedAt_ && ws_ && !closingCause_ && now() - *pausedAt_ > backgroundTimeout()) {
         closingCause_ = DisconnectCause::BackgroundTimeout;
         ws_->close();
     }
@@ -70,199 +56,24 @@ void NetRealtime::flush() {
     ioc_.restart();
 }
 
-void NetRealtime::send(const std::string& what, std::string text) {
-    if (!ws_ || closingCause_) {
-        log("Realtime " + what + " ignored: not connected");
-        return;
-    }
-    ws_->send(std::move(text));
-}
-
-void NetRealtime::joinLobby() { send("join lobby", R"({"t":"joinLobby"})"); }
-void NetRealtime::leaveLobby() { send("leave lobby", R"({"t":"leaveLobby"})"); }
-
-void NetRealtime::findRoom(const std::string& name, std::function<void(const RoomInfo&)> onFound,
-                           std::function<void(const ServiceError&)> onError) {
-    if (!ws_ || closingCause_) {
-        log("Realtime find room ignored: not connected");
-        return;
-    }
-    auto id = nextLookup_++;
-    lookups_[id] = Lookup{std::move(onFound), std::move(onError)};
-    send("find room", json::dump(Json{{"t", "findRoom"}, {"rid", id}, {"name", name}}));
-}
-
-void NetRealtime::joinRandomRoom(const RoomProperties& expected, int maxPlayers) {
-    send("join random room",
-         json::dump(Json{{"t", "joinRandom"}, {"expect", json::fromProperties(expected)}, {"max", maxPlayers}}));
-}
-
-void NetRealtime::createRoom(const std::string& name, const RoomOptions& options) {
-    Json o{{"max", options.maxPlayers},
-           {"open", options.isOpen},
-           {"visible", options.isVisible},
-           {"props", json::fromProperties(options.customProperties)},
-           {"lobbyProps", options.lobbyProperties}};
-    send("create room", json::dump(Json{{"t", "create"}, {"name", name}, {"options", o}}));
-}
-
-void NetRealtime::joinRoom(const std::string& name) {
-    send("join room", json::dump(Json{{"t", "join"}, {"name", name}}));
-}
-
-void NetRealtime::leaveRoom() { send("leave room", R"({"t":"leave"})"); }
-
-bool NetRealtime::isMasterClient() const {
-    return room_ && localActor_ >= 0 && room_->masterClientActor == localActor_;
-}
-
-void NetRealtime::setRoomOpen(bool open) { send("set room open", json::dump(Json{{"t", "setOpen"}, {"value", open}})); }
-
-void NetRealtime::setRoomVisible(bool visible) {
-    send("set room visible", json::dump(Json{{"t", "setVisible"}, {"value", visible}}));
-}
-
-void NetRealtime::setRoomProperties(const RoomProperties& properties) {
-    send("set room properties", json::dump(Json{{"t", "setProps"}, {"props", json::fromProperties(properties)}}));
-}
-
-void NetRealtime::addListener(IRealtimeListener& listener) { listeners_.add(listener); }
-
-void NetRealtime::removeListener(IRealtimeListener& listener) { listeners_.remove(listener); }
-
-void NetRealtime::raiseEvent(int code, EventPayload payload) {
-    if (code < 0 || code > 255) {
-        log("Realtime event code out of range ignored: " + std::to_string(code));
-        return;
-    }
-    send("raise event", json::dump(Json{{"t", "ev"}, {"c", code}, {"p", json::fromPayload(payload)}}));
-}
-
-int NetRealtime::addEventHandler(std::function<void(const RealtimeEvent&)> handler) {
-    return handlers_.add(std::move(handler));
-}
-
-void NetRealtime::removeEventHandler(int id) { handlers_.remove(id); }
+void NetRealtime::send(const std::string&, RealtimeCommand command) { ws_->send(codec::encode(command)); }
 
 void NetRealtime::onMessage(const std::string& text) {
-    Json m = Json::parse(text, nullptr, false);
-    if (!m.is_object() || !m.contains("t") || !m["t"].is_string()) {
-        log("Realtime message ignored: not a typed JSON object");
+    auto message = codec::decodeRealtimeMessage(text);
+    if (!message) {
+        log("Realtime " + message.error().message);
         return;
     }
-    const std::string type = m["t"].get<std::string>();
-    if (type == "ev") {
-        RealtimeEvent ev;
-        auto code = m.value("c", Json(-1));
-        auto sender = m.value("s", Json(-1));
-        auto payload = json::payload(m.value("p", Json()));
-        if (!code.is_number_integer() || !sender.is_number_integer() || !payload) {
-            log("Realtime event ignored: malformed");
-            return;
-        }
-        ev.code = code.get<int>();
-        ev.sender = sender.get<int>();
-        ev.payload = std::move(*payload);
-        handlers_.dispatch(ev);
-    } else if (type == "connected") {
-        connected_ = true;
-        notify([](IRealtimeListener& l) { l.onConnectedToMaster(); });
-    } else if (type == "lobbyJoined") {
-        inLobby_ = true;
-        notify([](IRealtimeListener& l) { l.onJoinedLobby(); });
-    } else if (type == "lobbyLeft") {
-        inLobby_ = false;
-        notify([](IRealtimeListener& l) { l.onLeftLobby(); });
-    } else if (type == "roomList") {
-        std::vector<RoomInfo> rooms;
-        if (m.contains("rooms") && m["rooms"].is_array()) {
-            for (const auto& r : m["rooms"])
-                if (auto info = json::roomInfo(r)) rooms.push_back(std::move(*info));
-        }
-        roomList_ = std::move(rooms);
-        notify([this](IRealtimeListener& l) { l.onRoomListUpdate(roomList_); });
-    } else if (type == "joinRandomFailed") {
-        auto e = json::error(m.value("error", Json()));
-        notify([&](IRealtimeListener& l) { l.onJoinRandomFailed(e); });
-    } else if (type == "created") {
-        notify([](IRealtimeListener& l) { l.onCreatedRoom(); });
-    } else if (type == "createFailed") {
-        auto e = json::error(m.value("error", Json()));
-        notify([&](IRealtimeListener& l) { l.onCreateRoomFailed(e); });
-    } else if (type == "joined") {
-        auto room = json::room(m.value("room", Json()));
-        auto actor = m.value("actor", Json(-1));
-        if (!room || !actor.is_number_integer()) {
-            log("Realtime joined message malformed");
-            return;
-        }
-        room_ = std::move(*room);
-        localActor_ = actor.get<int>();
-        notify([](IRealtimeListener& l) { l.onJoinedRoom(); });
-    } else if (type == "joinFailed") {
-        auto e = json::error(m.value("error", Json()));
-        notify([&](IRealtimeListener& l) { l.onJoinRoomFailed(e); });
-    } else if (type == "playerEntered" || type == "playerLeft" || type == "masterSwitched") {
-        auto p = json::player(m.value("player", Json()));
-        if (!p) {
-            log("Realtime " + type + " message malformed");
-            return;
-        }
-        if (type == "playerEntered") {
-            if (room_) room_->players.push_back(*p);
-            notify([&](IRealtimeListener& l) { l.onPlayerEnteredRoom(*p); });
-        } else if (type == "playerLeft") {
-            if (room_) std::erase_if(room_->players, [&](const RealtimePlayer& x) { return x.actorNumber == p->actorNumber; });
-            notify([&](IRealtimeListener& l) { l.onPlayerLeftRoom(*p); });
-        } else {
-            if (room_) room_->masterClientActor = p->actorNumber;
-            notify([&](IRealtimeListener& l) { l.onMasterClientSwitched(*p); });
-        }
-    } else if (type == "left") {
-        room_.reset();
-        localActor_ = -1;
-        notify([](IRealtimeListener& l) { l.onLeftRoom(); });
-    } else if (type == "propsChanged") {
-        auto changed = json::properties(m.value("props", Json::object()));
-        if (!changed) {
-            log("Realtime propsChanged message malformed");
-            return;
-        }
-        if (room_) {
-            for (const auto& [key, value] : *changed) room_->customProperties[key] = value;
-        }
-        notify([&](IRealtimeListener& l) { l.onRoomPropertiesUpdate(*changed); });
-    } else if (type == "flags") {
-        if (room_) {
-            if (m.contains("open") && m["open"].is_boolean()) room_->isOpen = m["open"].get<bool>();
-            if (m.contains("visible") && m["visible"].is_boolean()) room_->isVisible = m["visible"].get<bool>();
-        }
-    } else if (type == "roomFound" || type == "roomNotFound") {
-        auto rid = m.value("rid", Json(0));
-        if (!rid.is_number_unsigned()) return;
-        auto it = lookups_.find(rid.get<std::uint64_t>());
-        if (it == lookups_.end()) return;
-        auto lookup = std::move(it->second);
-        lookups_.erase(it);
-        if (type == "roomFound") {
-            auto info = json::roomInfo(m.value("room", Json()));
-            if (info && lookup.onFound) lookup.onFound(*info);
-            else if (!info && lookup.onError) lookup.onError(serviceError(ErrorCode::Internal, "malformed answer"));
-        } else if (lookup.onError) {
-            lookup.onError(json::error(m.value("error", Json())));
-        }
-    } else if (type == "bye") {
-        // The server says why before it closes.
+    // The server says why before it closes; the closing itself reports the disconnection.
+    if (auto bye = std::get_if<rt::Disconnected>(&message.value())) {
         if (!closingCause_) {
-            std::string cause = m.value("cause", Json("")).is_string() ? m.value("cause", "") : "";
-            closingCause_ = cause == "auth" ? DisconnectCause::AuthenticationFailed : DisconnectCause::ServerDisconnect;
-            if (cause == "auth") log("Realtime authentication failed");
+            closingCause_ = bye->cause == DisconnectCause::AuthenticationFailed ? bye->cause
+                                                                                 : DisconnectCause::ServerDisconnect;
+            if (bye->cause == DisconnectCause::AuthenticationFailed) log("Realtime authentication failed");
         }
-    } else if (type == "error") {
-        log("Realtime request refused: " + json::error(m).message);
-    } else {
-        log("Realtime message of unknown type ignored: " + type);
+        return;
     }
+    receive(message.value());
 }
 
 void NetRealtime::onClosed(const WsCloseInfo& info) {
@@ -275,28 +86,17 @@ void NetRealtime::onClosed(const WsCloseInfo& info) {
     } else if (!info.failure.empty()) {
         log("Realtime connection lost: " + info.failure);
     }
-    reportDisconnected(cause);
-}
-
-void NetRealtime::reportDisconnected(DisconnectCause cause) {
     // The socket object may still be in its own completion; drop it after this round.
-    if (ws_) {
-        boost::asio::post(ioc_, [dead = std::shared_ptr<WsClient>(std::move(ws_))] {});
-    }
-    connected_ = false;
-    inLobby_ = false;
-    room_.reset();
-    localActor_ = -1;
-    roomList_.clear();
-    lookups_.clear();
+    if (ws_) boost::asio::post(ioc_, [dead = std::shared_ptr<WsClient>(std::move(ws_))] {});
     pausedAt_.reset();
     closingCause_.reset();
-    notify([cause](IRealtimeListener& l) { l.onDisconnected(cause); });
+    RealtimeMessage gone = rt::Disconnected{cause};
+    receive(gone);
 }
 
 void NetRealtime::poll() {
     // The background allowance runs out: the connection goes, as it would on a phone.
-    if (pausedAt_ && ws_ && !closingCause_ && now() - *pausedAt_ > backgroundTimeout_) {
+    if (pausedAt_ && ws_ && !closingCause_ && now() - *pausedAt_ > backgroundTimeout()) {
         closingCause_ = DisconnectCause::BackgroundTimeout;
         ws_->close();
     }

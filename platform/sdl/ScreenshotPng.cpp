@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/sdl/SdlHandles.h"
 
 namespace ludo::sdl {

@@ -1,7 +1,7 @@
 // Library lifetimes as objects.
 #include "platform/sdl/SdlHandles.h"
 
-#include "platform/Log.h"
+#include "base/Log.h"
 
 namespace ludo::sdl {
 

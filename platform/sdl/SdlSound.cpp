@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/sdl/ToneSynth.h"
 
 namespace ludo::sdl {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 
 namespace ludo::sdl {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Realtime.h"
 #include "platform/engine/Device.h"

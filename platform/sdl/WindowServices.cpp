@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/sdl/SdlHandles.h"
 #include "platform/sdl/Window.h"
 

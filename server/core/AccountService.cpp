@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "server/core/Crypto.h"
 #include "server/core/Validation.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ServiceError.h"
+#include "protocol/ServiceError.h"
 #include "server/core/Clock.h"
 #include "server/core/MailOutbox.h"
 #include "server/core/Settings.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Chat.h"
-#include "platform/ServiceError.h"
-#include "server/core/ChatMessages.h"
+#include "protocol/ChatTypes.h"
+#include "protocol/ServiceError.h"
+#include "server/core/Sinks.h"
 #include "server/core/Settings.h"
 #include "server/core/TokenService.h"
 

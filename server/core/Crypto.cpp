@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/Assert.h"
+#include "base/Assert.h"
 
 namespace ludo::core {
 namespace {

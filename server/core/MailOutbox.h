@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ServiceError.h"
+#include "protocol/ServiceError.h"
 
 namespace ludo::core {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Backend.h"
-#include "platform/ServiceError.h"
+#include "protocol/BackendTypes.h"
+#include "protocol/ServiceError.h"
 #include "server/core/Clock.h"
 #include "server/core/Settings.h"
 #include "server/store/Store.h"

@@ -1,7 +1,9 @@
 // Opens the store the services run on, so callers outside the server need not know which
-// engine it is: a path (or ":memory:") opens the embedded SQLite store.
+// engine it is: a "postgresql://" address opens the PostgreSQL store with a pool of that many
+// connections; a path (or ":memory:") opens the embedded SQLite store.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -10,6 +12,6 @@
 namespace ludo::core {
 
 // Throws store::StoreError when the database cannot be opened or migrated.
-std::unique_ptr<store::Store> openStore(const std::string& path);
+std::unique_ptr<store::Store> openStore(const std::string& address, std::size_t poolSize = 8);
 
 }  // namespace ludo::core

@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <deque>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "server/core/Crypto.h"
+#include "server/core/RoomStream.h"
 #include "server/core/Validation.h"
 
 namespace ludo::core {
@@ -30,6 +31,7 @@ struct Room {
     int nextActor = 1;
     int master = -1;
     std::vector<std::string> indexKeys;  // postings this room is filed under
+    std::unique_ptr<RoomStream> stream;  // everything the members learn, in one order
 };
 
 struct Connection {
@@ -66,13 +68,15 @@ struct RoomService::Impl {
     TokenService& tokens;
     const Clock& clock;
     const ServiceSettings& settings;
+    std::shared_ptr<RoomStreams> streams;
     mutable std::mutex mutex;
     std::map<ConnectionId, Connection> connections;
     std::map<std::string, Realm> realms;
     ConnectionId nextConnection = 1;
     std::uint64_t nextRoomSeq = 1;
 
-    Impl(TokenService& t, const Clock& c, const ServiceSettings& s) : tokens(t), clock(c), settings(s) {}
+    Impl(TokenService& t, const Clock& c, const ServiceSettings& s, std::shared_ptr<RoomStreams> st)
+        : tokens(t), clock(c), settings(s), streams(st ? std::move(st) : std::make_shared<LocalRoomStreams>()) {}
 
     Connection* find(ConnectionId id) {
         auto it = connections.find(id);
@@ -162,16 +166,15 @@ struct RoomService::Impl {
         leaveLobby(c, true);
         Member member{room.nextActor++, c.id, c.account};
         if (room.master < 0) room.master = member.actor;
-        for (const auto& m : room.members) {
-            if (auto* other = find(m.connection)) {
-                other->sink(rt::PlayerEntered{RealtimePlayer{member.actor, member.nick}});
-            }
-        }
+        room.stream->append(rt::PlayerEntered{RealtimePlayer{member.actor, member.nick}});
         room.members.push_back(member);
+        // Subscribed and given the snapshot in one step under the lock: the joiner's stream
+        // starts exactly after the entries its snapshot already includes.
+        room.stream->subscribe(member.actor, c.sink);
         c.room = room.name;
         reindex(realm, room);
         if (created) c.sink(rt::CreatedRoom{});
-        c.sink(rt::JoinedRoom{snapshot(room), member.actor});
+        c.sink(rt::JoinedRoom{snapshot(room), member.actor, room.stream->lastSeq()});
         if (listed(room)) lobbyChanged(realm);
     }
 
@@ -187,9 +190,8 @@ struct RoomService::Impl {
             if (pos != room.members.end()) {
                 RealtimePlayer gone{pos->actor, pos->nick};
                 room.members.erase(pos);
-                for (const auto& m : room.members) {
-                    if (auto* other = find(m.connection)) other->sink(rt::PlayerLeft{gone});
-                }
+                room.stream->unsubscribe(gone.actorNumber);
+                room.stream->append(rt::PlayerLeft{gone});
                 if (room.members.empty()) {
                     room.open = false;  // unfiles it
                     reindex(realm, room);
@@ -201,11 +203,7 @@ struct RoomService::Impl {
                     if (gone.actorNumber == room.master) {
                         const Member& oldest = room.members.front();
                         room.master = oldest.actor;
-                        for (const auto& m : room.members) {
-                            if (auto* other = find(m.connection)) {
-                                other->sink(rt::MasterClientSwitched{RealtimePlayer{oldest.actor, oldest.nick}});
-                            }
-                        }
+                        room.stream->append(rt::MasterClientSwitched{RealtimePlayer{oldest.actor, oldest.nick}});
                     }
                     reindex(realm, room);
                     if (listed(room)) lobbyChanged(realm);
@@ -242,8 +240,9 @@ struct RoomService::Impl {
     }
 };
 
-RoomService::RoomService(TokenService& tokens, const Clock& clock, const ServiceSettings& settings)
-    : impl_(std::make_unique<Impl>(tokens, clock, settings)) {}
+RoomService::RoomService(TokenService& tokens, const Clock& clock, const ServiceSettings& settings,
+                         std::shared_ptr<RoomStreams> streams)
+    : impl_(std::make_unique<Impl>(tokens, clock, settings, std::move(streams))) {}
 
 RoomService::~RoomService() = default;
 
@@ -402,6 +401,7 @@ Status RoomService::createRoom(ConnectionId connection, const std::string& name,
     room->maxPlayers = options.maxPlayers;
     room->props = options.customProperties;
     room->lobbyProps = options.lobbyProperties;
+    room->stream = impl_->streams->open(c->realm, roomName);
     Room& stored = *room;
     realm.bySeq[stored.seq] = &stored;
     realm.rooms.emplace(roomName, std::move(room));
@@ -449,9 +449,7 @@ Status RoomService::setRoomOpen(ConnectionId connection, bool open) {
     room->open = open;
     auto& realm = impl_->realms[c->realm];
     impl_->reindex(realm, *room);
-    for (const auto& m : room->members) {
-        if (auto* member = impl_->find(m.connection)) member->sink(rt::RoomFlagsChanged{room->open, room->visible});
-    }
+    room->stream->append(rt::RoomFlagsChanged{room->open, room->visible});
     if (Impl::listed(*room)) impl_->lobbyChanged(realm);
     return ok();
 }
@@ -467,9 +465,7 @@ Status RoomService::setRoomVisible(ConnectionId connection, bool visible) {
     room->visible = visible;
     auto& realm = impl_->realms[c->realm];
     impl_->reindex(realm, *room);
-    for (const auto& m : room->members) {
-        if (auto* member = impl_->find(m.connection)) member->sink(rt::RoomFlagsChanged{room->open, room->visible});
-    }
+    room->stream->append(rt::RoomFlagsChanged{room->open, room->visible});
     if (wasListed || Impl::listed(*room)) impl_->lobbyChanged(realm);
     return ok();
 }
@@ -493,9 +489,7 @@ Status RoomService::setRoomProperties(ConnectionId connection, const RoomPropert
     }
     auto& realm = impl_->realms[c->realm];
     if (lobbyTouched) impl_->reindex(realm, *room);
-    for (const auto& m : room->members) {
-        if (auto* member = impl_->find(m.connection)) member->sink(rt::RoomPropertiesChanged{properties});
-    }
+    room->stream->append(rt::RoomPropertiesChanged{properties});
     if (lobbyTouched && Impl::listed(*room)) impl_->lobbyChanged(realm);
     return ok();
 }
@@ -511,14 +505,14 @@ Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPay
     }
     Room* room = impl_->roomOf(*c);
     if (room == nullptr) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+    // The sender's actor number is stamped here, never taken from the client; a connection
+    // that is not (or no longer) a member has none and is not heard.
     int sender = -1;
     for (const auto& m : room->members) {
         if (m.connection == c->id) sender = m.actor;
     }
-    for (const auto& m : room->members) {
-        if (m.connection == c->id) continue;
-        if (auto* member = impl_->find(m.connection)) member->sink(rt::Event{RealtimeEvent{code, sender, payload}});
-    }
+    if (sender < 0) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+    room->stream->append(rt::Event{RealtimeEvent{code, sender, payload}}, sender);
     return ok();
 }
 

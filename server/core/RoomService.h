@@ -3,8 +3,11 @@
 //
 // What it guarantees whatever a client sends:
 // - the nick name of a member is its authenticated account id;
-// - every relayed event carries the sender's actor number, stamped here, and reaches every
-//   other member in the order sent (one lock orders everything);
+// - everything a member learns about its room (events, players entering and leaving, master
+//   switches, property and flag changes) is one numbered stream (RoomStream), in the order this
+//   service accepted it, identical for every member; transports only carry it;
+// - the relay rule lives here: an event's code is 0..255, its text within the size limit, its
+//   sender a member, stamped with its actor number, and it reaches every member but the sender;
 // - the lobby lists only visible rooms the service named itself; rooms created with a chosen
 //   name (private codes) are found only by exact name, and lookups are rate-limited;
 // - the master client is the oldest remaining member; an empty room is removed.
@@ -18,18 +21,22 @@
 #include <string>
 #include <vector>
 
-#include "platform/Realtime.h"
-#include "platform/ServiceError.h"
+#include "protocol/RealtimeTypes.h"
+#include "protocol/ServiceError.h"
 #include "server/core/Clock.h"
-#include "server/core/RealtimeMessages.h"
+#include "server/core/Sinks.h"
 #include "server/core/Settings.h"
 #include "server/core/TokenService.h"
 
 namespace ludo::core {
 
+class RoomStreams;
+
 class RoomService {
 public:
-    RoomService(TokenService& tokens, const Clock& clock, const ServiceSettings& settings);
+    // streams: where the rooms' streams live; empty means this process (LocalRoomStreams).
+    RoomService(TokenService& tokens, const Clock& clock, const ServiceSettings& settings,
+                std::shared_ptr<RoomStreams> streams = nullptr);
     ~RoomService();
 
     // Authenticates and opens a connection; on success the sink at once gets ConnectedToMaster.

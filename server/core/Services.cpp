@@ -1,7 +1,7 @@
 // Wiring of the services over one store, clock and outbox.
 #include "server/core/Services.h"
 
-#include "platform/Assert.h"
+#include "base/Assert.h"
 
 namespace ludo::core {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/Log.h"
-#include "platform/ServiceError.h"
+#include "base/Log.h"
+#include "protocol/ServiceError.h"
 #include "server/store/Store.h"
 
 namespace ludo::core {

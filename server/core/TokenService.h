@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/ServiceError.h"
+#include "protocol/ServiceError.h"
 #include "server/core/Clock.h"
 #include "server/core/Settings.h"
 #include "server/store/Store.h"

@@ -1,7 +1,7 @@
 // Backend routes: request checking, ticket authentication, the call into the services.
 #include "server/net/BackendRoutes.h"
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "server/core/Services.h"
 #include "server/store/Store.h"
 

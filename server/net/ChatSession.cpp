@@ -3,86 +3,52 @@
 
 #include <boost/asio/post.hpp>
 
+#include "server/core/Commands.h"
 #include "server/core/Services.h"
-#include "server/net/RealtimeWire.h"
+#include "protocol/ChatCodec.h"
 #include "server/net/ServerContext.h"
 
 namespace ludo::server {
-namespace {
-
-constexpr std::size_t kMaxIdText = 128;
-constexpr std::size_t kMaxTokenText = 512;
-constexpr std::size_t kMaxListItems = 1000;
-constexpr std::size_t kMaxMessageText = 16 * 1024;
-
-}  // namespace
-
 ChatSession::ChatSession(Socket&& socket, ServerContext& context,
                          std::unique_ptr<ConnectionLimiter::Slot> slot)
     : ServiceSession(std::move(socket), context.settings, std::move(slot)), context_(context) {}
 
 void ChatSession::hello(const wire::Json& msg) {
     if (!acceptVersion(msg)) return;
-    auto userId = wire::text(msg, "userId", kMaxIdText, true);
-    auto userName = wire::text(msg, "userName", kMaxIdText);
-    auto token = wire::text(msg, "token", kMaxTokenText);
-    auto appId = wire::text(msg, "appId", kMaxIdText, true);
-    auto appVersion = wire::text(msg, "appVersion", kMaxIdText, true);
-    if (!userId || !userName || !token || !appId || !appVersion) {
-        sendNow(std::make_shared<const std::string>(wire::wsError(
-            ErrorCode::InvalidRequest, "hello needs userId, userName, token, appId, appVersion", "hello")));
+    auto decoded = codec::decodeChatHello(msg);
+    if (!decoded) {
+        sendNow(std::make_shared<const std::string>(wire::wsError(ErrorCode::InvalidRequest, decoded.error().message, "hello")));
         return closeNow(websocket::close_code::policy_error, "malformed hello");
     }
+    const auto& h = decoded.value();
     if (context_.stopping()) return closeNow(websocket::close_code::going_away, "server is shutting down");
-    ChatAuth auth{*userId, *userName, *token};
     std::weak_ptr<WsSession> weak = weak_from_this();
-    auto sink = [weak](core::ChatMessage message) {
+    auto sink = [weak](ChatMessage message) {
         if (auto s = weak.lock()) {
             boost::asio::post(s->executor(), [s, message = std::move(message)]() mutable {
                 static_cast<ChatSession&>(*s).deliver(std::move(message));
             });
         }
     };
-    auto result = context_.services.chat().connect(auth, *appId, *appVersion, sink);
+    auto result = context_.services.chat().connect(h.auth, h.appId, h.appVersion, sink);
     if (!result) return refuseHello(result.error().code);
     connection_ = result.value();
     helloDone();
 }
 
 void ChatSession::command(const std::string& type, const wire::Json& msg) {
+    auto decoded = codec::decodeChatCommand(type, msg);
+    if (!decoded) return refuse(decoded.error().code, decoded.error().message, type);
     auto& chat = context_.services.chat();
     const auto id = *connection_;
-    Status status = ok();
-    if (type == "subscribe" || type == "unsubscribe") {
-        auto channels = wire::textListField(msg, "channels", kMaxListItems, kMaxIdText);
-        if (!channels || channels->empty()) return refuse(ErrorCode::InvalidRequest, type + " needs channels []", type);
-        status = type == "subscribe" ? chat.subscribe(id, *channels) : chat.unsubscribe(id, *channels);
-    } else if (type == "setStatus") {
-        auto value = wire::integer(msg, "status", 0, 6);
-        auto message = msg.contains("message") ? wire::text(msg, "message", kMaxMessageText, true)
-                                               : std::optional<std::string>("");
-        if (!value || !message) return refuse(ErrorCode::InvalidRequest, "setStatus needs status (0..6)", type);
-        status = chat.setOnlineStatus(id, static_cast<int>(*value), *message);
-    } else if (type == "addFriends" || type == "removeFriends") {
-        auto ids = wire::textListField(msg, "users", kMaxListItems, kMaxIdText);
-        if (!ids) return refuse(ErrorCode::InvalidRequest, type + " needs users []", type);
-        status = type == "addFriends" ? chat.addFriends(id, *ids) : chat.removeFriends(id, *ids);
-    } else if (type == "pm") {
-        auto to = wire::text(msg, "to", kMaxIdText);
-        auto message = wire::text(msg, "message", kMaxMessageText, true);
-        if (!to || !message) return refuse(ErrorCode::InvalidRequest, "pm needs to and message", type);
-        status = chat.sendPrivateMessage(id, *to, *message);
-    } else if (type == "bye") {
-        return closeNow(websocket::close_code::normal, "bye");
-    } else {
-        return refuse(ErrorCode::InvalidRequest, "unknown message type", type);
-    }
+    if (std::holds_alternative<chatc::Bye>(decoded.value())) return closeNow(websocket::close_code::normal, "bye");
+    Status status = core::execute(chat, id, decoded.value());
     if (!status) refuse(status.error().code, status.error().message, type);
 }
 
-void ChatSession::deliver(core::ChatMessage message) {
-    const bool bye = std::holds_alternative<core::chat::Disconnected>(message);
-    sendNow(std::make_shared<const std::string>(wire::encode(message)));
+void ChatSession::deliver(ChatMessage message) {
+    const bool bye = std::holds_alternative<chat::Disconnected>(message);
+    sendNow(std::make_shared<const std::string>(codec::encode(message)));
     if (bye) {
         connection_.reset();
         closeNow(websocket::close_code::going_away, "disconnected by the server");

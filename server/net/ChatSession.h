@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "server/core/ChatMessages.h"
+#include "server/core/Sinks.h"
 #include "server/net/Wire.h"
 #include "server/net/ServiceSession.h"
 
@@ -24,7 +24,7 @@ private:
     bool authenticated() const override { return connection_.has_value(); }
     void hello(const wire::Json& msg) override;
     void command(const std::string& type, const wire::Json& msg) override;
-    void deliver(core::ChatMessage message);
+    void deliver(ChatMessage message);
 
     ServerContext& context_;
     std::optional<core::ConnectionId> connection_;

@@ -5,7 +5,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/beast/websocket.hpp>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "server/net/BackendRoutes.h"
 #include "server/net/ChatSession.h"
 #include "server/net/RealtimeSession.h"

@@ -4,7 +4,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/bind_handler.hpp>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "server/net/HttpSession.h"
 #include "server/net/ServerContext.h"
 

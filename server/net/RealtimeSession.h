@@ -1,12 +1,12 @@
 // A realtime client over WebSocket: the first message authenticates (hello with user name and
-// token), every later one is a command for the room service. What the service tells this
-// connection comes back through its sink, in order, and is sent as JSON.
+// token), every later one is a command for the room service, events included. What the service
+// tells this connection (its room's stream among it) comes back through its sink, in order, and
+// is sent as JSON in that order; the session decides nothing about rooms itself.
 #pragma once
 
 #include <optional>
 
-#include "server/core/RealtimeMessages.h"
-#include "server/net/RoomRelay.h"
+#include "server/core/Sinks.h"
 #include "server/net/Wire.h"
 #include "server/net/ServiceSession.h"
 
@@ -26,14 +26,10 @@ private:
     bool authenticated() const override { return connection_.has_value(); }
     void hello(const wire::Json& msg) override;
     void command(const std::string& type, const wire::Json& msg) override;
-    void deliver(core::RealtimeMessage message);
-    void relayEvent(const wire::Json& msg);
+    void deliver(RealtimeMessage message);
 
     ServerContext& context_;
     std::optional<core::ConnectionId> connection_;
-    // The room's relay and our actor in it, as last delivered to this strand.
-    std::shared_ptr<RoomRelay> relay_;
-    int actor_ = -1;
 };
 
 }  // namespace ludo::server

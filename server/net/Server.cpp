@@ -19,15 +19,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "server/core/Crypto.h"
 #include "server/core/Services.h"
 #include "server/net/BackendRoutes.h"
 #include "server/net/Listener.h"
-#include "server/net/RoomRelay.h"
 #include "server/net/ServerContext.h"
 #include "server/net/WsSession.h"
-#include "server/store/SqliteStore.h"
+#include "server/core/OpenStore.h"
 
 namespace ludo::server {
 
@@ -99,7 +98,8 @@ std::unique_ptr<core::Services> openServices(const ServerSettings& settings) {
     if (!storePath) return nullptr;
     if (Server::loadOrCreateSecretKey(settings.dataDir).empty()) return nullptr;
     try {
-        auto store = std::make_unique<store::SqliteStore>(*storePath);
+        auto store = core::openStore(settings.store.empty() ? *storePath : settings.store,
+                                     static_cast<std::size_t>(settings.storePoolSize));
         auto outbox = std::make_shared<core::DirectoryMailOutbox>((fs::path(settings.dataDir) / "outbox").string());
         return std::make_unique<core::Services>(std::move(store), std::make_shared<core::SystemClock>(),
                                                 std::move(outbox), serviceSettings(settings));
@@ -116,7 +116,6 @@ struct Server::Impl {
     std::unique_ptr<core::Services> services;
     std::unique_ptr<BackendRoutes> backend;
     SessionRegistry sessions;
-    std::unique_ptr<RelayHub> relays;
     std::atomic<bool> stopping{false};
     IoPool io;
     std::unique_ptr<asio::thread_pool> pool;
@@ -182,11 +181,10 @@ int Server::run() {
     d.services = openServices(d.settings);
     if (!d.services) return 1;
     d.backend = std::make_unique<BackendRoutes>(*d.services, d.settings);
-    d.relays = std::make_unique<RelayHub>(d.io);
     d.pool = std::make_unique<asio::thread_pool>(std::max(2, d.settings.threads));
     d.context.reset(new ServerContext{
         d.settings, std::make_shared<ConnectionLimiter>(d.settings.maxConnectionsPerAddress), *d.backend,
-        *d.services, d.sessions, *d.relays,
+        *d.services, d.sessions,
         [&d](std::function<void()> work) { asio::post(*d.pool, std::move(work)); },
         [&d] { return d.stopping.load(); }});
     d.listener = std::make_shared<Listener>(d.io, *d.context);
@@ -205,7 +203,8 @@ int Server::run() {
     std::cout << "LISTENING " << local.address().to_string() << ":" << local.port() << " pid=" << ::getpid()
               << std::endl;
     log("ludo-server serving on " + local.address().to_string() + ":" + std::to_string(local.port()) + " with " +
-        std::to_string(d.settings.threads) + " threads, data in " + d.settings.dataDir);
+        std::to_string(d.settings.threads) + " threads, data in " + d.settings.dataDir +
+        (d.settings.store.empty() ? std::string(", SQLite store") : ", PostgreSQL store"));
 
     d.io.run();
 
@@ -218,9 +217,7 @@ int Server::run() {
     return 0;
 }
 
-int addNewsItem(const std::string& dataDir, const std::string& title, const std::string& body) {
-    ServerSettings settings;
-    settings.dataDir = dataDir;
+int addNewsItem(const ServerSettings& settings, const std::string& title, const std::string& body) {
     auto services = openServices(settings);
     if (!services) return 1;
     auto r = services->news().addNews(title, body);

@@ -32,7 +32,7 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Adds a title news item to the store of the data directory (the `news add` sub-command).
-int addNewsItem(const std::string& dataDir, const std::string& title, const std::string& body);
+// Adds a title news item to the store of the settings (the `news add` sub-command).
+int addNewsItem(const ServerSettings& settings, const std::string& title, const std::string& body);
 
 }  // namespace ludo::server

@@ -21,7 +21,6 @@ class Services;
 namespace ludo::server {
 
 class BackendRoutes;
-class RelayHub;
 
 struct HttpAnswer {
     unsigned status = 200;
@@ -34,7 +33,6 @@ struct ServerContext {
     BackendRoutes& backend;
     core::Services& services;
     SessionRegistry& sessions;
-    RelayHub& relays;
     // Runs a blocking backend call (store, password hashing) away from the network threads.
     std::function<void(std::function<void()>)> runBlocking;
     // True once shutdown began: new upgrades and requests are refused.

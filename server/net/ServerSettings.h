@@ -14,6 +14,10 @@ struct ServerSettings {
     std::string listen = "127.0.0.1:7780";   // address:port; loopback unless opened on purpose
     std::string dataDir = "ludo-data";       // SQLite store, mail outbox, secret key file
     int threads = 2;                         // io threads serving every connection
+    // Empty: the embedded SQLite file in the data directory. "postgresql://...": that database,
+    // shared with the other nodes of a deployment.
+    std::string store;
+    int storePoolSize = 8;                   // PostgreSQL connections of this node
 
     int ticketLifetimeSeconds = 24 * 3600;   // backend session ticket
     int tokenLifetimeSeconds = 3600;         // realtime / chat token

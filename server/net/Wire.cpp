@@ -1,42 +1,9 @@
 // JSON helpers and error shapes of the wire protocol.
 #include "server/net/Wire.h"
 
+#include "protocol/RealtimeCodec.h"
+
 namespace ludo::server::wire {
-
-std::optional<Json> parseObject(std::string_view text) {
-    Json value = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
-    if (value.is_discarded() || !value.is_object()) return std::nullopt;
-    return value;
-}
-
-std::optional<std::string> text(const Json& obj, const char* key, std::size_t maxLength,
-                                bool allowEmpty) {
-    auto it = obj.find(key);
-    if (it == obj.end() || !it->is_string()) return std::nullopt;
-    const auto& s = it->get_ref<const std::string&>();
-    if (s.size() > maxLength || (!allowEmpty && s.empty())) return std::nullopt;
-    return s;
-}
-
-std::optional<long long> integer(const Json& obj, const char* key, long long min, long long max) {
-    auto it = obj.find(key);
-    if (it == obj.end() || !it->is_number_integer()) return std::nullopt;
-    long long v = it->is_number_unsigned() ? static_cast<long long>(std::min<unsigned long long>(
-                                                 it->get<unsigned long long>(), 1ull << 62))
-                                           : it->get<long long>();
-    if (v < min || v > max) return std::nullopt;
-    return v;
-}
-
-std::optional<bool> boolean(const Json& obj, const char* key) {
-    auto it = obj.find(key);
-    if (it == obj.end() || !it->is_boolean()) return std::nullopt;
-    return it->get<bool>();
-}
-
-std::string dump(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
 
 std::string httpError(ErrorCode code, std::string_view message) {
     Json body{{"error", {{"code", errorCodeName(code)}, {"message", message}}}};
@@ -44,8 +11,7 @@ std::string httpError(ErrorCode code, std::string_view message) {
 }
 
 std::string wsError(ErrorCode code, std::string_view message, std::string_view re) {
-    Json body{{"t", "error"}, {"code", errorCodeName(code)}, {"message", message}, {"re", re}};
-    return dump(body);
+    return codec::encodeRefusal(serviceError(code, std::string(message)), re);
 }
 
 unsigned httpStatusFor(ErrorCode code) {

@@ -3,7 +3,7 @@
 
 #include <boost/asio/post.hpp>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 
 namespace ludo::server {
 

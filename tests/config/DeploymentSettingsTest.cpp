@@ -5,7 +5,7 @@
 
 #include "config/MyGameType.h"
 #include "config/StaticStrings.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 
 namespace ludo {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "config/GameManager.h"
 #include "config/PlayerObject.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/headless/HeadlessDevice.h"
 #include "tests/online/RecordingBackend.h"
 

@@ -6,23 +6,23 @@
 // Input: the message text.
 #include <string>
 
-#include "platform/net/RealtimeJson.h"
+#include "protocol/RealtimeCodec.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using namespace ludo;
-namespace json = ludo::net::json;
-using json::Json;
+namespace codec = ludo::codec;
+using codec::Json;
 
 namespace {
 
 void roomPieces(const Json& room) {
-    if (auto r = json::room(room)) {
-        LUDO_FUZZ_CHECK(json::properties(json::fromProperties(r->customProperties)) == r->customProperties);
+    if (auto r = codec::room(room)) {
+        LUDO_FUZZ_CHECK(codec::properties(codec::toJson(r->customProperties)) == r->customProperties);
         LUDO_FUZZ_CHECK(r->playerCount() == static_cast<int>(r->players.size()));
         for (const auto& p : r->players) LUDO_FUZZ_CHECK(r->player(p.actorNumber) != nullptr);
     }
-    if (auto info = json::roomInfo(room))
-        LUDO_FUZZ_CHECK(json::properties(json::fromProperties(info->customProperties)) == info->customProperties);
+    if (auto info = codec::roomInfo(room))
+        LUDO_FUZZ_CHECK(codec::properties(codec::toJson(info->customProperties)) == info->customProperties);
 }
 
 }  // namespace
@@ -31,19 +31,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Json m = Json::parse(fuzz::asText(data, size), nullptr, false);
     if (m.is_discarded() || !m.is_object()) return 0;
 
-    if (auto p = json::payload(m.value("p", Json()))) {
-        auto again = json::payload(Json::parse(json::dump(json::fromPayload(*p))));
+    if (auto p = codec::payload(m.value("p", Json()))) {
+        auto again = codec::payload(Json::parse(ludo::json::dump(codec::toJson(*p))));
         LUDO_FUZZ_CHECK(again && *again == *p);
     }
-    if (auto props = json::properties(m.value("props", Json::object()))) {
-        auto again = json::properties(Json::parse(json::dump(json::fromProperties(*props))));
+    if (auto props = codec::properties(m.value("props", Json::object()))) {
+        auto again = codec::properties(Json::parse(ludo::json::dump(codec::toJson(*props))));
         LUDO_FUZZ_CHECK(again && *again == *props);
     }
     if (m.contains("room")) roomPieces(m["room"]);
     if (m.contains("rooms") && m["rooms"].is_array())
         for (const auto& r : m["rooms"]) roomPieces(r);
-    if (m.contains("player")) (void)json::player(m["player"]);
-    (void)json::error(m.value("error", Json()));
-    (void)json::error(m);
+    if (m.contains("player")) (void)codec::player(m["player"]);
+    (void)codec::error(m.value("error", Json()));
+    (void)codec::error(m);
     return 0;
 }

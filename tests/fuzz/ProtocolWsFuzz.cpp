@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/net/RealtimeJson.h"
-#include "server/net/RealtimeWire.h"
+#include "protocol/ChatCodec.h"
+#include "protocol/RealtimeCodec.h"
 #include "server/net/Wire.h"
 #include "tests/fuzz/FuzzSupport.h"
 
@@ -57,25 +57,25 @@ void event(const Json& msg) {
     auto code = wire::integer(msg, "c", 0, 255);
     auto payload = relayedPayload(msg);
     if (!code || !payload) return;
-    core::rt::Event ev{RealtimeEvent{static_cast<int>(*code), 2, *payload}};
-    Json m = sentToClient(wire::encode(core::RealtimeMessage{ev}));
+    rt::Event ev{RealtimeEvent{static_cast<int>(*code), 2, *payload}};
+    Json m = sentToClient(codec::encode(RealtimeMessage{ev}));
     LUDO_FUZZ_CHECK(m["t"] == "ev" && m["c"] == *code && m["s"] == 2);
-    auto received = net::json::payload(m.value("p", Json()));
+    auto received = codec::payload(m.value("p", Json()));
     LUDO_FUZZ_CHECK(received && *received == *payload);
 }
 
 void properties(const Json& msg) {
     for (const char* key : {"props", "expect"}) {
-        auto props = wire::propertiesField(msg, key);
+        auto props = codec::properties(msg.value(key, Json::object()));
         if (!props) continue;
-        Json m = sentToClient(wire::encode(core::RealtimeMessage{core::rt::RoomPropertiesChanged{*props}}));
-        auto received = net::json::properties(m.value("props", Json::object()));
+        Json m = sentToClient(codec::encode(RealtimeMessage{rt::RoomPropertiesChanged{*props}}));
+        auto received = codec::properties(m.value("props", Json::object()));
         LUDO_FUZZ_CHECK(received && *received == *props);
     }
 }
 
 void roomOptions(const Json& msg) {
-    auto options = wire::roomOptionsField(msg, "options");
+    auto options = codec::roomOptions(msg.value("options", Json::object()));
     if (!options) return;
     LUDO_FUZZ_CHECK(options->maxPlayers >= 0 && options->maxPlayers <= 1000);
     RealtimeRoom room;
@@ -87,8 +87,8 @@ void roomOptions(const Json& msg) {
     room.lobbyProperties = options->lobbyProperties;
     room.players = {RealtimePlayer{1, wire::text(msg, "userId", 128).value_or("player")}};
     room.masterClientActor = 1;
-    Json m = sentToClient(wire::encode(core::RealtimeMessage{core::rt::JoinedRoom{room, 1}}));
-    auto received = net::json::room(m.value("room", Json()));
+    Json m = sentToClient(codec::encode(RealtimeMessage{rt::JoinedRoom{room, 1}}));
+    auto received = codec::room(m.value("room", Json()));
     LUDO_FUZZ_CHECK(received.has_value());
     LUDO_FUZZ_CHECK(received->name == room.name && received->isOpen == room.isOpen &&
                     received->isVisible == room.isVisible && received->maxPlayers == room.maxPlayers);
@@ -98,17 +98,17 @@ void roomOptions(const Json& msg) {
     LUDO_FUZZ_CHECK(received->masterClientActor == 1);
 
     RoomInfo info{room.name, 1, room.maxPlayers, room.isOpen, room.customProperties};
-    Json found = sentToClient(wire::encode(core::RealtimeMessage{core::rt::RoomFound{7, info}}));
-    auto listed = net::json::roomInfo(found.value("room", Json()));
+    Json found = sentToClient(codec::encode(RealtimeMessage{rt::RoomFound{7, info}}));
+    auto listed = codec::roomInfo(found.value("room", Json()));
     LUDO_FUZZ_CHECK(listed && listed->name == info.name && listed->maxPlayers == info.maxPlayers &&
                     listed->customProperties == info.customProperties);
 }
 
-void chat(const Json& msg) {
+void chatMessage(const Json& msg) {
     auto to = wire::text(msg, "to", 128);
     auto message = wire::text(msg, "message", 2000, true);
     if (!to || !message) return;
-    Json m = sentToClient(wire::encode(core::ChatMessage{core::chat::PrivateMessage{"sender", *message, *to}}));
+    Json m = sentToClient(codec::encode(ChatMessage{chat::PrivateMessage{"sender", *message, *to}}));
     LUDO_FUZZ_CHECK(m["message"].is_string() && m["message"].get<std::string>() == *message);
 }
 
@@ -118,7 +118,7 @@ void refusal(const Json& msg) {
     if (!type) return;
     Json m = sentToClient(wire::wsError(ErrorCode::InvalidRequest, "unknown message type", *type));
     LUDO_FUZZ_CHECK(m["re"] == *type);
-    LUDO_FUZZ_CHECK(net::json::error(m).code == ErrorCode::InvalidRequest);
+    LUDO_FUZZ_CHECK(codec::error(m).code == ErrorCode::InvalidRequest);
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     event(*msg);
     properties(*msg);
     roomOptions(*msg);
-    chat(*msg);
+    chatMessage(*msg);
     refusal(*msg);
     return 0;
 }

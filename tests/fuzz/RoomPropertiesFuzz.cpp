@@ -12,7 +12,7 @@
 #include "config/MyPlayerData.h"
 #include "match/RoomProperties.h"
 #include "online/BotMoves.h"
-#include "platform/net/RealtimeJson.h"
+#include "protocol/RealtimeCodec.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using namespace ludo;
@@ -43,12 +43,12 @@ void firstPlayer(const RoomPropertyValue* fp) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto doc = net::json::Json::parse(fuzz::asText(data, size), nullptr, false);
+    auto doc = codec::Json::parse(fuzz::asText(data, size), nullptr, false);
     if (doc.is_discarded()) return 0;
-    auto props = net::json::properties(doc);
+    auto props = codec::properties(doc);
     if (!props) return 0;
     // What a device reads is what it would write back when it creates the next room.
-    LUDO_FUZZ_CHECK(net::json::properties(net::json::fromProperties(*props)) == props);
+    LUDO_FUZZ_CHECK(codec::properties(codec::toJson(*props)) == props);
 
     if (const auto* bt = find(*props, room::BotScheduleProperty)) {
         if (const auto* text = std::get_if<std::string>(bt)) {

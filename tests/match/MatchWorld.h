@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "config/GameManager.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "match/GameGUIController.h"
 #include "platform/headless/HeadlessDevice.h"
 #include "platform/headless/VirtualClock.h"

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "MenuWorld.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 
 namespace ludo::menutest {
 namespace {

@@ -7,7 +7,7 @@
 #include "menu/BackNavigation.h"
 #include "menu/InitMenuScript.h"
 #include "menu/GameConfigrationController.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Toggle.h"
 
 namespace ludo::menutest {

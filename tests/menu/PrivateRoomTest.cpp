@@ -5,7 +5,7 @@
 #include "config/StaticStrings.h"
 #include "menu/PhotonChatListener.h"
 #include "online/OnlinePorts.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/Realtime.h"
 
 namespace ludo::menutest {

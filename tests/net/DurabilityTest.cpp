@@ -1,10 +1,16 @@
-// A write the server acknowledged survives kill -9 and a restart on the same data directory.
+// A write the server acknowledged survives kill -9: of a node on its own data directory, and of
+// one node of three on one PostgreSQL while the database's client connections are ended.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <iostream>
+
 #include "NetDevice.h"
 #include "ServerProcess.h"
+#include "server/core/OpenStore.h"
+#include "tests/support/EngineServers.h"
 
 namespace ludo::nettest {
 namespace {
@@ -46,6 +52,105 @@ TEST(Durability, AnAcknowledgedWriteSurvivesKillNine) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     again.stop();
     std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace ludo::nettest
+
+namespace ludo::nettest {
+namespace {
+
+// Three nodes on one PostgreSQL: twenty clients keep writing records; one node is killed and
+// every client connection of the database is ended under the others. Every write any node
+// acknowledged is in the database afterwards, and the surviving nodes go on acknowledging.
+TEST(Durability, AcknowledgedWritesOnThreeNodesSurviveANodeKillAndEndedDatabaseConnections) {
+    if (auto why = testsupport::PostgresServer::unavailable()) GTEST_SKIP() << *why;
+    testsupport::PostgresServer postgres;  // flushes on: this is about what survives
+    ASSERT_TRUE(postgres.start()) << postgres.error();
+    const std::string address = postgres.createDatabase("ludo");
+    ASSERT_FALSE(address.empty()) << postgres.error();
+
+    std::vector<std::unique_ptr<ServerProcess>> nodes;
+    for (int n = 0; n < 3; ++n) {
+        nodes.push_back(std::make_unique<ServerProcess>(std::vector<std::string>{"--store", address}));
+        ASSERT_TRUE(nodes.back()->start());
+    }
+    struct Writer {
+        std::unique_ptr<NetDevice> device;
+        int node = 0;
+        int next = 0;
+        bool inFlight = false;
+        std::vector<int> acknowledged;
+        int acknowledgedAfterTheCut = 0;
+        std::chrono::steady_clock::time_point lastSent;
+    };
+    std::vector<Writer> writers(20);
+    std::vector<NetDevice*> devices;
+    for (std::size_t i = 0; i < writers.size(); ++i) {
+        auto& w = writers[i];
+        w.node = static_cast<int>(i % nodes.size());
+        w.device = std::make_unique<NetDevice>(nodes[w.node]->address());
+        devices.push_back(w.device.get());
+        bool done = false;
+        w.device->backend().loginWithCustomId("writer-" + std::to_string(i), true, [&](const LoginResult&) { done = true; },
+                                              nullptr);
+        ASSERT_TRUE(pumpUntil({w.device.get()}, [&] { return done; }));
+    }
+    bool cut = false;
+    int refused = 0;
+    auto runFor = [&](std::chrono::milliseconds span, bool sending) {
+        auto end = std::chrono::steady_clock::now() + span;
+        pumpUntil(devices, [&] {
+            auto now = std::chrono::steady_clock::now();
+            for (auto& w : writers) {
+                // Paced below the per-session request rate; the killed node's clients stop.
+                if (!sending || w.inFlight || (cut && w.node == 0) || now - w.lastSent < std::chrono::milliseconds(30))
+                    continue;
+                if (w.next >= 150) continue;  // below the record's key bound
+                int n = w.next++;
+                w.inFlight = true;
+                w.lastSent = now;
+                bool afterCut = cut;
+                w.device->backend().updateUserData(
+                    {{"w" + std::to_string(n), std::to_string(n)}}, UserDataVisibility::Private,
+                    [&w, n, afterCut] {
+                        w.inFlight = false;
+                        w.acknowledged.push_back(n);
+                        if (afterCut) ++w.acknowledgedAfterTheCut;
+                    },
+                    [&w, &refused](const ServiceError&) {
+                        w.inFlight = false;
+                        ++refused;
+                    });
+            }
+            if (sending) return now >= end;
+            return std::all_of(writers.begin(), writers.end(),
+                               [](const Writer& w) { return !w.inFlight || w.node == 0; }) ||
+                   now >= end;
+        });
+    };
+    runFor(std::chrono::milliseconds(1500), true);
+    nodes[0]->kill9();
+    cut = true;
+    ASSERT_GE(postgres.terminateClients(), 1);
+    runFor(std::chrono::milliseconds(1500), true);
+    runFor(std::chrono::milliseconds(10000), false);  // answers still on their way
+
+    auto store = core::openStore(address, 1);
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < writers.size(); ++i) {
+        auto& w = writers[i];
+        auto account = store->accountByCustomId("writer-" + std::to_string(i));
+        ASSERT_TRUE(account);
+        auto record = store->record(account->id);
+        for (int n : w.acknowledged) EXPECT_TRUE(record.count("w" + std::to_string(n))) << "writer " << i << " write " << n;
+        total += w.acknowledged.size();
+        if (w.node != 0) {
+            EXPECT_GT(w.acknowledgedAfterTheCut, 0) << "writer " << i << " on node " << w.node;
+        }
+    }
+    EXPECT_GT(total, 200u);
+    std::cout << "acknowledged writes checked: " << total << ", refused: " << refused << "\n";
 }
 
 }  // namespace

@@ -7,19 +7,14 @@
 
 namespace ludo::nettest {
 
-bool Recorder::has(const std::string& line) const {
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 NetDevice::NetDevice(const std::string& serverAddress, std::function<double()> timeSource) {
     net::setServerAddress(options_, serverAddress);
     options_.timeSource = std::move(timeSource);
     backend_ = std::make_unique<net::NetBackend>(options_);
     realtime_ = std::make_unique<net::NetRealtime>(options_);
     chat_ = std::make_unique<net::NetChat>(options_);
-    realtime_->addListener(rec_);
+    rec_.attach(*realtime_);
     chat_->addListener(rec_);
-    realtime_->addEventHandler([this](const RealtimeEvent& e) { rec_.events.push_back(e); });
 }
 
 NetDevice::~NetDevice() {

@@ -1,4 +1,4 @@
-// One player's network clients for the end-to-end tests, with a recording listener, and a
+// One player's network clients for the end-to-end tests, with the shared recorder, and a
 // pump that polls every client until a condition holds (bounded by a generous time-out, so a
 // loaded machine slows the test down rather than failing it).
 #pragma once
@@ -11,42 +11,11 @@
 #include "platform/net/NetBackend.h"
 #include "platform/net/NetChat.h"
 #include "platform/net/NetRealtime.h"
+#include "tests/support/ServiceRecorder.h"
 
 namespace ludo::nettest {
 
-struct Recorder : IRealtimeListener, IChatListener {
-    std::vector<std::string> lines;  // "connected", "joinedRoom", "playerLeft 2", ...
-    std::vector<RealtimeEvent> events;
-    std::vector<ServiceError> failures;
-    std::vector<DisconnectCause> disconnects;
-    std::vector<std::pair<std::string, std::string>> privateMessages;  // sender, message
-    std::vector<std::pair<std::string, int>> statuses;
-    bool chatConnected = false;
-
-    bool has(const std::string& line) const;
-
-    void onConnectedToMaster() override { lines.push_back("connected"); }
-    void onJoinedLobby() override { lines.push_back("joinedLobby"); }
-    void onJoinRandomFailed(const ServiceError& e) override { failures.push_back(e); lines.push_back("joinRandomFailed"); }
-    void onCreatedRoom() override { lines.push_back("createdRoom"); }
-    void onCreateRoomFailed(const ServiceError& e) override { failures.push_back(e); lines.push_back("createFailed"); }
-    void onJoinedRoom() override { lines.push_back("joinedRoom"); }
-    void onJoinRoomFailed(const ServiceError& e) override { failures.push_back(e); lines.push_back("joinFailed"); }
-    void onPlayerEnteredRoom(const RealtimePlayer& p) override { lines.push_back("playerEntered " + std::to_string(p.actorNumber)); }
-    void onPlayerLeftRoom(const RealtimePlayer& p) override { lines.push_back("playerLeft " + std::to_string(p.actorNumber)); }
-    void onMasterClientSwitched(const RealtimePlayer& p) override { lines.push_back("master " + std::to_string(p.actorNumber)); }
-    void onLeftRoom() override { lines.push_back("leftRoom"); }
-    void onDisconnected(DisconnectCause cause) override { disconnects.push_back(cause); lines.push_back("disconnected"); }
-
-    void onConnected() override { chatConnected = true; }
-    void onDisconnected() override { chatConnected = false; }
-    void onPrivateMessage(const std::string& sender, const std::string& message, const std::string&) override {
-        privateMessages.emplace_back(sender, message);
-    }
-    void onStatusUpdate(const std::string& user, int status, bool, const std::string&) override {
-        statuses.emplace_back(user, status);
-    }
-};
+using Recorder = testsupport::ServiceRecorder;
 
 class NetDevice {
 public:

@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "online/ProtectedSecret.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/InputField.h"
 #include "platform/engine/Text.h"
 #include "tests/online/OnlineWorld.h"

@@ -8,7 +8,7 @@
 #include "online/OnlinePorts.h"
 #include "online/PlayFabManager.h"
 #include "online/SetMyData.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Image.h"

@@ -3,7 +3,7 @@
 
 #include "config/GameManager.h"
 #include "online/PlayFabManager.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessDevice.h"
 #include "tests/online/RecordingBackend.h"

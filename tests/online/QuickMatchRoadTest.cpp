@@ -8,7 +8,7 @@
 #include "match/PlayerAvatarController.h"
 #include "online/ControlAvatars.h"
 #include "online/QuickMatchRoad.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Image.h"

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/PreferenceStore.h"
 
 namespace ludo {

@@ -2,7 +2,7 @@
 // once all of its objects exist.
 #include <gtest/gtest.h>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/headless/HeadlessDevice.h"
 #include "tests/platform/Probe.h"
 

@@ -1,7 +1,7 @@
 // Delayed and repeating tasks and waiting routines: timing, cancellation and ownership.
 #include <gtest/gtest.h>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/headless/HeadlessDevice.h"
 
 namespace ludo {

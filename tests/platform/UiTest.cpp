@@ -1,7 +1,7 @@
 // Buttons, toggles, input fields, animations, tweens and sound.
 #include <gtest/gtest.h>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "platform/engine/AudioSource.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/InputField.h"

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "RulesFixture.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 
 namespace ludo {
 namespace {

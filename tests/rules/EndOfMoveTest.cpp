@@ -6,7 +6,7 @@
 
 #include "RulesFixture.h"
 #include "config/EnumPhoton.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 
 namespace ludo {
 namespace {

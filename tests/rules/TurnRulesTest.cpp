@@ -5,7 +5,7 @@
 #include "RulesFixture.h"
 #include "config/EnumPhoton.h"
 #include "config/StaticStrings.h"
-#include "platform/Log.h"
+#include "base/Log.h"
 
 namespace ludo {
 namespace {

@@ -1,7 +1,7 @@
 // Accounts, passwords, sessions, recovery and social sign-in.
 #include <gtest/gtest.h>
 
-#include "platform/Log.h"
+#include "base/Log.h"
 #include "tests/server/ServicesFixture.h"
 
 namespace ludo::core {

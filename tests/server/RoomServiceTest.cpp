@@ -219,6 +219,44 @@ TEST(RoomService, EventsReachTheOthersInOrderStampedWithTheSender) {
     EXPECT_EQ(f.rooms.raiseEvent(outsider.id, 50, 0).error().code, ErrorCode::NotInRoom);
 }
 
+// The room's stream number of every entry a peer received, in arrival order.
+std::vector<std::uint64_t> streamNumbers(const Peer& p) {
+    std::vector<std::uint64_t> out;
+    for (const auto& m : p.inbox) {
+        std::visit([&](const auto& x) {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (requires { x.seq; }) {
+                if constexpr (!std::is_same_v<T, rt::JoinedRoom>) out.push_back(x.seq);
+            }
+        }, m);
+    }
+    return out;
+}
+
+TEST(RoomService, EveryMemberGetsOneNumberedStreamWhateverTheKindOfEntry) {
+    RoomFixture f;
+    auto& a = f.connect("a");
+    auto& b = f.connect("b");
+    f.rooms.createRoom(a.id, "room", {});                // 1: a entered, with nobody to hear it
+    f.rooms.joinRoom(b.id, "room");                      // 2: b entered
+    f.rooms.raiseEvent(a.id, 50, 1);                     // 3
+    f.rooms.setRoomProperties(a.id, {{"k", 1}});         // 4
+    auto& c = f.connect("c");
+    f.rooms.joinRoom(c.id, "room");                      // 5: c entered
+    f.rooms.setRoomOpen(b.id, false);                    // 6
+    f.rooms.raiseEvent(b.id, 51, 2);                     // 7
+    f.rooms.leaveRoom(a.id);                             // 8: a left, 9: b is master
+
+    EXPECT_EQ(a.last<rt::JoinedRoom>().seq, 1u);
+    EXPECT_EQ(b.last<rt::JoinedRoom>().seq, 2u);
+    EXPECT_EQ(c.last<rt::JoinedRoom>().seq, 5u);  // its snapshot already holds k and itself
+    EXPECT_EQ(streamNumbers(a), (std::vector<std::uint64_t>{2, 4, 5, 6, 7}));  // not its own 3
+    EXPECT_EQ(streamNumbers(b), (std::vector<std::uint64_t>{3, 4, 5, 6, 8, 9}));  // not its own 7
+    EXPECT_EQ(streamNumbers(c), (std::vector<std::uint64_t>{6, 7, 8, 9}));
+    ASSERT_TRUE(c.got<rt::MasterClientSwitched>());
+    EXPECT_EQ(c.last<rt::MasterClientSwitched>().newMaster.actorNumber, 2);
+}
+
 TEST(RoomService, LobbyListsOnlyVisibleServiceNamedRoomsAndLookupIsExact) {
     RoomFixture f;
     auto& watcher = f.connect("watcher");

@@ -1,5 +1,5 @@
 // The developer log and its sinks.
-#include "platform/Log.h"
+#include "base/Log.h"
 
 #include <cstdio>
 #include <cstdlib>

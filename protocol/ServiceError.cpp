@@ -1,5 +1,5 @@
 // Wire names of the service error codes.
-#include "platform/ServiceError.h"
+#include "protocol/ServiceError.h"
 
 #include <array>
 

@@ -1,0 +1,151 @@
+// The realtime client's state machine.
+#include "platform/RealtimeClient.h"
+
+#include <algorithm>
+
+#include "base/Log.h"
+
+namespace ludo {
+
+void RealtimeClient::setNickName(const std::string& nickName) {
+    if (!nickName_.empty() && nickName != nickName_) {
+        log("Realtime nick name stays the account id; ignored another name");
+        return;
+    }
+    nickName_ = nickName;
+}
+
+void RealtimeClient::command(const std::string& what, RealtimeCommand command) {
+    if (!canSend()) {
+        log("Realtime " + what + " ignored: not connected");
+        return;
+    }
+    send(what, std::move(command));
+}
+
+void RealtimeClient::joinLobby() { command("join lobby", rtc::JoinLobby{}); }
+void RealtimeClient::leaveLobby() { command("leave lobby", rtc::LeaveLobby{}); }
+
+void RealtimeClient::findRoom(const std::string& name, std::function<void(const RoomInfo&)> onFound,
+                              std::function<void(const ServiceError&)> onError) {
+    if (!canSend()) {
+        log("Realtime find room ignored: not connected");
+        return;
+    }
+    auto id = nextLookup_++;
+    lookups_[id] = Lookup{std::move(onFound), std::move(onError)};
+    send("find room", rtc::FindRoom{id, name});
+}
+
+void RealtimeClient::joinRandomRoom(const RoomProperties& expected, int maxPlayers) {
+    command("join random room", rtc::JoinRandom{expected, maxPlayers});
+}
+
+void RealtimeClient::createRoom(const std::string& name, const RoomOptions& options) {
+    command("create room", rtc::Create{name, options});
+}
+
+void RealtimeClient::joinRoom(const std::string& name) { command("join room", rtc::Join{name}); }
+void RealtimeClient::leaveRoom() { command("leave room", rtc::Leave{}); }
+
+bool RealtimeClient::isMasterClient() const {
+    return room_ && localActor_ >= 0 && room_->masterClientActor == localActor_;
+}
+
+void RealtimeClient::setRoomOpen(bool open) { command("set room open", rtc::SetOpen{open}); }
+void RealtimeClient::setRoomVisible(bool visible) { command("set room visible", rtc::SetVisible{visible}); }
+void RealtimeClient::setRoomProperties(const RoomProperties& properties) {
+    command("set room properties", rtc::SetProperties{properties});
+}
+
+void RealtimeClient::raiseEvent(int code, EventPayload payload) {
+    command("raise event", rtc::RaiseEvent{code, std::move(payload)});
+}
+
+int RealtimeClient::addEventHandler(std::function<void(const RealtimeEvent&)> handler) {
+    return handlers_.add(std::move(handler));
+}
+
+void RealtimeClient::receive(RealtimeMessage& message) {
+    std::visit(
+        [this](auto& m) {
+            using T = std::decay_t<decltype(m)>;
+            if constexpr (std::is_same_v<T, rt::ConnectedToMaster>) {
+                connected_ = true;
+                notify([](IRealtimeListener& l) { l.onConnectedToMaster(); });
+            } else if constexpr (std::is_same_v<T, rt::JoinedLobby>) {
+                inLobby_ = true;
+                notify([](IRealtimeListener& l) { l.onJoinedLobby(); });
+            } else if constexpr (std::is_same_v<T, rt::LeftLobby>) {
+                inLobby_ = false;
+                notify([](IRealtimeListener& l) { l.onLeftLobby(); });
+            } else if constexpr (std::is_same_v<T, rt::RoomList>) {
+                roomList_ = std::move(m.rooms);
+                notify([this](IRealtimeListener& l) { l.onRoomListUpdate(roomList_); });
+            } else if constexpr (std::is_same_v<T, rt::JoinRandomFailed>) {
+                notify([&](IRealtimeListener& l) { l.onJoinRandomFailed(m.error); });
+            } else if constexpr (std::is_same_v<T, rt::CreatedRoom>) {
+                notify([](IRealtimeListener& l) { l.onCreatedRoom(); });
+            } else if constexpr (std::is_same_v<T, rt::CreateRoomFailed>) {
+                notify([&](IRealtimeListener& l) { l.onCreateRoomFailed(m.error); });
+            } else if constexpr (std::is_same_v<T, rt::JoinedRoom>) {
+                room_ = std::move(m.room);
+                localActor_ = m.localActor;
+                notify([](IRealtimeListener& l) { l.onJoinedRoom(); });
+            } else if constexpr (std::is_same_v<T, rt::JoinRoomFailed>) {
+                notify([&](IRealtimeListener& l) { l.onJoinRoomFailed(m.error); });
+            } else if constexpr (std::is_same_v<T, rt::PlayerEntered>) {
+                if (room_) room_->players.push_back(m.player);
+                notify([&](IRealtimeListener& l) { l.onPlayerEnteredRoom(m.player); });
+            } else if constexpr (std::is_same_v<T, rt::PlayerLeft>) {
+                if (room_) {
+                    std::erase_if(room_->players, [&](const RealtimePlayer& p) {
+                        return p.actorNumber == m.player.actorNumber;
+                    });
+                }
+                notify([&](IRealtimeListener& l) { l.onPlayerLeftRoom(m.player); });
+            } else if constexpr (std::is_same_v<T, rt::MasterClientSwitched>) {
+                if (room_) room_->masterClientActor = m.newMaster.actorNumber;
+                notify([&](IRealtimeListener& l) { l.onMasterClientSwitched(m.newMaster); });
+            } else if constexpr (std::is_same_v<T, rt::LeftRoom>) {
+                room_.reset();
+                localActor_ = -1;
+                notify([](IRealtimeListener& l) { l.onLeftRoom(); });
+            } else if constexpr (std::is_same_v<T, rt::RoomPropertiesChanged>) {
+                if (room_) {
+                    for (const auto& [key, value] : m.changed) room_->customProperties[key] = value;
+                }
+                notify([&](IRealtimeListener& l) { l.onRoomPropertiesUpdate(m.changed); });
+            } else if constexpr (std::is_same_v<T, rt::RoomFlagsChanged>) {
+                if (room_) {
+                    room_->isOpen = m.isOpen;
+                    room_->isVisible = m.isVisible;
+                }
+            } else if constexpr (std::is_same_v<T, rt::RoomFound> || std::is_same_v<T, rt::RoomLookupFailed>) {
+                auto it = lookups_.find(m.requestId);
+                if (it == lookups_.end()) return;
+                auto lookup = std::move(it->second);
+                lookups_.erase(it);
+                if constexpr (std::is_same_v<T, rt::RoomFound>) {
+                    if (lookup.onFound) lookup.onFound(m.room);
+                } else {
+                    if (lookup.onError) lookup.onError(m.error);
+                }
+            } else if constexpr (std::is_same_v<T, rt::Disconnected>) {
+                connected_ = false;
+                inLobby_ = false;
+                room_.reset();
+                localActor_ = -1;
+                roomList_.clear();
+                lookups_.clear();
+                notify([&](IRealtimeListener& l) { l.onDisconnected(m.cause); });
+            } else if constexpr (std::is_same_v<T, rt::Event>) {
+                handlers_.dispatch(m.event);
+            } else if constexpr (std::is_same_v<T, rt::Refused>) {
+                log("Realtime request refused: " + m.error.message);
+            }
+        },
+        message);
+}
+
+}  // namespace ludo

@@ -1,0 +1,88 @@
+// The realtime client as both transports share it: the one state machine that turns what the
+// service says (RealtimeMessage) into the client's view of the room (players, master,
+// properties, flags), the lobby list, lookups, and the listener and event-handler calls, and
+// the one place where the game's requests become commands. A transport (in process, over the
+// network) only connects, moves commands to the service and hands back what arrives, in order.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/ListenerList.h"
+#include "platform/Realtime.h"
+#include "protocol/RealtimeMessages.h"
+
+namespace ludo {
+
+class RealtimeClient : public IRealtime {
+public:
+    bool isConnected() const override { return connected_; }
+    bool isInLobby() const override { return inLobby_; }
+    bool isInRoom() const override { return room_.has_value(); }
+
+    void setNickName(const std::string& nickName) override;
+    const std::string& nickName() const override { return nickName_; }
+    int localActorNumber() const override { return localActor_; }
+
+    void setBackgroundTimeout(double seconds) override { backgroundTimeout_ = seconds; }
+    double backgroundTimeout() const override { return backgroundTimeout_; }
+
+    void joinLobby() override;
+    void leaveLobby() override;
+    const std::vector<RoomInfo>& roomList() const override { return roomList_; }
+    void findRoom(const std::string& name, std::function<void(const RoomInfo&)> onFound,
+                  std::function<void(const ServiceError&)> onError) override;
+
+    void joinRandomRoom(const RoomProperties& expected, int maxPlayers) override;
+    void createRoom(const std::string& name, const RoomOptions& options) override;
+    void joinRoom(const std::string& name) override;
+    void leaveRoom() override;
+
+    const RealtimeRoom* currentRoom() const override { return room_ ? &*room_ : nullptr; }
+    bool isMasterClient() const override;
+    void setRoomOpen(bool open) override;
+    void setRoomVisible(bool visible) override;
+    void setRoomProperties(const RoomProperties& properties) override;
+
+    void addListener(IRealtimeListener& listener) override { listeners_.add(listener); }
+    void removeListener(IRealtimeListener& listener) override { listeners_.remove(listener); }
+
+    void raiseEvent(int code, EventPayload payload) override;
+    int addEventHandler(std::function<void(const RealtimeEvent&)> handler) override;
+    void removeEventHandler(int id) override { handlers_.remove(id); }
+
+protected:
+    // Whether a command can go now (a connection is open and not closing).
+    virtual bool canSend() const = 0;
+    // Moves one command to the service; `what` names it for a log line.
+    virtual void send(const std::string& what, RealtimeCommand command) = 0;
+
+    // Applies one message from the service, in arrival order: state first, then callbacks.
+    void receive(RealtimeMessage& message);
+    // The account name the connection authenticates as, which the service publishes as the nick.
+    void connecting(const std::string& userName) { nickName_ = userName; }
+
+private:
+    struct Lookup {
+        std::function<void(const RoomInfo&)> onFound;
+        std::function<void(const ServiceError&)> onError;
+    };
+    void command(const std::string& what, RealtimeCommand command);
+    template <class Fn>
+    void notify(Fn&& fn) { listeners_.notify(std::forward<Fn>(fn)); }
+
+    bool connected_ = false;
+    bool inLobby_ = false;
+    std::optional<RealtimeRoom> room_;
+    int localActor_ = -1;
+    std::string nickName_;
+    std::vector<RoomInfo> roomList_;
+    ListenerList<IRealtimeListener> listeners_;
+    EventHandlerList handlers_;
+    std::map<std::uint64_t, Lookup> lookups_;
+    std::uint64_t nextLookup_ = 1;
+    double backgroundTimeout_ = 10;
+};
+
+}  // namespace ludo

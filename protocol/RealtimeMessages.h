@@ -1,0 +1,78 @@
+// What the realtime service tells one connection, in the order it must be delivered. The network
+// transport serialises these with the codec; the in-process transport hands them over as they are.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "protocol/RealtimeTypes.h"
+#include "protocol/ServiceError.h"
+
+namespace ludo {
+
+namespace rt {
+
+struct ConnectedToMaster {};
+struct JoinedLobby {};
+struct LeftLobby {};
+struct RoomList { std::vector<RoomInfo> rooms; };
+struct JoinRandomFailed { ServiceError error; };
+struct CreatedRoom {};
+struct CreateRoomFailed { ServiceError error; };
+// Entries of a room's stream (players entering and leaving, master switches, property and flag
+// changes, events) carry their number in the room's stream as seq; a joiner's snapshot carries
+// the number of the last entry it already includes.
+
+// The full room as the joiner sees it, and the joiner's own actor number.
+struct JoinedRoom { RealtimeRoom room; int localActor = -1; std::uint64_t seq = 0; };
+struct JoinRoomFailed { ServiceError error; };
+struct PlayerEntered { RealtimePlayer player; std::uint64_t seq = 0; };
+struct PlayerLeft { RealtimePlayer player; std::uint64_t seq = 0; };
+struct MasterClientSwitched { RealtimePlayer newMaster; std::uint64_t seq = 0; };
+struct LeftRoom {};
+// Changed custom properties (merged into the room) and the room's flags after the change.
+struct RoomPropertiesChanged { RoomProperties changed; std::uint64_t seq = 0; };
+struct RoomFlagsChanged { bool isOpen = true; bool isVisible = true; std::uint64_t seq = 0; };
+struct RoomFound { std::uint64_t requestId = 0; RoomInfo room; };
+struct RoomLookupFailed { std::uint64_t requestId = 0; ServiceError error; };
+struct Disconnected { DisconnectCause cause = DisconnectCause::ServerDisconnect; };
+struct Event { RealtimeEvent event; std::uint64_t seq = 0; };
+// A request the service refused; re names the request's type.
+struct Refused { ServiceError error; std::string re; };
+
+}  // namespace rt
+
+using RealtimeMessage =
+    std::variant<rt::ConnectedToMaster, rt::JoinedLobby, rt::LeftLobby, rt::RoomList,
+                 rt::JoinRandomFailed, rt::CreatedRoom, rt::CreateRoomFailed, rt::JoinedRoom,
+                 rt::JoinRoomFailed, rt::PlayerEntered, rt::PlayerLeft, rt::MasterClientSwitched,
+                 rt::LeftRoom, rt::RoomPropertiesChanged, rt::RoomFlagsChanged, rt::RoomFound,
+                 rt::RoomLookupFailed, rt::Disconnected, rt::Event, rt::Refused>;
+
+// What a realtime client asks of the service, after its hello.
+namespace rtc {
+
+struct Hello { RealtimeAuth auth; std::string appId; std::string gameVersion; };
+struct JoinLobby {};
+struct LeaveLobby {};
+struct FindRoom { std::uint64_t requestId = 0; std::string name; };
+struct JoinRandom { RoomProperties expected; int maxPlayers = 0; };
+struct Create { std::string name; RoomOptions options; };
+struct Join { std::string name; };
+struct Leave {};
+struct SetOpen { bool value = true; };
+struct SetVisible { bool value = true; };
+struct SetProperties { RoomProperties properties; };
+struct RaiseEvent { int code = 0; EventPayload payload; };
+struct Bye {};
+
+}  // namespace rtc
+
+using RealtimeCommand =
+    std::variant<rtc::JoinLobby, rtc::LeaveLobby, rtc::FindRoom, rtc::JoinRandom, rtc::Create,
+                 rtc::Join, rtc::Leave, rtc::SetOpen, rtc::SetVisible, rtc::SetProperties,
+                 rtc::RaiseEvent, rtc::Bye>;
+
+}  // namespace ludo

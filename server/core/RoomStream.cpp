@@ -1,0 +1,57 @@
+// The single-node room stream.
+#include "server/core/RoomStream.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace ludo::core {
+namespace {
+
+class LocalRoomStream final : public RoomStream {
+public:
+    void subscribe(int actor, RealtimeSink sink) override {
+        unsubscribe(actor);
+        members_.emplace_back(actor, std::move(sink));
+    }
+
+    void unsubscribe(int actor) override {
+        std::erase_if(members_, [actor](const auto& m) { return m.first == actor; });
+    }
+
+    std::uint64_t append(RealtimeMessage entry, int skipActor) override {
+        const auto seq = ++last_;
+        stampSeq(entry, seq);
+        // Every receiver gets its own copy; the last one takes the original.
+        std::vector<const RealtimeSink*> to;
+        for (const auto& [actor, sink] : members_)
+            if (actor != skipActor) to.push_back(&sink);
+        for (std::size_t i = 0; i < to.size(); ++i) {
+            if (i + 1 == to.size()) (*to[i])(std::move(entry));
+            else (*to[i])(entry);
+        }
+        return seq;
+    }
+
+    std::uint64_t lastSeq() const override { return last_; }
+
+private:
+    std::vector<std::pair<int, RealtimeSink>> members_;  // joining order
+    std::uint64_t last_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<RoomStream> LocalRoomStreams::open(const std::string&, const std::string&) {
+    return std::make_unique<LocalRoomStream>();
+}
+
+void stampSeq(RealtimeMessage& entry, std::uint64_t seq) {
+    std::visit(
+        [seq](auto& m) {
+            if constexpr (requires { m.seq; }) m.seq = seq;
+        },
+        entry);
+}
+
+}  // namespace ludo::core

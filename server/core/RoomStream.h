@@ -1,0 +1,56 @@
+// The stream of one room: everything its members learn about it (events, players entering and
+// leaving, master switches, property and flag changes) as one sequence, numbered from 1, in the
+// order the room service accepted it, and identical for every member.
+//
+// The room service decides the order (it appends under its own lock) and owns the relay rule;
+// a stream only numbers the entries and carries each to every subscribed member but the one it
+// skips (an event's sender). This is the seam behind which a room's members may live on other
+// nodes: LocalRoomStreams delivers to sinks in this process, another implementation may carry
+// the same entries through a shared bus, as long as each member receives them in sequence.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "protocol/RealtimeMessages.h"
+#include "server/core/Sinks.h"
+
+namespace ludo::core {
+
+class RoomStream {
+public:
+    virtual ~RoomStream() = default;
+
+    // From now on `actor` receives every appended entry through `sink`, in sequence.
+    virtual void subscribe(int actor, RealtimeSink sink) = 0;
+    virtual void unsubscribe(int actor) = 0;
+
+    // Numbers the entry (its seq field) and delivers it to every subscriber except skipActor
+    // (-1: nobody is skipped). Returns the entry's number.
+    virtual std::uint64_t append(RealtimeMessage entry, int skipActor = -1) = 0;
+
+    // The number of the last entry appended (0 before the first), the point a new member's
+    // snapshot of the room stands at.
+    virtual std::uint64_t lastSeq() const = 0;
+};
+
+// Opens the stream of a room when the room is made; the stream is dropped with the room.
+class RoomStreams {
+public:
+    virtual ~RoomStreams() = default;
+    // realm: the application id and game version the room belongs to; room: its exact name.
+    virtual std::unique_ptr<RoomStream> open(const std::string& realm, const std::string& room) = 0;
+};
+
+// One node: entries go straight to the members' sinks, which queue them for their transport.
+class LocalRoomStreams final : public RoomStreams {
+public:
+    std::unique_ptr<RoomStream> open(const std::string& realm, const std::string& room) override;
+};
+
+// Writes an entry's number into its seq field; entries that are not room-stream messages
+// (lobby, answers to one connection) have none and are left as they are.
+void stampSeq(RealtimeMessage& entry, std::uint64_t seq);
+
+}  // namespace ludo::core
