@@ -71,7 +71,7 @@ void SceneRenderer::quad(SDL_Texture* texture, const Placed& at, const LocalRect
     // for a turned copy and draws that wrongly for large pictures, and its triangle filler
     // loses precision over large triangles (a turned board showed only part of itself); small
     // cells keep both away.
-    constexpr int kCells = 8;
+    constexpr int kCells = 4;
     std::vector<SDL_Vertex> grid;
     grid.reserve((kCells + 1) * (kCells + 1));
     for (int j = 0; j <= kCells; ++j) {
@@ -151,7 +151,7 @@ void SceneRenderer::drawText(const std::string& s, const Text* style, Color colo
     const int boxW = size.x > 0 ? static_cast<int>(std::ceil(at.rect.width * scale)) : 0;
     const int boxH = size.y > 0 ? static_cast<int>(std::ceil(at.rect.height * scale)) : 0;
     FittedText fit;
-    auto drawn = text_.fitted(shown, px, boxW, boxH, align, &fit);
+    auto drawn = text_.fitted(shown, px, boxW, boxH, align, style && style->singleLine(), &fit);
     if (!drawn || c.a == 0) return;
     float w = drawn->width / scale, h = drawn->height / scale;
     // Past the smallest size the rule allows, squeeze rather than spill over the box's edges.

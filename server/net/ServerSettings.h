@@ -21,6 +21,9 @@ struct ServerSettings {
     // shared with the other nodes of a deployment.
     std::string store;
     int storePoolSize = 8;                   // PostgreSQL connections of this node
+    // Empty: this node alone. "redis://...": the bus shared with the other nodes.
+    std::string bus;
+    std::string nodeId;                      // empty: a random one at each start
 
     int ticketLifetimeSeconds = 24 * 3600;   // backend session ticket
     int tokenLifetimeSeconds = 3600;         // realtime / chat token
@@ -35,6 +38,11 @@ struct ServerSettings {
     int handshakeTimeoutSeconds = 10;            // TCP accept to first HTTP request / WS hello
     int idleTimeoutSeconds = 60;                 // no traffic (pings count) for this long closes
     int maxRoomsListed = 200;                    // rooms in one lobby listing
+
+    // Recovery mail: through this SMTP relay ("smtp://host:port") when set, else into the data
+    // directory's outbox/ for a local relay to pick up.
+    std::string smtpRelay;
+    std::string mailFrom = "no-reply@localhost";
 };
 
 // "host:port" split, with the port checked. Empty on a malformed text.
