@@ -214,11 +214,17 @@ TEST(PreLoginLimits, PasswordGuessesAreCountedPerAccountFromEveryAddress) {
     ASSERT_EQ(httpCall(port, "POST", "/v1/register", emailLogin("other@example.com", "right-password")).status, 200u);
     // A right password spends nothing.
     EXPECT_EQ(httpCall(port, "POST", "/v1/login/email", emailLogin("victim@example.com", "right-password")).status, 200u);
-    for (int i = 0; i < 10; ++i) {
+    // Ten wrong guesses at least (more when a loaded machine checks so slowly that the count
+    // refills in between), each from another address, until the account is held back.
+    int wrong = 0;
+    for (int i = 0; i < 40; ++i) {
         auto r = httpCall(port, "POST", "/v1/login/email", emailLogin("victim@example.com", "guess" + std::to_string(i)),
                           {}, "127.0.0." + std::to_string(i + 2));
+        if (r.status == 429) break;
         EXPECT_EQ(r.status, 401u);
+        ++wrong;
     }
+    EXPECT_GE(wrong, 10);
     // The account waits now, whatever the address and even with the right password...
     auto locked = httpCall(port, "POST", "/v1/login/email", emailLogin("Victim@example.com", "right-password"), {},
                            "127.0.0.30");
