@@ -124,7 +124,7 @@ struct WindowPlayer : ::testing::Test {
 
     // A quick two-player match against a bot, started with the keyboard from the menu.
     void startMatchWithKeys() {
-        ASSERT_TRUE(tabToAndEnter("MenuScene/MenuCanvas/QuickGameButton"));
+        ASSERT_TRUE(tabToAndEnter("MenuScene/MenuCanvas/TwoPlayerButton"));
         world.advance(1.0);
         ASSERT_TRUE(tabToAndEnter("MenuScene/GameConfiguration/Panel/StartButton"));
         ASSERT_TRUE(world.runUntil([&] { return p->scene() == kGameSceneName; }, 20));
@@ -351,14 +351,14 @@ TEST_F(WindowPlayer, LargeTextFitsItsBoxInEveryScene) {
     world.advance(0.5);
     expectLargeTextFits(*window, engine(), "menu");
     for (const char* opener : {"TopBar/SettingsButton", "TopBar/ChangeNameButton", "ShopButton", "FriendsButton",
-                               "OfflineButton", "QuickGameButton"}) {
+                               "OfflineButton", "TwoPlayerButton"}) {
         ASSERT_TRUE(p->press(std::string("MenuScene/MenuCanvas/") + opener));
         world.advance(1.0);
         expectLargeTextFits(*window, engine(), opener);
         goBack(engine());
         world.advance(1.0);
     }
-    ASSERT_TRUE(p->press("MenuScene/MenuCanvas/QuickGameButton"));
+    ASSERT_TRUE(p->press("MenuScene/MenuCanvas/TwoPlayerButton"));
     world.advance(1.0);
     ASSERT_TRUE(p->press(kConfigPanel + "StartButton"));
     world.advance(0.5);
