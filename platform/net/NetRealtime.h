@@ -32,12 +32,25 @@ private:
     double now() const;
     void onMessage(const std::string& text);
     void onClosed(const WsCloseInfo& info);
+    void open();
+    // Tries again after a cut: at once, then after 0.5, 1, 2, 2 ... seconds.
+    void scheduleRetry();
+
+    struct Retry {
+        double since = 0;   // when the cut happened
+        double next = 0;    // when the next attempt starts
+        int attempts = 0;
+    };
 
     NetOptions options_;
     boost::asio::io_context ioc_{1};
     std::unique_ptr<WsClient> ws_;
     std::optional<double> pausedAt_;
     std::optional<DisconnectCause> closingCause_;  // why we are closing, once we decided to
+    RealtimeAuth auth_;
+    std::string applicationId_;
+    std::string gameVersion_;
+    std::optional<Retry> retry_;  // set while taking the seat back after a cut
 };
 
 }  // namespace ludo::net

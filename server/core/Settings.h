@@ -50,6 +50,11 @@ struct ServiceSettings {
     std::size_t maxListedRooms = 100;
     // Lookups by name per connection per minute; keeps anyone from walking the code space.
     int maxRoomLookupsPerMinute = 30;
+    // How long a member whose connection was cut without a goodbye keeps his seat, waiting for
+    // him to rejoin (0: he leaves at once), and how many of its last entries each room's stream
+    // keeps for such a rejoin.
+    std::int64_t reconnectGraceMs = 20'000;
+    std::size_t roomBacklogEntries = 1024;
 
     // Chat.
     std::size_t maxChatMessageLength = 2000;

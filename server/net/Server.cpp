@@ -90,6 +90,8 @@ core::ServiceSettings serviceSettings(const ServerSettings& s) {
     out.sessionLifetimeMs = static_cast<std::int64_t>(s.ticketLifetimeSeconds) * 1000;
     out.realtimeTokenLifetimeMs = static_cast<std::int64_t>(s.tokenLifetimeSeconds) * 1000;
     out.maxListedRooms = static_cast<std::size_t>(s.maxRoomsListed);
+    out.reconnectGraceMs = static_cast<std::int64_t>(s.reconnectGraceSeconds) * 1000;
+    out.roomBacklogEntries = static_cast<std::size_t>(s.roomBacklogEntries);
     return out;
 }
 
@@ -146,6 +148,16 @@ struct Server::Impl {
         timer->async_wait([this, timer, deadline](boost::system::error_code) { waitForSessions(timer, deadline); });
     }
 
+    // Seats held after a cut are given up within about a quarter second of their grace.
+    void scheduleSeatExpiry(std::shared_ptr<asio::steady_timer> timer) {
+        timer->expires_after(std::chrono::milliseconds(250));
+        timer->async_wait([this, timer](boost::system::error_code ec) {
+            if (ec || stopping) return;
+            services->rooms().expireHeldSeats();
+            scheduleSeatExpiry(timer);
+        });
+    }
+
     void schedulePurge(std::shared_ptr<asio::steady_timer> timer) {
         timer->expires_after(std::chrono::minutes(10));
         timer->async_wait([this, timer](boost::system::error_code ec) {
@@ -197,6 +209,8 @@ int Server::run() {
     });
     auto purgeTimer = std::make_shared<asio::steady_timer>(d.io.first());
     d.schedulePurge(purgeTimer);
+    auto seatTimer = std::make_shared<asio::steady_timer>(d.io.first());
+    d.scheduleSeatExpiry(seatTimer);
 
     auto local = d.listener->localEndpoint();
     // Tests and scripts wait for this line; it carries the port actually bound (for port 0).

@@ -32,6 +32,8 @@ struct ServerSettings {
     int handshakeTimeoutSeconds = 10;            // TCP accept to first HTTP request / WS hello
     int idleTimeoutSeconds = 60;                 // no traffic (pings count) for this long closes
     int maxRoomsListed = 200;                    // rooms in one lobby listing
+    int reconnectGraceSeconds = 20;              // a seat held for a player cut off without a goodbye
+    int roomBacklogEntries = 1024;               // stream entries kept per room for his rejoin
 };
 
 // "host:port" split, with the port checked. Empty on a malformed text.
