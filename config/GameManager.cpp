@@ -10,6 +10,7 @@ GameManager& GameManager::Instance() { return Device::current().single<GameManag
 void GameManager::resetAllData() {
     gameSceneStarted = false;
     readyPlayersCount = 1;
+    readyActorNumbers.clear();
     opponentsIDs = emptySlots();
     opponentsAvatars = emptySlots();
     opponentsNames = emptySlots();

@@ -72,6 +72,9 @@ public:
     int firstPlayerInGame = 0;
     int currentPlayersCount = 0;
     int readyPlayersCount = 1;
+    // Actor numbers of the room members whose ReadyToPlay has arrived, counted with
+    // readyPlayersCount: the match tells from them who never loaded it.
+    std::vector<int> readyActorNumbers;
     std::vector<std::string> opponentsIDs = emptySlots();
     std::vector<std::string> opponentsNames = emptySlots();
     // Picture names, like every image of the game.

@@ -95,6 +95,15 @@ int MyPlayerData::GetCoins() const {
     return *parsed;
 }
 
+std::optional<int> MyPlayerData::coinsFor(std::string_view operation) const {
+    try {
+        return GetCoins();
+    } catch (const PlayerDataError& e) {
+        log(std::string(operation) + " abandoned: " + e.what());
+        return std::nullopt;
+    }
+}
+
 int MyPlayerData::GetTotalEarnings() const { return requireInt(data, TotalEarningsKey); }
 int MyPlayerData::GetTwoPlayerWins() const { return requireInt(data, TwoPlayerWinsKey); }
 int MyPlayerData::GetFourPlayerWins() const { return requireInt(data, FourPlayerWinsKey); }

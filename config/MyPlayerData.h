@@ -51,7 +51,11 @@ public:
     // Value of a key, or nothing when the record or the key is absent.
     std::optional<std::string> value(std::string_view key) const;
 
-    int GetCoins() const;              // 0 when record or key is absent
+    int GetCoins() const;              // 0 when record or key is absent; throws on a non-decimal value
+    // The balance for an entry point that reads it (a fee, a prize, a price, a counter): on an
+    // unreadable value the operation is abandoned with the line "<operation> abandoned: <why>"
+    // and nothing is returned.
+    std::optional<int> coinsFor(std::string_view operation) const;
     int GetTotalEarnings() const;      // throws PlayerDataError
     int GetTwoPlayerWins() const;      // throws PlayerDataError
     int GetFourPlayerWins() const;     // throws PlayerDataError

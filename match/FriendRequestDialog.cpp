@@ -20,9 +20,17 @@ void FriendRequestDialog::accept() {
     if (window) window->setActive(false);
     auto* backend = device().service<IBackend>();
     if (!backend || senderId.empty()) return;
+    Handle<GameObject> added = addedFriendWindow;
     backend->addFriend(
-        senderId, [] { log("Added friend successfully"); },
-        [](const ServiceError& e) { log("Error adding friend: " + std::string(errorCodeName(e.code))); });
+        senderId,
+        [added] {
+            log("Added friend successfully");
+            if (added) added->setActive(true);
+        },
+        [added](const ServiceError& e) {
+            log("Error adding friend: " + std::string(errorCodeName(e.code)));
+            if (added) added->setActive(true);
+        });
 }
 
 void FriendRequestDialog::decline() {

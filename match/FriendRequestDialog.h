@@ -16,6 +16,8 @@ class FriendRequestDialog : public Component {
 public:
     Handle<GameObject> window;
     Handle<Text> message;
+    // Shown when the backend has answered an accepted request, whatever the answer.
+    Handle<GameObject> addedFriendWindow;
     std::string senderId;
     std::string senderName;
 

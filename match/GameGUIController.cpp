@@ -201,14 +201,18 @@ void GameGUIController::applyOrientation(int f) {
 
 void GameGUIController::chargeTable() {
     auto& gm = GameManager::Instance();
+    // Nothing witnesses an offline match: it costs nothing and counts for nothing.
+    if (gm.offlineMode) return;
     auto& data = gm.myPlayerData;
+    auto coins = data.coinsFor("Entry fee");
+    if (!coins) return;
     int played = 0;
     try {
         played = std::max(data.GetPlayedGamesCount(), 0);
     } catch (const PlayerDataError& e) {
         log(std::string("Games played unreadable: ") + e.what());
     }
-    data.UpdateUserData({{std::string(MyPlayerData::CoinsKey), std::to_string(data.GetCoins() - gm.payoutCoins)},
+    data.UpdateUserData({{std::string(MyPlayerData::CoinsKey), std::to_string(*coins - gm.payoutCoins)},
                          {std::string(MyPlayerData::GamesPlayedKey), std::to_string(played + 1)}});
 }
 
@@ -310,8 +314,31 @@ void GameGUIController::markPlayersAlreadyGone() {
     }
 }
 
+void GameGUIController::dropPlayersNeverReady() {
+    if (AllPlayersReady || FinishWindowActive) return;
+    auto& gm = GameManager::Instance();
+    const auto* room = inRoom() ? realtime()->currentRoom() : nullptr;
+    if (!room) return;
+    for (int i = 0; i < static_cast<int>(playerObjects.size()); ++i) {
+        const auto& p = playerObjects[i];
+        if (p->isBot || p->id == myId || !isPlaying(i)) continue;
+        bool ready = false;
+        for (const auto& member : room->players)
+            if (member.nickName == p->id)
+                ready |= std::find(gm.readyActorNumbers.begin(), gm.readyActorNumbers.end(), member.actorNumber) !=
+                         gm.readyActorNumbers.end();
+        if (ready) continue;
+        log("Player never ready, treated as departed: " + p->id);
+        departed(p->id);
+    }
+}
+
 void GameGUIController::waitForPlayersToStart() {
     auto& gm = GameManager::Instance();
+    if (!readyTimeoutArmed_) {
+        readyTimeoutArmed_ = true;
+        schedule("readyTimeout", ReadyTimeout, [this] { dropPlayersNeverReady(); });
+    }
     log("Waiting for players " + std::to_string(gm.readyPlayersCount) + " - " +
         std::to_string(requiredToStart));
     schedule("waitForPlayersToStart", 0.1f, [this] {

@@ -46,6 +46,8 @@ struct MultiDimensionalGameObject {
 class GameGUIController : public Component, public IGameGUIController, public IRealtimeListener {
 public:
     static constexpr const char* ObjectName = "GameGUI";
+    // Seconds the start waits for a seated person's device to announce itself.
+    static constexpr float ReadyTimeout = 30.0f;
 
     // --- match state ---------------------------------------------------------------------
     std::vector<std::shared_ptr<PlayerObject>> playerObjects;
@@ -142,6 +144,10 @@ public:
     void onReconnected() override;
     void setPlayerDisconnected(int i);
     void LeaveGame(bool finishWindow);
+    // The LEAVE button: while the local player still plays, leaving forfeits his fee, so the
+    // confirmation (leaveDialog) asks first; otherwise it is LeaveGame(false) at once.
+    void askLeaveGame();
+    Handle<GameObject> leaveDialog;
 
     // --- finish ----------------------------------------------------------------------------
     void FinishedGame() override;
@@ -187,6 +193,11 @@ private:
     void showPrizes();
     void markPlayersAlreadyGone();
     void waitForPlayersToStart();
+    // A person seated in the room whose device never announced itself after ReadyTimeout
+    // seconds holds everyone: he is treated as departed.
+    void dropPlayersNeverReady();
+    // The player info offers no add-friend for a friend already (or in an offline match).
+    void offerFriendship(const std::string& id);
     void payPrize(int place);
 
     void installOrderedEvents();
@@ -225,6 +236,7 @@ private:
     int eventHandlerId_ = 0;
     bool listening_ = false;
     bool setupDone_ = false;
+    bool readyTimeoutArmed_ = false;
 };
 
 }  // namespace ludo

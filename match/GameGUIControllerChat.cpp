@@ -97,6 +97,31 @@ void GameGUIController::ButtonClick(const std::string& id) {
     if (!PlayerInfoWindow || index >= static_cast<int>(playerObjects.size())) return;
     const auto& p = *playerObjects[index];
     PlayerInfoWindow->ShowPlayerInfo(p.avatar, p.name, p.data, p.id);
+    offerFriendship(p.id);
+}
+
+void GameGUIController::offerFriendship(const std::string& id) {
+    auto hideButton = [](PlayerInfoController* info) {
+        if (info && info->addFriendButton) info->addFriendButton->setActive(false);
+    };
+    if (GameManager::Instance().offlineMode) {
+        hideButton(PlayerInfoWindow.get());
+        return;
+    }
+    auto* backend = device().service<IBackend>();
+    if (!backend || PlayerObject::isBotId(id)) return;
+    Handle<GameGUIController> self(this);
+    backend->getFriendsList(
+        [self, id, hideButton](const std::vector<FriendInfo>& friends) {
+            if (!self || self->CurrentPlayerID != id) return;
+            for (const auto& f : friends) {
+                if (f.accountId != id) continue;
+                log("Already friends");
+                hideButton(self->PlayerInfoWindow.get());
+                return;
+            }
+        },
+        [](const ServiceError& e) { log("Playfab Error: " + e.message); });
 }
 
 void GameGUIController::AddFriendButtonClick() {

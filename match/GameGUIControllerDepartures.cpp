@@ -90,6 +90,16 @@ void GameGUIController::setPlayerDisconnected(int i) {
     }
 }
 
+void GameGUIController::askLeaveGame() {
+    // Nothing is forfeited once placed, at the finish, or offline (no fee was charged).
+    if (iFinished || FinishWindowActive || GameManager::Instance().offlineMode || !leaveDialog) {
+        LeaveGame(false);
+        return;
+    }
+    leaveDialog->setActive(true);
+    leaveDialog->setAsLastSibling();
+}
+
 void GameGUIController::LeaveGame(bool finishWindow) {
     if (iFinished && !finishWindow) {
         ShowGameFinishWindow();

@@ -72,6 +72,10 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
 
 void GameGUIController::payPrize(int place) {
     auto& gm = GameManager::Instance();
+    if (gm.offlineMode) {
+        if (place == 1 && WinSound) WinSound->play();
+        return;
+    }
     auto& data = gm.myPlayerData;
     auto earnings = [&]() {
         try {
@@ -87,10 +91,13 @@ void GameGUIController::payPrize(int place) {
             return 0;
         }
     };
+    if (place == 1 && WinSound) WinSound->play();
+    if (place != 1 && place != 2) return;
+    auto coins = data.coinsFor("Prize");
+    if (!coins) return;
     if (place == 1) {
-        if (WinSound) WinSound->play();
         UserDataChanges changes = {
-            {std::string(MyPlayerData::CoinsKey), std::to_string(data.GetCoins() + firstPlacePrize)},
+            {std::string(MyPlayerData::CoinsKey), std::to_string(*coins + firstPlacePrize)},
             {std::string(MyPlayerData::TotalEarningsKey), std::to_string(earnings() + firstPlacePrize)}};
         if (gm.type == MyGameType::TwoPlayer)
             changes.push_back({std::string(MyPlayerData::TwoPlayerWinsKey), std::to_string(wins(true) + 1)});
@@ -99,7 +106,7 @@ void GameGUIController::payPrize(int place) {
         data.UpdateUserData(changes);
     } else if (place == 2) {
         data.UpdateUserData(
-            {{std::string(MyPlayerData::CoinsKey), std::to_string(data.GetCoins() + secondPlacePrize)},
+            {{std::string(MyPlayerData::CoinsKey), std::to_string(*coins + secondPlacePrize)},
              {std::string(MyPlayerData::TotalEarningsKey), std::to_string(earnings() + secondPlacePrize)}});
     }
 }

@@ -12,6 +12,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "rules/GameDiceController.h"
+#include "rules/LudoGameController.h"
 
 namespace ludo {
 
@@ -37,6 +38,7 @@ void GameGUIController::SetTurn() {
     auto& current = playerObjects[currentPlayerIndex];
     if (current->dice) current->dice->DisableDiceShadow();
     GameManager::Instance().currentPlayer = current;
+    if (auto* rules = rules_.get()) rules->liftHomeLocksIfStuck([this](int i) { return isPlaying(i); });
     if (turnStartObserver) turnStartObserver(currentPlayerIndex);
     if (currentPlayerIndex < static_cast<int>(turnsStarted_.size())) ++turnsStarted_[currentPlayerIndex];
     if (current->id == myId) SetMyTurn();

@@ -94,6 +94,7 @@ void buildSeat(Engine& engine, GameObject& root, GameGUIController& gui, const B
     // lean towards the screen's middle and shrink to their box, so long ones stay on screen.
     auto& name = label(main, "Name", "", {pos.x < 0 ? 40.0f : -40.0f, seat == 0 || seat == 3 ? -95.0f : 95.0f}, 22);
     name.gameObject().transform().size = {200, 30};
+    name.setSingleLine(true);
     frame.Name = Handle<Text>(&name);
     // The ring runs just outside the frame, so the seat's colour stays visible during its turn.
     auto& timerObject = at(main, "Timer", {0, 0}, {152, 152});
@@ -185,8 +186,9 @@ void buildFinishWindow(Engine& engine, GameGUIController& gui) {
         picture(place, "place_" + std::to_string(r + 1));
         auto& avatar = at(row, "Avatar", {-150, 0}, {90, 90});
         c.AvatarsImage.push_back(Handle<Image>(&picture(avatar, "avatar_default")));
-        auto& name = label(row, "Name", "", {80, 0}, 28);
-        name.gameObject().transform().size = {360, 40};
+        auto& name = label(row, "Name", "", {105, 0}, 28);
+        name.gameObject().transform().size = {340, 40};
+        name.setSingleLine(true);
         name.setAlign(TextAlign::Left);
         c.Names.push_back(Handle<Text>(&name));
         // The id stays in the player information window; here it is kept for the copy of a
@@ -224,6 +226,27 @@ void buildFinishWindow(Engine& engine, GameGUIController& gui) {
     window.setActive(false);
     c.Window = window.handle();
     gui.GameFinishWindow = Handle<GameFinishWindowController>(&c);
+}
+
+// Asks before LEAVE forfeits the entry fee.
+void buildLeaveDialog(Engine& engine, GameGUIController& gui) {
+    auto& root = engine.createObject("LeaveDialog");
+    auto& window = at(root, "Window", {0, 0}, {600, 420});
+    picture(window, "window_background");
+    label(window, "Title", "Leave the match?", {0, 140}, 36);
+    auto& message = label(window, "Message", "You lose your entry fee.", {0, 40}, 26);
+    message.gameObject().transform().size = {520, 80};
+    Handle<GameGUIController> g(&gui);
+    Handle<GameObject> dialog = root.handle();
+    button(window, "LeaveButton", "LEAVE", {-130, -120}, {220, 80}, [g, dialog] {
+        if (dialog) dialog->setActive(false);
+        if (g) g->LeaveGame(false);
+    });
+    button(window, "StayButton", "STAY", {130, -120}, {220, 80}, [dialog] {
+        if (dialog) dialog->setActive(false);
+    });
+    root.setActive(false);
+    gui.leaveDialog = dialog;
 }
 
 void buildChatWindow(Engine& engine, GameGUIController& gui) {
@@ -272,7 +295,10 @@ void buildInfoWindows(Engine& engine, GameGUIController& gui) {
     auto& avatar = at(window, "Avatar", {0, 280}, {140, 140});
     info.avatar = Handle<Image>(&picture(avatar, "avatar_default"));
     info.defaultAvatar = "avatar_default";
-    info.playername = Handle<Text>(&label(window, "Name", "", {0, 180}, 32));
+    auto& playerName = label(window, "Name", "", {0, 180}, 32);
+    playerName.gameObject().transform().size = {560, 44};
+    playerName.setSingleLine(true);
+    info.playername = Handle<Text>(&playerName);
     info._userID = Handle<Text>(&label(window, "UserID", "", {0, 140}, 20));
     info._idText = info._userID;
     const char* rows[] = {"TotalEarnings", "CurrentMoney", "GamesWon", "WinRate", "TwoPlayerWins",
@@ -327,6 +353,15 @@ void buildInfoWindows(Engine& engine, GameGUIController& gui) {
     button(requestWindow, "DeclineButton", "DECLINE", {130, -90}, {200, 70}, [d] { if (d) d->decline(); });
     requestWindow.setActive(false);
     dialog.window = requestWindow.handle();
+    auto& accepted = at(requestRoot, "AcceptedWindow", {0, 0}, {520, 260});
+    picture(accepted, "window_background");
+    label(accepted, "Message", "You are now friends", {0, 40}, 28);
+    Handle<GameObject> acceptedHandle = accepted.handle();
+    button(accepted, "OkButton", "OK", {0, -70}, {180, 70}, [acceptedHandle] {
+        if (acceptedHandle) acceptedHandle->setActive(false);
+    });
+    accepted.setActive(false);
+    dialog.addedFriendWindow = acceptedHandle;
     gui.invitiationDialog = d;
 }
 
@@ -389,7 +424,7 @@ void buildGameScene(Engine& engine) {
 
     Handle<GameGUIController> g(&gui);
     auto& hud = engine.createObject("Hud");
-    button(hud, "LeaveButton", "LEAVE", {-260, 590}, {160, 60}, [g] { if (g) g->LeaveGame(false); });
+    button(hud, "LeaveButton", "LEAVE", {-260, 590}, {160, 60}, [g] { if (g) g->askLeaveGame(); });
     auto& tipButton = button(hud, "TIPButton", "TIP", {-250, -600}, {150, 70}, [g] { if (g) g->TIPButton(); }).gameObject();
     tipButton.setActive(false);
     auto& tip = at(hud, "TIP", {0, -480}, {600, 120});
@@ -403,6 +438,7 @@ void buildGameScene(Engine& engine) {
     buildChatWindow(engine, gui);
     buildInfoWindows(engine, gui);
     buildFinishWindow(engine, gui);
+    buildLeaveDialog(engine, gui);
 }
 
 void registerGameScene(Engine& engine) { engine.registerScene(kGameSceneName, buildGameScene); }

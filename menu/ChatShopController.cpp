@@ -20,7 +20,9 @@ void markOwned(const Handle<Button>& button, const Handle<Text>& buttonText) {
 
 bool buyPack(int price, int index, bool chat, const Handle<Button>& button, const Handle<Text>& buttonText) {
     GameManager& gm = GameManager::Instance();
-    if (gm.myPlayerData.GetCoins() < price) {
+    auto coins = gm.myPlayerData.coinsFor("Purchase");
+    if (!coins) return false;
+    if (*coins < price) {
         InitMenuScript::showNotEnoughCoins(InitMenuScript::ShortOf::ShopPrice);
         return false;
     }

@@ -79,7 +79,9 @@ void EnterPrivateCodeDialogController::roomFound(const std::string& code, std::o
     GameManager& gm = GameManager::Instance();
     if (fee) {
         gm.payoutCoins = *fee;
-        if (gm.myPlayerData.GetCoins() >= *fee) {
+        auto coins = gm.myPlayerData.coinsFor("Join by code");
+        if (!coins) return;
+        if (*coins >= *fee) {
             if (auto* online = gm.playfabManager.get()) online->joinPrivateRoom(code);
             // The matchmaking screen takes over; the dialog is done.
             InitMenuScript::hideWindow(gameObject().handle());

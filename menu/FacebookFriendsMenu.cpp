@@ -210,11 +210,16 @@ void FacebookFriendsMenu::removeFriendRequest(const std::string& id, Handle<Game
     log("REMOVE CLICK");
     IBackend* backend = device().service<IBackend>();
     if (!backend) return;
+    Handle<FacebookFriendsMenu> me(this);
     backend->removeFriend(
         id,
-        [friendItem] {
+        [me, friendItem] {
             log("Removed friend successfully");
-            if (friendItem) friendItem->setActive(false);
+            if (!friendItem) return;
+            friendItem->setActive(false);
+            // Out of the list for good, so the filter cannot bring a removed friend back.
+            if (me) std::erase(me->friendsObjects, friendItem);
+            friendItem->destroy();
         },
         [](const ServiceError& error) { log("Error removing friend: " + std::string(errorCodeName(error.code))); });
 }
@@ -222,9 +227,7 @@ void FacebookFriendsMenu::removeFriendRequest(const std::string& id, Handle<Game
 void FacebookFriendsMenu::ChallengeFriend(const std::string& id) {
     log("Challenge friend: " + id);
     hideFriends();
-    GameManager& gm = GameManager::Instance();
-    if (auto* online = gm.playfabManager.get())
-        online->challengeFriend(id, std::to_string(gm.payoutCoins) + ";" + gm.privateRoomID);
+    if (auto* online = GameManager::Instance().playfabManager.get()) online->inviteFriend(id);
 }
 
 void FacebookFriendsMenu::hideFriends() {

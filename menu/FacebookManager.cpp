@@ -87,6 +87,8 @@ void FacebookManager::wireOnlineManager() {
     online->registerCanvas = idRegisterDialog;
     online->resetPasswordEmail = resetPasswordEmail;
     online->resetPasswordInformationText = resetPasswordInformationText;
+    online->resetCode = resetCode;
+    online->resetNewPassword = resetNewPassword;
 }
 
 void FacebookManager::initSession() {
@@ -164,6 +166,8 @@ void FacebookManager::CloseRegisterDialog() {
 
 void FacebookManager::CloseForgetPasswordDialog() {
     clear(resetPasswordEmail);
+    clear(resetCode);
+    clear(resetNewPassword);
     if (resetPasswordInformationText) resetPasswordInformationText->gameObject().setActive(false);
     setShown(forgetPasswordDialog, false);
     setShown(loginCanvas, true);

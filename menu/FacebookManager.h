@@ -45,6 +45,8 @@ public:
     Handle<Text> registerInvalidInput;
     Handle<InputField> resetPasswordEmail;
     Handle<Text> resetPasswordInformationText;
+    Handle<InputField> resetCode;
+    Handle<InputField> resetNewPassword;
     // Shown when the social sign-in is asked for: there is no client for it.
     Handle<GameObject> socialUnavailableNotice;
 

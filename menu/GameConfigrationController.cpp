@@ -93,7 +93,9 @@ void GameConfigrationController::setCreatedProvateRoom() { GameManager::Instance
 
 void GameConfigrationController::startGame() {
     GameManager& gm = GameManager::Instance();
-    if (gm.myPlayerData.GetCoins() < gm.payoutCoins) {
+    auto coins = gm.myPlayerData.coinsFor("Game start");
+    if (!coins) return;
+    if (*coins < gm.payoutCoins) {
         InitMenuScript::showNotEnoughCoins(InitMenuScript::ShortOf::TableFee);
         return;
     }

@@ -1,12 +1,14 @@
 // The main menu's start routine and button actions.
 #include "menu/InitMenuScript.h"
 
+#include <optional>
 #include <string_view>
 
 #include "config/GameManager.h"
 #include "config/StaticStrings.h"
 #include "menu/FacebookFriendsMenu.h"
 #include "menu/FacebookManager.h"
+#include "menu/SelectedTabluButtonClicked.h"
 #include "menu/WindowTransitionController.h"
 #include "online/OnlinePorts.h"
 #include "online/PlayFabManager.h"
@@ -197,6 +199,35 @@ void InitMenuScript::playOffline() {
     gm.offlineMode = true;
     gm.roomOwner = true;
     showSelectTableScene(false);
+}
+
+void InitMenuScript::askSwitchUser() {
+    const bool guest = device().preferences().getString("LoggedType", "") == "Guest";
+    if (guest && signOutDialog) {
+        showWindow(signOutDialog);
+        return;
+    }
+    switchUser();
+}
+
+void InitMenuScript::playNow() {
+    GameManager& gm = GameManager::Instance();
+    auto coins = gm.myPlayerData.coinsFor("Play now");
+    if (!coins) return;
+    // The tables are the ones the table canvas offers.
+    std::optional<int> fee;
+    if (tablesCanvas)
+        for (auto* table : tablesCanvas->getComponentsInChildren<SelectedTabluButtonClicked>(true))
+            if (table->tableNumber == 2 && table->fee <= *coins && (!fee || table->fee < *fee)) fee = table->fee;
+    if (!fee) {
+        showWindow(dialog);
+        return;
+    }
+    gm.offlineMode = false;
+    gm.type = MyGameType::TwoPlayer;
+    gm.mode = MyGameMode::Classic;
+    gm.requiredPlayers = 2;
+    startQuickGameTableNumer(2, *fee);
 }
 
 void InitMenuScript::switchUser() {

@@ -52,6 +52,8 @@ public:
     Handle<GameObject> socialUnavailableNotice;
     Handle<GameObject> settingsWindow;
     Handle<GameObject> shopWindow;
+    // Asks a guest before his sign-out deletes the device's only key to his account.
+    Handle<GameObject> signOutDialog;
 
     void start() override;
 
@@ -65,6 +67,10 @@ public:
     void showSelectTableScene(bool challengeFriend);
     void playOffline();
     void switchUser();
+    // The Sign out button: a guest is asked first (signOutDialog), an e-mail account signs out.
+    void askSwitchUser();
+    // PLAY NOW: a quick Classic match for two at the lowest table the balance covers.
+    void playNow();
     void showChangeDialog();
     void changeUserName();
     void startQuickGame();

@@ -139,17 +139,24 @@ void buildEmailDialogs(GameObject& root, FacebookManager& fb, GameObject& fbObje
     button(rp, "CloseButton", "", {270, 340}, {70, 70}, "button_close", [m] { if (m) m->CloseRegisterDialog(); });
     fb.idRegisterDialog = registerDialog.handle();
 
-    GameObject& forgetDialog = windowed(root, login_layout::ForgetPasswordDialog, "Reset password", {620, 560});
+    // First the e-mail that gets the code, then the code from it with the new password.
+    GameObject& forgetDialog = windowed(root, login_layout::ForgetPasswordDialog, "Reset password", {620, 820});
     GameObject& fp = *forgetDialog.findChild("Panel");
-    fb.resetPasswordEmail = inputField(fp, "Email", "E-mail of your account", {0, 100}, {520, 80});
+    fb.resetPasswordEmail = inputField(fp, "Email", "E-mail of your account", {0, 250}, {520, 80});
     fb.resetPasswordEmail->setContent(InputField::Content::Email);
-    Text& info = label(fp, "Information", "", {0, 10}, 24, {0.9f, 0.95f, 1, 1}, {540, 60});
-    info.gameObject().setActive(false);
-    fb.resetPasswordInformationText = info;
-    button(fp, "SendButton", "Send e-mail", {0, -110}, {300, 90}, "button_green", [online] {
+    button(fp, "SendButton", "Send e-mail", {0, 155}, {300, 80}, "button_green", [online] {
         if (auto* o = online()) o->resetPassword();
     });
-    button(fp, "CloseButton", "", {270, 240}, {70, 70}, "button_close",
+    Text& info = label(fp, "Information", "", {0, 75}, 24, {0.9f, 0.95f, 1, 1}, {540, 60});
+    info.gameObject().setActive(false);
+    fb.resetPasswordInformationText = info;
+    fb.resetCode = inputField(fp, "ResetCode", "Code from the e-mail", {0, -15}, {520, 80});
+    fb.resetNewPassword = inputField(fp, "NewPassword", "New password", {0, -110}, {520, 80});
+    fb.resetNewPassword->setContent(InputField::Content::Password);
+    button(fp, "SetPasswordButton", "Set password", {0, -210}, {300, 80}, "button_green", [online] {
+        if (auto* o = online()) o->redeemResetCode();
+    });
+    button(fp, "CloseButton", "", {270, 370}, {70, 70}, "button_close",
            [m] { if (m) m->CloseForgetPasswordDialog(); });
     fb.forgetPasswordDialog = forgetDialog.handle();
 }

@@ -57,6 +57,7 @@ void buildTopBar(GameObject& canvas, InitMenuScript& menu) {
     GameObject& avatar = at(bar, "PlayerAvatar", {-290, 0}, {110, 110});
     menu.playerAvatar = picture(avatar, "avatar_0");
     Text& name = label(bar, menu_layout::PlayerName, "", {-80, 25}, 32, {1, 1, 1, 1}, {280, 46});
+    name.setSingleLine(true);
     name.setAlign(TextAlign::Left);
     menu.playerName = name;
     GameObject& coin = at(bar, "Coin", {-205, -28}, {38, 38});
@@ -72,7 +73,7 @@ void buildTopBar(GameObject& canvas, InitMenuScript& menu) {
         if (m) InitMenuScript::showWindow(m->settingsWindow);
     });
     Button& signOut = button(bar, menu_layout::SignOutButton, "Sign out", {292, -1}, {124, 110}, "button_red",
-                             [m] { if (m) m->switchUser(); });
+                             [m] { if (m) m->askSwitchUser(); });
     // A smaller caption keeps "Sign out" on one line within the button.
     if (GameObject* caption = signOut.gameObject().findChild("Label"))
         if (auto* text = caption->getComponent<Text>()) text->setFontSize(24);
@@ -81,7 +82,7 @@ void buildTopBar(GameObject& canvas, InitMenuScript& menu) {
 void buildMainButtons(GameObject& canvas, InitMenuScript& menu) {
     Handle<InitMenuScript> m = handleOf(menu);
     button(canvas, menu_layout::QuickGameButton, "PLAY NOW", {0, 170}, {560, 130}, "button_green",
-           [m] { if (m) m->ShowGameConfiguration(0); });
+           [m] { if (m) m->playNow(); });
     label(canvas, "QuickHint", "Quick match against players or bots", {0, 85}, 24, kSoft, {560, 36});
     button(canvas, menu_layout::TwoPlayerButton, "2 Players", {-145, -20}, {270, 120}, "button_blue",
            [m] { if (m) m->ShowGameConfiguration(0); });
@@ -163,11 +164,6 @@ void buildMenuScene(Engine& engine) {
         if (auto* b = back->getComponent<Button>()) {
             b->addClickListener([screen] {
                 if (!screen) return;
-                // A search still waiting for the lobby must not join a room after the player left.
-                if (auto* online = GameManager::Instance().playfabManager.get()) {
-                    online->cancelScheduled("joinRandomRoom");
-                    online->cancelScheduled("createRoom");
-                }
                 if (auto* control = screen->getComponent<ControlAvatars>()) control->CancelWaitingForPlayer();
                 screen->setActive(false);
             });

@@ -238,6 +238,20 @@ void buildDialogs(GameObject& root, InitMenuScript& menu) {
            [rateWindow] { InitMenuScript::hideWindow(rateWindow); });
     menu.rateWindow = rateWindow;
 
+    // A guest's sign-out deletes the only key to his account.
+    GameObject& signOut = window(root, L::SignOutDialog, "Sign out?", {560, 420});
+    label(panelOf(signOut), "Message", "You play as a guest. Signing out deletes this account and its coins for good.",
+          {0, 40}, 26, {1, 1, 1, 1}, {480, 130});
+    Handle<GameObject> signOutWindow = signOut.handle();
+    button(panelOf(signOut), L::ConfirmSignOutButton, "Sign out", {-120, -130}, {200, 80}, "button_red",
+           [m, signOutWindow] {
+               InitMenuScript::hideWindow(signOutWindow);
+               if (m) m->switchUser();
+           });
+    button(panelOf(signOut), "CancelButton", "Cancel", {120, -130}, {200, 80}, "button_grey",
+           [signOutWindow] { InitMenuScript::hideWindow(signOutWindow); });
+    menu.signOutDialog = signOutWindow;
+
     // Video reward (filled in, never offered).
     GameObject& video = window(root, "VideoRewardDialog", "Free coins", small);
     menu.rewardDialogText = label(panelOf(video), "Message", "", {0, 20}, 28, {1, 1, 1, 1}, {480, 60});

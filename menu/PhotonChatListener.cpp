@@ -67,7 +67,9 @@ void PhotonChatListener::showInvitationDialog(int, const std::string& name, cons
     }
     leftRoom = false;
     Joined = false;
-    if (payoutCoinsText) payoutCoinsText->setText(std::to_string(GameManager::Instance().payoutCoins));
+    // The online manager hands the stake over as the invitation's text field.
+    stake = parseDecimalInt(id).value_or(0);
+    if (payoutCoinsText) payoutCoinsText->setText(std::to_string(stake));
     setShown(rejectButton, true);
     setShown(acceptButton, true);
     setShown(okButton, false);
@@ -80,9 +82,12 @@ void PhotonChatListener::showInvitationDialog(int, const std::string& name, cons
 
 void PhotonChatListener::hideDialog(const std::string& a) {
     GameManager& gm = GameManager::Instance();
-    gm.type = MyGameType::Private;
-    gm.JoinedByID = true;
+    // Only an accepted invitation changes the match being set up; a rejected one leaves the
+    // player's table, type and fee as they were.
     if (a == "accepted") {
+        gm.type = MyGameType::Private;
+        gm.JoinedByID = true;
+        gm.payoutCoins = stake;
         IRealtime* realtime = device().service<IRealtime>();
         if (realtime && realtime->isInRoom()) {
             leftRoom = true;
@@ -98,7 +103,9 @@ void PhotonChatListener::JoinRoom(const std::string& a) {
     if (a != "accepted") return;
     log("Trying to join room: " + roomName);
     GameManager& gm = GameManager::Instance();
-    if (gm.myPlayerData.GetCoins() < gm.payoutCoins) {
+    auto coins = gm.myPlayerData.coinsFor("Invitation join");
+    if (!coins) return;
+    if (*coins < gm.payoutCoins) {
         InitMenuScript::showNotEnoughCoins(InitMenuScript::ShortOf::TableFee);
         return;
     }
@@ -124,6 +131,7 @@ void PhotonChatListener::onConnectedToMaster() {
         GameManager& gm = GameManager::Instance();
         gm.type = MyGameType::Private;
         gm.JoinedByID = true;
+        gm.payoutCoins = stake;
         JoinRoom("accepted");
         Joined = true;
     }

@@ -31,6 +31,8 @@ public:
     Handle<GameObject> menuCanvas;
     Handle<GameObject> gameTitle;
     Handle<Text> payoutCoinsText;
+    // The stake of the invitation on display; the table fee only once accepted.
+    int stake = 0;
     bool leftRoom = false;
     bool Joined = false;
     // The object that carries the animator and is shown while the dialog is up.

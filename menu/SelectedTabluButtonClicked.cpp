@@ -5,6 +5,7 @@
 
 #include "config/GameManager.h"
 #include "menu/InitMenuScript.h"
+#include "online/PlayFabManager.h"
 #include "base/Log.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Engine.h"
@@ -27,7 +28,9 @@ void SelectedTabluButtonClicked::startGame() {
     GameManager& gm = GameManager::Instance();
     gm.GameScene = "GameScene";
     gm.requiredPlayers = tableNumber;
-    int balance = gm.myPlayerData.GetCoins();
+    auto coins = gm.myPlayerData.coinsFor("Table start");
+    if (!coins) return;
+    int balance = *coins;
     log("Fee: " + std::to_string(fee) + "  Coins: " + std::to_string(balance));
     if (balance < fee) {
         InitMenuScript::showNotEnoughCoins(InitMenuScript::ShortOf::TableFee);
@@ -36,6 +39,8 @@ void SelectedTabluButtonClicked::startGame() {
     if (gm.offlineMode) {
         gm.payoutCoins = fee;
         if (!gm.gameSceneStarted) {
+            gm.type = tableNumber > 2 ? MyGameType::FourPlayer : MyGameType::TwoPlayer;
+            if (auto* online = gm.playfabManager.get()) online->prepareOfflineMatch(tableNumber > 2 ? 4 : 2);
             engine().loadScene(gm.GameScene);
             gm.gameSceneStarted = true;
         }

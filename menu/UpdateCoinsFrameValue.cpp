@@ -24,7 +24,9 @@ void UpdateCoinsFrameValue::start() {
 }
 
 void UpdateCoinsFrameValue::CheckAndUpdateValue() {
-    int balance = GameManager::Instance().myPlayerData.GetCoins();
+    auto coins = GameManager::Instance().myPlayerData.coinsFor("Coin counter");
+    if (!coins) return;
+    int balance = *coins;
     if (balance == currentValue) return;
     currentValue = balance;
     if (text) text->setText(balance == 0 ? "0" : grouped(balance));

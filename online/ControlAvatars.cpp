@@ -62,6 +62,8 @@ void ControlAvatars::reset() {
     setShown(RoomIDObject, creator);
     if (creator && RoomIDText) RoomIDText->setText("Fetching...");
     setShown(CancelButton, false);
+    cancelScheduled("longWait");
+    hideLongTimeMessage();
     // A private room has its own Cancel (shown once the room is joined); the quick match's
     // would be a second one beside it.
     setShown(cancelGameButton, gm.type != MyGameType::Private);
@@ -111,6 +113,8 @@ void ControlAvatars::PlayerJoined(int index, const std::string& id) {
     if (index < 0 || index > 2) return;
     auto slot = static_cast<std::size_t>(index);
     if (playerJoin) playerJoin->play();
+    cancelScheduled("longWait");
+    hideLongTimeMessage();
     setShown(InviteToJoinButtons[slot], false);
     setShown(OppoAvatar[slot], true);
     if (!gm.opponentsAvatars[slot].empty() && OppoAvatarImage[slot])
@@ -151,7 +155,15 @@ void ControlAvatars::PlayerDisconnected(int index) {
 void ControlAvatars::ShowJoinFailed(const std::string&) { setShown(FailedToJoinRoomWindow, true); }
 
 void ControlAvatars::CancelWaitingForPlayer() {
+    // A search still waiting for the lobby must not join a room after the player left.
+    if (PlayFabManager* online = manager()) {
+        online->cancelScheduled("joinRandomRoom");
+        online->cancelScheduled("createRoom");
+    }
     if (IRealtime* realtime = device().service<IRealtime>()) realtime->leaveRoom();
+    // Back to the menu, whichever side of a private room the player was on: a screen left up
+    // would show a dead code and invite buttons.
+    setShown(matchPlayersCanvas, false);
 }
 
 void ControlAvatars::cancelMatching() {
@@ -199,6 +211,25 @@ void ControlAvatars::showLongTimeMessage() {
 }
 
 void ControlAvatars::hideLongTimeMessage() { setShown(longTimeMessage, false); }
+
+void ControlAvatars::roomEntered() {
+    cancelScheduled("longWait");
+    hideLongTimeMessage();
+    if (GameManager::Instance().type == MyGameType::Private) return;
+    auto me = Handle<ControlAvatars>(this);
+    schedule("longWait", LongWaitSeconds, [me] {
+        if (!me) return;
+        IRealtime* realtime = me->device().service<IRealtime>();
+        const RealtimeRoom* room = realtime ? realtime->currentRoom() : nullptr;
+        if (room && GameManager::Instance().currentPlayersCount <= 1) me->showLongTimeMessage();
+    });
+}
+
+void ControlAvatars::applicationPauseChanged(Device& device, bool paused) {
+    if (auto* realtime = device.service<IRealtime>()) realtime->setApplicationPaused(paused);
+    Device::Scope scope(device);
+    if (auto* screen = GameManager::Instance().controlAvatars.get()) screen->OnApplicationPause(paused);
+}
 
 void ControlAvatars::OnApplicationPause(bool paused) {
     if (IRealtime* realtime = device().service<IRealtime>()) realtime->flush();

@@ -13,6 +13,7 @@
 namespace ludo {
 
 class AudioSource;
+class Device;
 class Button;
 class GameObject;
 class Image;
@@ -59,8 +60,17 @@ public:
     void ShareCode();
     void showLongTimeMessage();
     void hideLongTimeMessage();
+    // A room was entered: in a quick room, the long-wait message shows once the player has
+    // been alone there for LongWaitSeconds.
+    void roomEntered();
     // The device reports the application going to the background (true) or returning.
     void OnApplicationPause(bool paused);
+    // What the window reports when it is minimised, hidden or restored: the realtime
+    // connection's background allowance starts or ends, and the matchmaking screen, when there
+    // is one, flushes what it has to send.
+    static void applicationPauseChanged(Device& device, bool paused);
+
+    static constexpr float LongWaitSeconds = 20.0f;
 
     // The text offered by ShareCode for a room code.
     static std::string shareText(const std::string& roomCode);

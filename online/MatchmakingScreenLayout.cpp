@@ -32,7 +32,7 @@ Button& button(GameObject& parent, const char* name, float x, float y, float w, 
                const char* picture, const char* label) {
     GameObject& o = place(parent, name, x, y, w, h);
     o.addComponent<Image>(picture);
-    GameObject& text = place(o, "Text", 0, 0, w, h);
+    GameObject& text = place(o, "Text", 0, 0, w - 12, h - 8);
     text.addComponent<Text>(label).setColor({1, 1, 1, 1});
     return o.addComponent<Button>();
 }
@@ -57,6 +57,7 @@ GameObject& buildMatchmakingScreen(Engine& engine, GameObject* parent) {
     GameObject& myName = place(root, "MyName", 0, -390, 400, 50);
     Text& myNameText = myName.addComponent<Text>("");
     myNameText.setColor(kLight);
+    myNameText.setSingleLine(true);
 
     ControlAvatars& control = root.addComponent<ControlAvatars>();
     SetMyData& me = root.addComponent<SetMyData>();
@@ -78,6 +79,7 @@ GameObject& buildMatchmakingScreen(Engine& engine, GameObject* parent) {
         Image& picture = place(avatar, "Image", 0, 0, 170, 170).addComponent<Image>("avatar_0");
         Text& name = place(avatar, "Name", 0, -112, 220, 36).addComponent<Text>("");
         name.setFontSize(26);
+        name.setSingleLine(true);
         name.setColor(kLight);
         control.OppoName[static_cast<std::size_t>(i)] = name;
         avatar.setActive(false);
@@ -92,10 +94,11 @@ GameObject& buildMatchmakingScreen(Engine& engine, GameObject* parent) {
     // Room-code panel of a private room.
     GameObject& roomId = place(root, L::RoomID, 0, 400, 520, 90);
     roomId.addComponent<Image>("panel_code");
-    Text& roomText = place(roomId, "Code", -60, 0, 300, 80).addComponent<Text>("Fetching...");
+    // Code, Copy and Share side by side inside the panel's 520 units.
+    Text& roomText = place(roomId, "Code", -90, 0, 300, 80).addComponent<Text>("Fetching...");
     roomText.setFontSize(48);
-    Button& copy = button(roomId, "Copy", 150, 0, 90, 70, "button_blue", "Copy");
-    Button& share = button(roomId, "Share", 250, 0, 90, 70, "button_blue", "Share");
+    Button& copy = button(roomId, "Copy", 115, 0, 90, 70, "button_blue", "Copy");
+    Button& share = button(roomId, "Share", 210, 0, 90, 70, "button_blue", "Share");
     roomId.setActive(false);
     control.RoomIDObject = roomId.handle();
     control.RoomIDText = roomText;

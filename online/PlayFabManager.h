@@ -55,6 +55,8 @@ public:
     Handle<GameObject> registerCanvas;
     Handle<InputField> resetPasswordEmail;
     Handle<Text> resetPasswordInformationText;
+    Handle<InputField> resetCode;
+    Handle<InputField> resetNewPassword;
 
     // The social sign-in's access token, handed in by the sign-in helper before it calls
     // LoginWithFacebook or LinkFacebookAccount. Never logged.
@@ -71,6 +73,8 @@ public:
     void LoginWithEmailAccount();
     void RegisterNewAccountWithID();
     void resetPassword();
+    // Sets the new password with the code of the recovery mail (the reset dialog's second half).
+    void redeemResetCode();
     void LoginWithFacebook();
     void LinkFacebookAccount();
     void CheckIfFirstTitleLogin(const std::string& id, bool fb);
@@ -101,10 +105,16 @@ public:
     void LoadBots();
     void AddBots();
     Routine AddBot(int i);
+    // Seats an offline match of `players`: bots in every free seat, a bot schedule and a first
+    // player drawn on this device. No room is involved.
+    void prepareOfflineMatch(int players);
 
     // --- private rooms and invitations ---------------------------------------------------------
     void CreatePrivateRoom();
     void challengeFriend(const std::string& id, const std::string& message);
+    // Invites a friend into this player's private room; with none open, the room is created
+    // first at the current stake and the invitation leaves once its code is known.
+    void inviteFriend(const std::string& id);
     // Joining a private room by its code (the code dialog or an accepted invitation).
     void joinPrivateRoom(const std::string& code);
     // The stake of a private room, looked up by its exact code (codes are never listed).
@@ -169,6 +179,11 @@ private:
     bool chatListening_ = false;
     int chatFailures_ = 0;
     bool roomIdPending_ = false;
+    // The bot seatings under way in the current room; stopped when the room is left.
+    std::vector<RoutineId> botSeatings_;
+    // A friend to invite once the private room being created has its code.
+    std::string pendingInvitee_;
+    void stopBotSeating();
 };
 
 }  // namespace ludo

@@ -230,6 +230,30 @@ void PlayFabManager::resetPassword() {
         [show](const ServiceError&) { show("Account with specified email doesn't exist"); });
 }
 
+void PlayFabManager::redeemResetCode() {
+    IBackend* b = backend();
+    if (!b) return;
+    std::string code = resetCode ? resetCode->text() : std::string();
+    std::string password = resetNewPassword ? resetNewPassword->text() : std::string();
+    auto me = self();
+    auto show = [me](const std::string& text) {
+        if (!me || !me->resetPasswordInformationText) return;
+        me->resetPasswordInformationText->gameObject().setActive(true);
+        me->resetPasswordInformationText->setText(text);
+    };
+    b->resetPassword(
+        code, password,
+        [me, show] {
+            show("Password changed. Log in with the new password");
+            if (me && me->resetNewPassword) me->resetNewPassword->setText("");
+        },
+        [show](const ServiceError& error) {
+            if (error.code == ErrorCode::TokenExpired) show("The code has expired. Ask for a new e-mail");
+            else if (error.code == ErrorCode::TokenInvalid) show("The code is not valid");
+            else show(error.message);
+        });
+}
+
 // --- social login and link --------------------------------------------------------------------
 
 void PlayFabManager::LoginWithFacebook() {
@@ -288,7 +312,9 @@ void PlayFabManager::LinkFacebookAccount() {
         [] {
             GameManager& gm = GameManager::Instance();
             // The sum is taken before the local record changes.
-            int coins = gm.myPlayerData.GetCoins() + StaticStrings::CoinsForLinkToFacebook;
+            auto balance = gm.myPlayerData.coinsFor("Link reward");
+            if (!balance) return;
+            int coins = *balance + StaticStrings::CoinsForLinkToFacebook;
             gm.myPlayerData.UpdateUserData({{LoggedTypeKey, "Facebook"},
                                             {"PlayerAvatarUrl", gm.avatarMyUrl},
                                             {std::string(MyPlayerData::PlayerName), gm.nameMy},

@@ -82,8 +82,38 @@ void PlayFabManager::AddBots() {
     if (!room || room->playerCount() >= gm.requiredPlayers) return;
     if (r->isMasterClient()) r->raiseEvent(code(EnumPhoton::StartWithBots), {});
     for (int i = 0; i <= gm.requiredPlayers - 2 && i < static_cast<int>(gm.opponentsIDs.size()); ++i) {
-        if (gm.opponentsIDs[static_cast<std::size_t>(i)].empty()) startRoutine(AddBot(i));
+        if (gm.opponentsIDs[static_cast<std::size_t>(i)].empty()) botSeatings_.push_back(startRoutine(AddBot(i)));
     }
+}
+
+void PlayFabManager::stopBotSeating() {
+    cancelScheduled("AddBots");
+    for (RoutineId id : botSeatings_) stopRoutine(id);
+    botSeatings_.clear();
+}
+
+void PlayFabManager::prepareOfflineMatch(int players) {
+    GameManager& gm = GameManager::Instance();
+    gm.requiredPlayers = players;
+    gm.readyPlayersCount = 1;
+    gm.readyActorNumbers.clear();
+    gm.currentPlayersCount = 1;
+    extractBotMoves(generateBotMoves());
+    gm.firstPlayerInGame = engine().random().rangeInclusive(0, players - 1);
+    // One device only: its own generator picks the bots' names and pictures.
+    Random& draw = engine().random();
+    const int last = static_cast<int>(avatarSprites.size()) - 2;
+    for (std::size_t slot = 0; slot < gm.opponentsIDs.size(); ++slot) {
+        const bool bot = static_cast<int>(slot) < players - 1;
+        gm.opponentsIDs[slot] = bot ? "_BOT" + std::to_string(slot) : std::string();
+        gm.opponentsNames[slot] = bot ? "Guest" + std::to_string(draw.rangeExclusive(100000, 999999)) : std::string();
+        gm.opponentsAvatars[slot] =
+            !bot || avatarSprites.empty()
+                ? std::string()
+                : avatarSprites[static_cast<std::size_t>(draw.rangeInclusive(0, last < 0 ? 0 : last))];
+        if (bot) ++gm.currentPlayersCount;
+    }
+    log("Offline match for " + std::to_string(players) + " players");
 }
 
 Routine PlayFabManager::AddBot(int i) {
@@ -93,6 +123,8 @@ Routine PlayFabManager::AddBot(int i) {
     auto slot = static_cast<std::size_t>(i);
     IRealtime* r = realtime();
     const RealtimeRoom* room = r ? r->currentRoom() : nullptr;
+    // The room was left while this bot waited: its seat belongs to no table any more.
+    if (!room) co_return;
     Random shared = sharedBotDraw(room ? room->name : std::string(), i);
     // The last picture of the table is never given to a bot.
     int last = static_cast<int>(avatarSprites.size()) - 2;

@@ -2,6 +2,7 @@
 // opponent records and pictures, and the start of the game scene.
 #include <chrono>
 #include <ctime>
+#include <utility>
 
 #include "config/EnumPhoton.h"
 #include "config/GameManager.h"
@@ -116,7 +117,13 @@ void PlayFabManager::onCreatedRoom() {
 
 void PlayFabManager::showRoomId(const std::string& name) {
     roomIdPending_ = false;
+    GameManager& gm = GameManager::Instance();
     if (auto* screen = matchmakingScreen()) screen->updateRoomID(name);
+    if (gm.type == MyGameType::Private) gm.privateRoomID = name;
+    if (!pendingInvitee_.empty()) {
+        std::string id = std::exchange(pendingInvitee_, {});
+        if (gm.type == MyGameType::Private) challengeFriend(id, std::to_string(gm.payoutCoins) + ";" + name);
+    }
 }
 
 void PlayFabManager::onCreateRoomFailed(const ServiceError&) {
@@ -149,7 +156,10 @@ void PlayFabManager::onJoinedRoom() {
     }
     log("Players in room " + std::to_string(room->playerCount()));
     gm.currentPlayersCount = 1;
-    if (auto* screen = matchmakingScreen()) screen->setCancelButton();
+    if (auto* screen = matchmakingScreen()) {
+        screen->setCancelButton();
+        screen->roomEntered();
+    }
     if (room->playerCount() == 1) {
         gm.roomOwner = true;
         WaitForNewPlayer();
@@ -157,7 +167,8 @@ void PlayFabManager::onJoinedRoom() {
         closeRoom();
     }
     if (roomOwner) return;
-    if (gm.backButtonMatchPlayers) gm.backButtonMatchPlayers->setActive(false);
+    // A quick match joined is under way; a private room's guest keeps his way back.
+    if (gm.backButtonMatchPlayers && gm.type != MyGameType::Private) gm.backButtonMatchPlayers->setActive(false);
     int own = r->localActorNumber();
     // Copy: record requests may not run into a changed player list.
     std::vector<RealtimePlayer> others;
@@ -339,6 +350,7 @@ void PlayFabManager::OnEvent(int eventcode, const EventPayload&, int senderid) {
         }
         case code(EnumPhoton::ReadyToPlay):
             GameManager::Instance().readyPlayersCount += 1;
+            GameManager::Instance().readyActorNumbers.push_back(senderid);
             break;
         default:
             break;
@@ -390,6 +402,11 @@ void PlayFabManager::onJoinRoomFailed(const ServiceError& error) {
 
 void PlayFabManager::onLeftRoom() {
     log("OnLeftRoom called");
+    pendingInvitee_.clear();
+    // A bot still on its way to a seat of the room just left would sit at the next search's
+    // table, which then never starts.
+    stopBotSeating();
+    cancelScheduled(StartGameWithBotsTask);
     GameManager& gm = GameManager::Instance();
     roomOwner = gm.roomOwner = false;
     gm.resetAllData();

@@ -7,9 +7,11 @@
 #include "online/Invitation.h"
 #include "online/OnlinePorts.h"
 #include "online/PlayFabManager.h"
+#include "online/SetMyData.h"
 #include "base/Log.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
 
 namespace ludo {
 
@@ -71,13 +73,37 @@ void PlayFabManager::challengeFriend(const std::string& id, const std::string& m
     log("Send invitation to: " + id);
 }
 
+void PlayFabManager::inviteFriend(const std::string& id) {
+    GameManager& gm = GameManager::Instance();
+    IRealtime* r = realtime();
+    const bool inOwnPrivateRoom = r && r->isInRoom() && gm.type == MyGameType::Private && !gm.JoinedByID &&
+                                  !gm.privateRoomID.empty() && r->currentRoom() &&
+                                  r->currentRoom()->name == gm.privateRoomID;
+    if (inOwnPrivateRoom) {
+        challengeFriend(id, std::to_string(gm.payoutCoins) + ";" + gm.privateRoomID);
+        return;
+    }
+    // An invitation without a room would lead nowhere: open one as its creator does.
+    log("No private room yet, creating one for the invitation");
+    pendingInvitee_ = id;
+    // The friends screen offers no stake of its own: the room gets the first fee of the fee
+    // list, where the private-room screen starts too (the shared state may hold any old value).
+    gm.payoutCoins = StaticStrings::bidValues[0];
+    gm.type = MyGameType::Private;
+    gm.privateRoomID.clear();
+    CreatePrivateRoom();
+    if (gm.matchPlayerObject)
+        if (auto* mine = gm.matchPlayerObject->getComponent<SetMyData>()) mine->MatchPlayer();
+}
+
 void PlayFabManager::onPrivateMessage(const std::string& sender, const std::string& message,
                                       const std::string&) {
     GameManager& gm = GameManager::Instance();
     if (sender != PlayFabId && looksLikeInvitation(message)) {
         if (auto invitation = parseInvitation(message)) {
             gm.invitationID = sender;
-            gm.payoutCoins = invitation->stake;
+            // The stake is the table fee only once the invitation is accepted (the dialog
+            // carries it until then): a table the player is waiting at keeps its own fee.
             if (auto* dialog = OnlinePorts::current().invitationDialog.get())
                 dialog->showInvitationDialog(0, invitation->name, invitation->stakeText,
                                              invitation->room, 0);

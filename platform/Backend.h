@@ -42,6 +42,10 @@ public:
     // Succeeds when a message was handed to the service's mail outbox; an unknown address fails.
     virtual void sendAccountRecoveryEmail(const std::string& email, DoneCallback onSuccess,
                                           ErrorCallback onError) = 0;
+    // Redeems the reset code of a recovery mail with a new password. The code works once and
+    // expires; a refused password leaves it usable.
+    virtual void resetPassword(const std::string& resetCode, const std::string& newPassword,
+                               DoneCallback onSuccess, ErrorCallback onError) = 0;
     // Social sign-in with a provider access token. Fails with NotConfigured while the service
     // has no provider that can verify the token.
     virtual void loginWithSocial(const std::string& accessToken, bool createIfMissing,

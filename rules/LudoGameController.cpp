@@ -164,6 +164,32 @@ void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {
     whenBoardAtRest([this, value] { evaluateRoll(value); });
 }
 
+void LudoGameController::liftHomeLocksIfStuck(std::function<bool(int playerIndex)> stillPlays) {
+    whenBoardAtRest([this, stillPlays = std::move(stillPlays)] {
+        auto& gm = GameManager::Instance();
+        if (!gm.needToKillOpponentToEnterHome) return;
+        std::vector<std::shared_ptr<PlayerObject>> remaining;
+        bool anyLocked = false;
+        for (int i = 0; i < static_cast<int>(gm.playerObjects.size()); ++i) {
+            auto& player = gm.playerObjects[static_cast<std::size_t>(i)];
+            if (!player || !stillPlays(i)) continue;
+            remaining.push_back(player);
+            anyLocked |= !player->canEnterHome;
+            for (auto& pawn : player->pawns) {
+                if (!pawn) continue;
+                for (int v = 1; v <= 6; ++v)
+                    if (pawn->canMove(v, true)) return;
+            }
+        }
+        if (!anyLocked) return;
+        for (auto& player : remaining) {
+            player->canEnterHome = true;
+            if (player->homeLockObjects) player->homeLockObjects->setActive(false);
+        }
+        log("No pawn can move any more: home columns opened for every player");
+    });
+}
+
 void LudoGameController::evaluateRoll(int value) {
     auto& gm = GameManager::Instance();
     botPawns.clear();

@@ -57,6 +57,11 @@ public:
     void BotTurn(bool first) override;
 
     void HighlightPawnsToMove(int player, int steps);
+    // When no pawn of any player still in the match (`stillPlays`) could move with any die value,
+    // the board can never change again: every such player may then enter his home column, as if
+    // he had captured. Judged on the board at rest, at the start of a turn, so every device
+    // lifts the locks at the same turn.
+    void liftHomeLocksIfStuck(std::function<bool(int playerIndex)> stillPlays);
     void Unhighlight();
     // Ends the turn through the match controller 1 second from now.
     void sendFinishTurnWithDelay();

@@ -92,11 +92,11 @@ void LudoPawnController::Highlight(bool active) {
     setShown(highlight, on);
 }
 
-bool LudoPawnController::canMove(int value) const {
+bool LudoPawnController::canMove(int value, bool quiet) const {
     auto& gm = GameManager::Instance();
     auto player = playerOf(playerIndex);
     return canMoveBySteps(PawnRoute{path}, moverState(), value, gm.needToKillOpponentToEnterHome,
-                          player && player->canEnterHome);
+                          player && player->canEnterHome, quiet);
 }
 
 bool LudoPawnController::CheckIfCanMove(int value) {

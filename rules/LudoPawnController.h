@@ -50,7 +50,7 @@ public:
     // Legal and, when legal, highlighted.
     bool CheckIfCanMove(int steps);
     // Legal, without touching the highlight (replayed moves are checked with it).
-    bool canMove(int steps) const;
+    bool canMove(int steps, bool quiet = false) const;
     int GetMoveScore(int steps) const;
     void MakeMove();
     void MakeMovePC();

@@ -33,10 +33,14 @@ struct MoverState {
 };
 
 // Whether the pawn may move `steps` squares. The order of the checks matters: a joint landing on
-// an opponent's joint is decided before any blockade in passing is looked at.
+// an opponent's joint is decided before any blockade in passing is looked at. `quiet` leaves out
+// the diagnostic lines, for scans of the whole board that are not a player's move.
 template <RouteQuery R>
 bool canMoveBySteps(const R& route, const MoverState& pawn, int steps,
-                    bool needToKillOpponentToEnterHome, bool canEnterHome) {
+                    bool needToKillOpponentToEnterHome, bool canEnterHome, bool quiet = false) {
+    auto say = [quiet](const std::string& line) {
+        if (!quiet) log(line);
+    };
     if (pawn.position < 0) return steps == 6;
     if (pawn.inJoint) {
         if (steps % 2 != 0) return false;
@@ -46,12 +50,12 @@ bool canMoveBySteps(const R& route, const MoverState& pawn, int steps,
     const int dest = pawn.position + steps;
     if (dest < length) {
         const int count = route.pawnCount(dest);
-        log("pawns count on destination: " + std::to_string(count));
+        say("pawns count on destination: " + std::to_string(count));
         if (count == 2 && route.firstPawnInJoint(dest)) {
-            log("im inside");
+            say("im inside");
             if (!pawn.inJoint) return false;
             if (route.firstPawnPlayer(dest) != pawn.player) {
-                log("return true");
+                say("return true");
                 return true;
             }
             return false;
@@ -61,11 +65,11 @@ bool canMoveBySteps(const R& route, const MoverState& pawn, int steps,
         const int at = pawn.position + i;
         if (at >= length) continue;
         const int count = route.pawnCount(at);
-        log("check count: " + std::to_string(count));
+        say("check count: " + std::to_string(count));
         if (count >= 2) {
-            log("more than 1");
+            say("more than 1");
             if (route.firstPawnInJoint(at)) {
-                log("blockade");
+                say("blockade");
                 return false;
             }
         }

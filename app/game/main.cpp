@@ -29,6 +29,7 @@
 #include "match/GameSceneLayout.h"
 #include "menu/BackNavigation.h"
 #include "menu/GameScenes.h"
+#include "online/ControlAvatars.h"
 #include "base/Log.h"
 #include "platform/Realtime.h"
 #include "platform/engine/Device.h"
@@ -153,9 +154,7 @@ int main(int argc, char** argv) {
         std::cerr << "ludo: no window: " << window.error() << "\n";
         return 1;
     }
-    window.setPauseListener([&device](bool paused) {
-        if (auto* realtime = device.service<ludo::IRealtime>()) realtime->setApplicationPaused(paused);
-    });
+    window.setPauseListener([&device](bool paused) { ludo::ControlAvatars::applicationPauseChanged(device, paused); });
 
     ludo::Engine& engine = device.engine();
     window.setBackListener([&engine] { return ludo::goBack(engine); });

@@ -27,7 +27,14 @@ int main(int argc, char** argv) {
         ->envname("LUDO_STORE");
     app.add_option("--store-pool", s.storePoolSize, "PostgreSQL connections this node keeps open at most")
         ->envname("LUDO_STORE_POOL")->capture_default_str();
+    app.add_option("--bus", s.bus,
+                   "Bus shared by several nodes: a redis:// address (rooms, presence, node liveness); empty for one node")
+        ->envname("LUDO_BUS");
+    app.add_option("--node-id", s.nodeId, "This node's name on the bus; empty for a random one at each start")
+        ->envname("LUDO_NODE_ID");
     app.add_option("--threads", s.threads, "Network threads")->envname("LUDO_THREADS")->capture_default_str();
+    app.add_option("--backend-threads", s.backendThreads, "Threads running backend requests (store work)")
+        ->envname("LUDO_BACKEND_THREADS")->capture_default_str();
     app.add_option("--ticket-lifetime", s.ticketLifetimeSeconds, "Backend session ticket lifetime, seconds")
         ->envname("LUDO_TICKET_LIFETIME")->capture_default_str();
     app.add_option("--token-lifetime", s.tokenLifetimeSeconds, "Realtime/chat token lifetime, seconds")
@@ -58,6 +65,10 @@ int main(int argc, char** argv) {
     app.add_option("--room-backlog", s.roomBacklogEntries,
                    "Last entries of each room's stream kept for a player who rejoins after a cut")
         ->envname("LUDO_ROOM_BACKLOG")->capture_default_str();
+    app.add_option("--smtp-relay", s.smtpRelay, "SMTP relay for recovery mail (smtp://host:port); unset: the outbox folder")
+        ->envname("LUDO_SMTP_RELAY");
+    app.add_option("--mail-from", s.mailFrom, "Sender address of recovery mail")
+        ->envname("LUDO_MAIL_FROM")->capture_default_str();
 
     auto* news = app.add_subcommand("news", "Title news");
     auto* newsAdd = news->add_subcommand("add", "Add a title news item to the store (--store, or that of --data)");

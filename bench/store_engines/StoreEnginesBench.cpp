@@ -70,9 +70,10 @@ void updates(benchmark::State& state, Store* store) {
 void RecordUpdateSqlite(benchmark::State& state) { updates(state, Engines::get().sqlite.get()); }
 void RecordUpdatePostgres(benchmark::State& state) { updates(state, Engines::get().pg.get()); }
 
-// Real time: the threads wait on disk flushes, not on the processor.
-BENCHMARK(RecordUpdateSqlite)->ThreadRange(1, 8)->UseRealTime()->MinTime(2.0);
-BENCHMARK(RecordUpdatePostgres)->ThreadRange(1, 8)->UseRealTime()->MinTime(2.0);
+// Real time: the threads wait on disk flushes, not on the processor. 64 writers is a busy
+// node's request pool; concurrent writers share commits, so the rate grows with them.
+BENCHMARK(RecordUpdateSqlite)->Threads(1)->Threads(8)->Threads(64)->UseRealTime()->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(RecordUpdatePostgres)->Threads(1)->Threads(8)->Threads(64)->UseRealTime()->MinTime(2.0)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -23,12 +23,16 @@ public:
     void setFontSize(int size) { fontSize_ = size; }
     TextAlign align() const { return align_; }
     void setAlign(TextAlign a) { align_ = a; }
+    // A single-line text (a name) shrinks to fit its box and is never broken over lines.
+    bool singleLine() const { return singleLine_; }
+    void setSingleLine(bool on) { singleLine_ = on; }
 
 private:
     std::string text_;
     Color color_{0, 0, 0, 1};
     int fontSize_ = 32;
     TextAlign align_ = TextAlign::Center;
+    bool singleLine_ = false;
 };
 
 }  // namespace ludo

@@ -25,6 +25,7 @@ bool VirtualClock::stepOnce(double limit) {
     double next = members_.front().next();
     for (auto& m : members_) next = std::min(next, m.next());
     if (next > limit + kEpsilon) return false;
+    if (pacer_) pacer_(next);
     now_ = next;
     // A frame may add or remove devices; index afresh and skip ones added now.
     const std::size_t n = members_.size();

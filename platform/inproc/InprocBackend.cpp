@@ -75,6 +75,11 @@ void InprocBackend::sendAccountRecoveryEmail(const std::string& email, DoneCallb
            std::move(onError));
 }
 
+void InprocBackend::resetPassword(const std::string& resetCode, const std::string& newPassword,
+                                  DoneCallback onSuccess, ErrorCallback onError) {
+    answer(services_->accounts().resetPassword(resetCode, newPassword), std::move(onSuccess), std::move(onError));
+}
+
 void InprocBackend::loginWithSocial(const std::string& accessToken, bool createIfMissing,
                                     SuccessCallback<LoginResult> onSuccess,
                                     ErrorCallback onError) {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/Backend.h"
-#include "platform/inproc/DeliveryQueue.h"
+#include "platform/DeliveryQueue.h"
 #include "server/core/Services.h"
 
 namespace ludo::inproc {
@@ -26,6 +26,8 @@ public:
                       ErrorCallback onError) override;
     void sendAccountRecoveryEmail(const std::string& email, DoneCallback onSuccess,
                                   ErrorCallback onError) override;
+    void resetPassword(const std::string& resetCode, const std::string& newPassword, DoneCallback onSuccess,
+                       ErrorCallback onError) override;
     void loginWithSocial(const std::string& accessToken, bool createIfMissing,
                          SuccessCallback<LoginResult> onSuccess, ErrorCallback onError) override;
     void linkSocialAccount(const std::string& accessToken, bool forceLink, DoneCallback onSuccess,

@@ -111,10 +111,12 @@ void NetBackend::post(const std::string& route, std::string body, std::function<
     if (!ticket_.empty()) req.set(http::field::authorization, "Bearer " + ticket_);
     req.body() = std::move(body);
     req.prepare_payload();
+    ++pending_;
     auto connection = std::make_shared<Connection>(
         impl_->ioc, impl_->options, std::move(req),
-        [route, onAnswer = std::move(onAnswer), onError = std::move(onError)](
+        [this, route, onAnswer = std::move(onAnswer), onError = std::move(onError)](
             unsigned status, std::string answer, std::optional<std::string> failure) {
+            --pending_;
             if (failure) {
                 log("Backend " + route + " failed: " + *failure);
                 if (onError) onError(transportError(*failure));
@@ -200,6 +202,13 @@ void NetBackend::registerUser(const std::string& email, const std::string& passw
 void NetBackend::sendAccountRecoveryEmail(const std::string& email, DoneCallback onSuccess, ErrorCallback onError) {
     Json body{{"titleId", titleId_}, {"email", email}};
     post("/v1/recovery", body.dump(-1, ' ', false, Json::error_handler_t::replace), done(std::move(onSuccess)),
+         std::move(onError));
+}
+
+void NetBackend::resetPassword(const std::string& resetCode, const std::string& newPassword, DoneCallback onSuccess,
+                               ErrorCallback onError) {
+    Json body{{"titleId", titleId_}, {"resetCode", resetCode}, {"newPassword", newPassword}};
+    post("/v1/recovery/reset", body.dump(-1, ' ', false, Json::error_handler_t::replace), done(std::move(onSuccess)),
          std::move(onError));
 }
 

@@ -11,7 +11,20 @@
 
 namespace ludo::net {
 
-NetRealtime::NetRealtime(NetOptions options) : options_(std::move(options)) {}
+namespace {
+LatencyOptions receiveDelay(const NetOptions& o, std::function<double()> now) {
+    LatencyOptions out;
+    if (o.receiveLatency <= 0 && o.receiveJitter <= 0) return out;  // handed over at the next poll
+    out.timeSource = std::move(now);
+    out.latency = o.receiveLatency;
+    out.jitter = o.receiveJitter;
+    out.seed = o.receiveSeed;
+    return out;
+}
+}  // namespace
+
+NetRealtime::NetRealtime(NetOptions options)
+    : options_(std::move(options)), arrived_(receiveDelay(options_, [this] { return now(); })) {}
 
 NetRealtime::~NetRealtime() = default;  // closing the socket tells the server at once
 
@@ -38,9 +51,13 @@ void NetRealtime::open() {
     handlers.onClosed = [this](const WsCloseInfo& info) { onClosed(info); };
     ws_ = std::make_unique<WsClient>(ioc_, options_, "/v1/realtime", std::move(handlers));
     // The token goes in the first message, never in the address.
+    ++traffic_;
     ws_->send(codec::encode(rtc::Hello{auth_, applicationId_, gameVersion_}));
     // Back after a cut: the seat first, with the last entry seen, before anything else.
-    if (auto rejoin = rejoinCommand()) ws_->send(codec::encode(*rejoin));
+    if (auto rejoin = rejoinCommand()) {
+        ++traffic_;
+        ws_->send(codec::encode(*rejoin));
+    }
     ws_->start();
 }
 
@@ -54,8 +71,7 @@ void NetRealtime::disconnect() {
     if (retry_ && !ws_) {
         // Giving up on the way back: nothing is open, so the end is reported at once.
         retry_.reset();
-        RealtimeMessage gone = rt::Disconnected{DisconnectCause::DisconnectByClient};
-        receive(gone);
+        arrived_.push(rt::Disconnected{DisconnectCause::DisconnectByClient});
         return;
     }
     if (!ws_ || closingCause_) return;
@@ -82,9 +98,13 @@ void NetRealtime::flush() {
     ioc_.restart();
 }
 
-void NetRealtime::send(const std::string&, RealtimeCommand command) { ws_->send(codec::encode(command)); }
+void NetRealtime::send(const std::string&, RealtimeCommand command) {
+    ++traffic_;
+    ws_->send(codec::encode(command));
+}
 
 void NetRealtime::onMessage(const std::string& text) {
+    ++traffic_;
     auto message = codec::decodeRealtimeMessage(text);
     if (!message) {
         log("Realtime " + message.error().message);
@@ -100,20 +120,18 @@ void NetRealtime::onMessage(const std::string& text) {
         return;
     }
     if (std::holds_alternative<rt::Rejoined>(message.value())) retry_.reset();
-    if (std::holds_alternative<rt::RejoinFailed>(message.value())) {
+    if (std::holds_alternative<rt::RejoinFailed>(message.value()) && !closingCause_) {
         // The seat is gone: this is the connection-lost road after all.
         retry_.reset();
-        receive(message.value());
-        if (!closingCause_) {
-            closingCause_ = DisconnectCause::ConnectionLost;
-            ws_->close();
-        }
-        return;
+        closingCause_ = DisconnectCause::ConnectionLost;
+        ws_->close();
     }
-    receive(message.value());
+    arrived_.push(std::move(message.value()));
 }
 
 void NetRealtime::onClosed(const WsCloseInfo& info) {
+    // A cut: neither side said goodbye (a refused rejoin closes with a cause of its own).
+    const bool cut = !closingCause_ && !info.byServer;
     DisconnectCause cause = DisconnectCause::ConnectionLost;
     if (closingCause_) {
         cause = *closingCause_;
@@ -127,7 +145,6 @@ void NetRealtime::onClosed(const WsCloseInfo& info) {
     if (ws_) boost::asio::post(ioc_, [dead = std::shared_ptr<WsClient>(std::move(ws_))] {});
     closingCause_.reset();
     // A cut in a room (no goodbye either way) is not the end yet: the seat is held for us.
-    const bool cut = cause == DisconnectCause::ConnectionLost && !info.byServer;
     if (cut && options_.reconnectSeconds > 0 && (retry_ || isInRoom())) {
         if (!retry_) {
             retry_ = Retry{now(), 0, 0};
@@ -141,8 +158,7 @@ void NetRealtime::onClosed(const WsCloseInfo& info) {
     }
     retry_.reset();
     pausedAt_.reset();
-    RealtimeMessage gone = rt::Disconnected{cause};
-    receive(gone);
+    arrived_.push(rt::Disconnected{cause});
 }
 
 void NetRealtime::poll() {
@@ -157,6 +173,7 @@ void NetRealtime::poll() {
     }
     ioc_.poll();
     ioc_.restart();
+    for (auto& message : arrived_.takeDue()) receive(message);
 }
 
 }  // namespace ludo::net

@@ -101,7 +101,10 @@ AssetCatalogue::Entry AssetCatalogue::get(const std::string& name) {
             it = cache_.end();
         }
     }
-    if (it == cache_.end()) it = cache_.emplace(name, make(name)).first;
+    if (it == cache_.end()) {
+        it = cache_.emplace(name, make(name)).first;
+        ++epoch_;
+    }
     const Cached& c = it->second;
     return Entry{c.texture.get(), c.width, c.height, c.known};
 }

@@ -33,6 +33,8 @@ public:
     void setRuntimePictures(const PictureStore* store) { runtime_ = store; }
 
     Entry get(const std::string& name);
+    // Grows whenever a texture is made (or remade for a changed run-time picture).
+    std::uint64_t epoch() const { return epoch_; }
     // The logical size of the picture when its object's size is 0.
     Vec2 naturalSize(const std::string& name) const;
 
@@ -53,6 +55,7 @@ private:
     std::filesystem::path folder_;
     const PictureStore* runtime_ = nullptr;
     std::map<std::string, Cached, std::less<>> cache_;
+    std::uint64_t epoch_ = 0;
 };
 
 // A surface over (not owning) RGBA bytes of a picture.

@@ -64,14 +64,14 @@ void SceneRenderer::quad(SDL_Texture* texture, const Placed& at, const LocalRect
     for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex{{corners[i].x, corners[i].y}, colour, uv[i]};
     if (at.toScreen.b == 0 && at.toScreen.c == 0) {
         static constexpr int indices[6] = {0, 1, 2, 0, 2, 3};
-        SDL_RenderGeometry(renderer_, texture, v, 4, indices, 6);
+        prepared_.geometry(texture, v, 4, indices, 6);
         return;
     }
     // A turned quad goes as a grid of small cells. SDL's software renderer takes two triangles
     // for a turned copy and draws that wrongly for large pictures, and its triangle filler
     // loses precision over large triangles (a turned board showed only part of itself); small
     // cells keep both away.
-    constexpr int kCells = 8;
+    constexpr int kCells = 4;
     std::vector<SDL_Vertex> grid;
     grid.reserve((kCells + 1) * (kCells + 1));
     for (int j = 0; j <= kCells; ++j) {
@@ -89,7 +89,7 @@ void SceneRenderer::quad(SDL_Texture* texture, const Placed& at, const LocalRect
             cells.insert(cells.end(), {a, b, d, a, d, c});
         }
     }
-    SDL_RenderGeometry(renderer_, texture, grid.data(), static_cast<int>(grid.size()), cells.data(), static_cast<int>(cells.size()));
+    prepared_.geometry(texture, grid.data(), static_cast<int>(grid.size()), cells.data(), static_cast<int>(cells.size()));
 }
 
 void SceneRenderer::radial(SDL_Texture* texture, const Placed& at, float fill, SDL_Color colour) {
@@ -117,7 +117,7 @@ void SceneRenderer::radial(SDL_Texture* texture, const Placed& at, float fill, S
     }
     std::vector<int> idx;
     for (int i = 1; i + 1 < static_cast<int>(v.size()); ++i) idx.insert(idx.end(), {0, i, i + 1});
-    if (!idx.empty()) SDL_RenderGeometry(renderer_, texture, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
+    if (!idx.empty()) prepared_.geometry(texture, v.data(), static_cast<int>(v.size()), idx.data(), static_cast<int>(idx.size()));
 }
 
 void SceneRenderer::drawImage(const Image& image, const Placed& at, float shade) {
@@ -151,7 +151,7 @@ void SceneRenderer::drawText(const std::string& s, const Text* style, Color colo
     const int boxW = size.x > 0 ? static_cast<int>(std::ceil(at.rect.width * scale)) : 0;
     const int boxH = size.y > 0 ? static_cast<int>(std::ceil(at.rect.height * scale)) : 0;
     FittedText fit;
-    auto drawn = text_.fitted(shown, px, boxW, boxH, align, &fit);
+    auto drawn = text_.fitted(shown, px, boxW, boxH, align, style && style->singleLine(), &fit);
     if (!drawn || c.a == 0) return;
     float w = drawn->width / scale, h = drawn->height / scale;
     // Past the smallest size the rule allows, squeeze rather than spill over the box's edges.
@@ -183,18 +183,22 @@ void SceneRenderer::drawText(const std::string& s, const Text* style, Color colo
 }
 
 void SceneRenderer::draw(Engine& engine, int outputWidth, int outputHeight) {
+    prepare(engine, outputWidth, outputHeight);
+    submit();
+}
+
+void SceneRenderer::submit() {
+    prepared_.submit(renderer_);
+    // Kept as what is on screen; its textures stay alive, since a frame that looks like it
+    // uses the very same ones.
+    std::swap(prepared_, shown_);
+}
+
+bool SceneRenderer::prepare(Engine& engine, int outputWidth, int outputHeight) {
     time_ = engine.unscaledTime();
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
     const Affine screen = letterbox(outputWidth, outputHeight);
-    {
-        const Vec2 tl = screen.apply({0, 0}), br = screen.apply({kLogicalWidth, kLogicalHeight});
-        const SDL_Color bg = toSdl(background_, 1);
-        SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-        SDL_FRect area{tl.x, tl.y, br.x - tl.x, br.y - tl.y};
-        SDL_RenderFillRectF(renderer_, &area);
-    }
+    const Vec2 tl = screen.apply({0, 0}), br = screen.apply({kLogicalWidth, kLogicalHeight});
+    prepared_.begin(outputWidth, outputHeight, toSdl(background_, 1), SDL_FRect{tl.x, tl.y, br.x - tl.x, br.y - tl.y});
     const ContentSize content = contentSize();
     walk(engine.roots(), screen, content, [&](const Placed& at) {
         if (at.alpha <= 0.001f) return false;
@@ -218,6 +222,9 @@ void SceneRenderer::draw(Engine& engine, int outputWidth, int outputHeight) {
         return true;
     });
     text_.endFrame();
+    // Taken after the walk, which may have made pictures: the next unchanged frame matches.
+    prepared_.setEpoch(pictures_.epoch());
+    return !prepared_.looksLike(shown_);
 }
 
 }  // namespace ludo::sdl

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/engine/Transform.h"
+#include "platform/sdl/DrawList.h"
 #include "platform/sdl/SceneGeometry.h"
 #include "platform/sdl/SdlHandles.h"
 
@@ -28,7 +29,13 @@ class SceneRenderer {
 public:
     SceneRenderer(SDL_Renderer* renderer, AssetCatalogue& pictures, TextRenderer& text);
 
-    // Clears the output and draws the scene; does not present.
+    // Records the scene as it would be drawn now; true when that would look different from
+    // the frame last submitted (what the window shows), so an unchanged frame need not be drawn.
+    bool prepare(Engine& engine, int outputWidth, int outputHeight);
+    // Clears the output and draws the frame last prepared, which is then the one shown; does
+    // not present.
+    void submit();
+    // Both: clears the output and draws the scene; does not present.
     void draw(Engine& engine, int outputWidth, int outputHeight);
 
     // Sizes of objects left at 0: their picture's natural size, or their text's.
@@ -54,6 +61,8 @@ private:
     const InputField* editing_ = nullptr;
     const GameObject* pressed_ = nullptr;
     float time_ = 0;
+    DrawList prepared_;  // the frame prepared last
+    DrawList shown_;     // the frame submitted last
 };
 
 }  // namespace ludo::sdl

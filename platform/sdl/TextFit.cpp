@@ -31,7 +31,8 @@ struct Attempt {
 };
 
 // Greedy filling at one size: as many words on a line as its width allows.
-Attempt layOut(const std::vector<std::vector<std::string_view>>& paras, int px, int boxWidth, const MeasureLine& measure) {
+Attempt layOut(const std::vector<std::vector<std::string_view>>& paras, int px, int boxWidth, const MeasureLine& measure,
+               bool singleLine) {
     Attempt a;
     auto finish = [&](const std::string& line) {
         if (a.count > 0) a.lines += '\n';
@@ -39,26 +40,29 @@ Attempt layOut(const std::vector<std::vector<std::string_view>>& paras, int px, 
         a.width = std::max(a.width, measure(line, px).width);
         ++a.count;
     };
+    std::string line;
     for (const auto& words : paras) {
-        std::string line;
+        if (!singleLine) line.clear();
         for (auto word : words) {
-            if (boxWidth > 0 && measure(word, px).width > boxWidth) a.wordTooWide = true;
+            if (boxWidth > 0 && !singleLine && measure(word, px).width > boxWidth) a.wordTooWide = true;
             std::string candidate = line.empty() ? std::string(word) : line + " " + std::string(word);
-            if (line.empty() || boxWidth <= 0 || measure(candidate, px).width <= boxWidth) {
+            if (line.empty() || boxWidth <= 0 || singleLine || measure(candidate, px).width <= boxWidth) {
                 line = std::move(candidate);
             } else {
                 finish(line);
                 line = std::string(word);
             }
         }
-        finish(line);
+        if (!singleLine) finish(line);
     }
+    if (singleLine) finish(line);
     return a;
 }
 
 }  // namespace
 
-FittedText fitText(std::string_view text, int pixelSize, int boxWidth, int boxHeight, const MeasureLine& measure) {
+FittedText fitText(std::string_view text, int pixelSize, int boxWidth, int boxHeight, const MeasureLine& measure,
+                   bool singleLine) {
     FittedText out;
     out.pixelSize = std::max(1, pixelSize);
     if (text.empty()) return out;
@@ -76,7 +80,7 @@ FittedText fitText(std::string_view text, int pixelSize, int boxWidth, int boxHe
     const auto paras = paragraphs(text);
     const int smallest = std::max(1, static_cast<int>(std::floor(out.pixelSize * kSmallestTextShare)));
     for (int px = out.pixelSize; px >= smallest; --px) {
-        Attempt a = layOut(paras, px, boxWidth, measure);
+        Attempt a = layOut(paras, px, boxWidth, measure, singleLine);
         const int height = a.count * measure("", px).lineSkip;
         const bool fits = !a.wordTooWide && (boxWidth <= 0 || a.width <= boxWidth) && (boxHeight <= 0 || height <= boxHeight);
         if (fits || px == smallest) {

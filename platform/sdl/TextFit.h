@@ -3,7 +3,8 @@
 //  - otherwise it is broken into lines between words (never inside a word), as long as the
 //    lines fit the box's height;
 //  - when neither fits, the size comes down until it does, so a button caption or a name in a
-//    one-line box shrinks on its line instead of wrapping.
+//    one-line box shrinks on its line instead of wrapping; a text marked single-line (names)
+//    always does.
 // The largest size that fits wins, which is what makes one rule serve long messages (they wrap),
 // captions (one word: they shrink) and names (two lines would not fit the height: they shrink).
 // Pure C++ over a measuring function, so tests check it without a font.
@@ -36,6 +37,8 @@ using MeasureLine = std::function<LineMetrics(std::string_view line, int pixelSi
 inline constexpr float kSmallestTextShare = 0.35f;
 
 // Fits `text` at up to `pixelSize` into a box of boxWidth x boxHeight (0: no limit that way).
-FittedText fitText(std::string_view text, int pixelSize, int boxWidth, int boxHeight, const MeasureLine& measure);
+// A single-line text (a name) is only ever shrunk, never broken.
+FittedText fitText(std::string_view text, int pixelSize, int boxWidth, int boxHeight, const MeasureLine& measure,
+                   bool singleLine = false);
 
 }  // namespace ludo::sdl

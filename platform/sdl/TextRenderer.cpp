@@ -78,11 +78,12 @@ MeasureLine TextRenderer::measurer() {
 }
 
 std::optional<TextRenderer::Drawn> TextRenderer::fitted(const std::string& s, int pixelSize, int boxWidth, int boxHeight,
-                                                        TextAlign align, FittedText* fit) {
+                                                        TextAlign align, bool singleLine, FittedText* fit) {
     if (s.empty() || !font(pixelSize)) return std::nullopt;
-    FitKey key{s, pixelSize, std::max(0, boxWidth), std::max(0, boxHeight)};
+    FitKey key{s, pixelSize, std::max(0, boxWidth), std::max(0, boxHeight), singleLine};
     auto it = fits_.find(key);
-    if (it == fits_.end()) it = fits_.emplace(key, FitEntry{fitText(s, pixelSize, boxWidth, boxHeight, measurer()), 0}).first;
+    if (it == fits_.end())
+        it = fits_.emplace(key, FitEntry{fitText(s, pixelSize, boxWidth, boxHeight, measurer(), singleLine), 0}).first;
     it->second.lastUsed = frame_;
     if (fit) *fit = it->second.fit;
     return text(it->second.fit.lines, it->second.fit.pixelSize, 0, align);

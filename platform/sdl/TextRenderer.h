@@ -38,7 +38,7 @@ public:
     // The string fitted into a box of boxWidth x boxHeight pixels (0: no limit) by the one
     // text-box rule (TextFit.h): wrapped between words, else shrunk. `fit` tells how.
     std::optional<Drawn> fitted(const std::string& s, int pixelSize, int boxWidth, int boxHeight, TextAlign align,
-                                FittedText* fit = nullptr);
+                                bool singleLine = false, FittedText* fit = nullptr);
     // The measure the text-box rule uses, in pixels of this renderer's font.
     MeasureLine measurer();
     // Width and height in pixels of one line of the string.
@@ -62,7 +62,7 @@ private:
         std::uint64_t lastUsed = 0;
     };
     using Key = std::tuple<std::string, int, int, int>;
-    using FitKey = std::tuple<std::string, int, int, int>;
+    using FitKey = std::tuple<std::string, int, int, int, bool>;
 
     SDL_Renderer* renderer_;
     std::string fontFile_;

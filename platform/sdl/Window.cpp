@@ -36,6 +36,8 @@ struct Window::Parts {
     std::filesystem::path screenshotFolder;
     bool quit = false;
     bool paused = false;
+    bool exposed = true;      // the window's contents must be drawn again (shown, resized, ...)
+    bool drewLastStep = true;
     Uint64 lastStep = 0;
     std::function<void(bool)> pauseListener;
     std::vector<std::function<void()>> uninstall;
@@ -213,6 +215,8 @@ bool Window::handle(const SDL_Event& e) {
             in.kind = InputEvent::Kind::Resume;
             break;
         case SDL_WINDOWEVENT:
+            // Any of these (exposed, resized, restored, ...) may have spoilt what is shown.
+            p_->exposed = true;
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_MINIMIZED:
                 case SDL_WINDOWEVENT_HIDDEN: in.kind = InputEvent::Kind::Pause; break;
@@ -243,6 +247,21 @@ void Window::draw() {
     p.scene->setPressed(p.input->pressed());
     p.scene->draw(p.device.engine(), w, h);
     SDL_RenderPresent(p.renderer.get());
+    p.exposed = false;
+}
+
+bool Window::drawIfChanged() {
+    auto& p = *p_;
+    if (!ok()) return false;
+    int w = 0, h = 0;
+    p.outputSize(w, h);
+    p.scene->setEditing(p.input->editing());
+    p.scene->setPressed(p.input->pressed());
+    if (!p.scene->prepare(p.device.engine(), w, h) && !p.exposed) return false;
+    p.scene->submit();
+    SDL_RenderPresent(p.renderer.get());
+    p.exposed = false;
+    return true;
 }
 
 bool Window::step() {
@@ -255,6 +274,9 @@ bool Window::step() {
         // Minimised: nothing is shown and vertical sync may no longer pace us; keep the game
         // (and its connection) ticking without spinning.
         SDL_Delay(30);
+    } else if (going && !p.drewLastStep) {
+        // Nothing moved: sleep until input arrives or the wait is over.
+        SDL_WaitEventTimeout(nullptr, p.options.idleWaitMs);
     } else if (going && !p.options.vsync) {
         // No vertical sync to pace us: aim at about 60 frames a second.
         const Uint64 spent = (SDL_GetPerformanceCounter() - now) * 1000 / SDL_GetPerformanceFrequency();
@@ -272,7 +294,7 @@ bool Window::step(float seconds) {
     p.device.frame(seconds);
     if (p.sound && p.device.service<ISoundOutput>() == p.sound) p.sound->setMasterVolume(p.device.engine().masterVolume());
     if (p.quit) return false;
-    draw();
+    p.drewLastStep = drawIfChanged();
     return !p.quit;
 }
 

@@ -44,6 +44,9 @@ struct WindowOptions {
     std::filesystem::path pictureFolder{};    // optional PNGs by picture name
     std::filesystem::path screenshotFolder{}; // for relative screenshot names; default: the data folder
     float longestFrame = 0.1f;   // longer pauses (a stalled window) count as this much game time
+    // When a frame changed nothing on screen, run() waits up to this long for input before the
+    // next one (the game keeps ticking: timers, network), instead of drawing 60 times a second.
+    int idleWaitMs = 50;
     Color background{0.11f, 0.13f, 0.2f, 1};
 };
 
@@ -58,7 +61,8 @@ public:
     const std::string& error() const;
 
     // Handles pending events, runs one device frame of the time since the last step (or the
-    // given seconds), then draws and presents. False once quitting was asked for.
+    // given seconds), then draws and presents if anything on screen changed. False once
+    // quitting was asked for. Without seconds, an unchanged frame is followed by a wait for input.
     bool step();
     bool step(float seconds);
     void run();
@@ -71,6 +75,9 @@ public:
 
     // Draws the current scene and presents it.
     void draw();
+    // Draws and presents only when the scene differs from what is shown (or the window asked
+    // for a redraw); true when it drew.
+    bool drawIfChanged();
     // Draws the current scene and reads it back (RGBA, rows top to bottom).
     std::optional<Screenshot> capture();
     bool saveScreenshot(const std::filesystem::path& file);

@@ -232,7 +232,13 @@ Status AccountService::sendAccountRecoveryEmail(const std::string& titleId,
             "Someone asked to reset the password of your account. If it was you, use this "
             "reset code within " + std::to_string(settings_.resetTokenLifetimeMs / 60000) +
             " minutes:\r\n\r\n" + token + "\r\n\r\nIf it was not you, ignore this message.\r\n";
-        return mail_.send(message);
+        auto sent = mail_.send(message);
+        if (!sent) {
+            // The operator learns why; the client only that no mail went out.
+            log("Recovery mail not sent: " + sent.error().message);
+            return serviceError(sent.error().code, "The recovery mail could not be sent");
+        }
+        return sent;
     } catch (const store::StoreError& e) {
         return unavailable(e);
     }

@@ -39,6 +39,7 @@ struct ChatService::Impl {
     std::map<std::string, std::set<ConnectionId>> followers;  // account -> connections following it
     std::map<std::string, Presence> presence;                  // accounts with a connection
     ConnectionId nextConnection = 1;
+    PresenceBus* bus = nullptr;
 
     Impl(TokenService& t, const ServiceSettings& s) : tokens(t), settings(s) {}
 
@@ -52,7 +53,17 @@ struct ChatService::Impl {
         return it == presence.end() ? ChatUserStatus::Offline : shownStatus(it->second.status);
     }
 
+    // Tells the followers here, and the other nodes, what an account connected here shows.
     void report(const std::string& account) {
+        if (bus != nullptr) {
+            auto p = presence.find(account);
+            int shown = statusOf(account);
+            bus->announce(account, shown,
+                          p != presence.end() && shown != ChatUserStatus::Offline ? p->second.message : std::string());
+        }
+        tellFollowers(account);
+    }
+    void tellFollowers(const std::string& account) {
         auto it = followers.find(account);
         if (it == followers.end()) return;
         auto p = presence.find(account);
@@ -99,8 +110,10 @@ Result<ConnectionId> ChatService::connect(const ChatAuth& auth, const std::strin
     auto id = c.id;
     auto& stored = impl_->connections.emplace(id, std::move(c)).first->second;
     impl_->byAccount[stored.account].insert(id);
-    impl_->presence.try_emplace(stored.account);
+    bool first = impl_->presence.try_emplace(stored.account).second;
     stored.sink(chat::Connected{});
+    // Known to the other nodes at once, so private messages find this node before any status.
+    if (first && impl_->bus != nullptr) impl_->bus->announce(stored.account, ChatUserStatus::Offline, "");
     return id;
 }
 
@@ -123,7 +136,8 @@ void ChatService::disconnect(ConnectionId connection, bool tellClient) {
         impl_->byAccount.erase(account);
         bool wasShown = impl_->statusOf(account) != ChatUserStatus::Offline;
         impl_->presence.erase(account);
-        if (wasShown) impl_->report(account);
+        if (impl_->bus != nullptr) impl_->bus->gone(account);
+        if (wasShown) impl_->tellFollowers(account);
     }
 }
 
@@ -184,13 +198,24 @@ Status ChatService::addFriends(ConnectionId connection, const std::vector<std::s
     if (c->following.size() + fresh > impl_->settings.maxFollowedUsers) {
         return serviceError(ErrorCode::LimitExceeded, "Too many friends followed");
     }
+    std::vector<std::string> elsewhere;
     for (const auto& id : userIds) {
         if (!c->following.insert(id).second) continue;
         impl_->followers[id].insert(connection);
+        if (impl_->byAccount.count(id) == 0) {
+            elsewhere.push_back(id);
+            continue;
+        }
         int shown = impl_->statusOf(id);
         if (shown != ChatUserStatus::Offline) {
             const auto& p = impl_->presence[id];
             c->sink(chat::StatusUpdate{id, shown, p.hasMessage, p.message});
+        }
+    }
+    if (impl_->bus != nullptr && !elsewhere.empty()) {
+        for (const auto& [id, shown] : impl_->bus->lookup(elsewhere)) {
+            if (shown.status != ChatUserStatus::Offline)
+                c->sink(chat::StatusUpdate{id, shown.status, !shown.message.empty(), shown.message});
         }
     }
     return ok();
@@ -228,9 +253,38 @@ Status ChatService::sendPrivateMessage(ConnectionId connection, const std::strin
             if (id == connection) continue;
             if (auto* to = impl_->find(id)) to->sink(out);
         }
+    } else if (impl_->bus != nullptr) {
+        impl_->bus->deliver(target, out);
     }
     c->sink(out);
     return ok();
+}
+
+void ChatService::attachBus(PresenceBus* bus) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->bus = bus;
+}
+
+void ChatService::remoteStatus(const std::string& account, int shownStatus, const std::string& message) {
+    std::lock_guard lock(impl_->mutex);
+    // Connected here as well: what this node holds is what its followers were told.
+    if (impl_->byAccount.count(account) != 0) return;
+    auto it = impl_->followers.find(account);
+    if (it == impl_->followers.end()) return;
+    chat::StatusUpdate update{account, shownStatus, shownStatus != ChatUserStatus::Offline && !message.empty(),
+                              shownStatus != ChatUserStatus::Offline ? message : std::string()};
+    for (auto id : it->second) {
+        if (auto* c = impl_->find(id)) c->sink(update);
+    }
+}
+
+void ChatService::remotePrivateMessage(const std::string& target, const chat::PrivateMessage& message) {
+    std::lock_guard lock(impl_->mutex);
+    auto it = impl_->byAccount.find(target);
+    if (it == impl_->byAccount.end()) return;
+    for (auto id : it->second) {
+        if (auto* to = impl_->find(id)) to->sink(message);
+    }
 }
 
 int ChatService::statusOf(const std::string& userId) const {

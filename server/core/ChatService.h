@@ -5,6 +5,8 @@
 // none. Invisible is shown to others as offline. Every connection that follows an account gets
 // its status changes; a private message goes to every connection of the target and is echoed
 // to the sending connection.
+// With a PresenceBus attached, accounts connected to other nodes are followed and messaged
+// through it as if they were here.
 // Thread-safe: one mutex; sinks are called under it.
 #pragma once
 
@@ -14,6 +16,7 @@
 
 #include "protocol/ChatTypes.h"
 #include "protocol/ServiceError.h"
+#include "server/core/PresenceBus.h"
 #include "server/core/Sinks.h"
 #include "server/core/Settings.h"
 #include "server/core/TokenService.h"
@@ -39,6 +42,14 @@ public:
     Status removeFriends(ConnectionId connection, const std::vector<std::string>& userIds);
     Status sendPrivateMessage(ConnectionId connection, const std::string& target,
                               const std::string& message);
+
+    // Shares presence and private messages with other nodes from now on (before any
+    // connection). The bus must outlive this service.
+    void attachBus(PresenceBus* bus);
+    // What another node announced: its account's status changed, or a private message came
+    // for an account connected here. Called by the bus's listener.
+    void remoteStatus(const std::string& account, int shownStatus, const std::string& message);
+    void remotePrivateMessage(const std::string& target, const chat::PrivateMessage& message);
 
     // Status others see for an account (Offline when not connected).
     int statusOf(const std::string& userId) const;

@@ -1,8 +1,13 @@
-// Mail outboxes: a directory of message files, a relay placeholder, and a memory list.
+// Mail outboxes: a directory of message files, an SMTP relay, and a memory list.
 #include "server/core/MailOutbox.h"
 
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "server/core/Crypto.h"
 
@@ -41,8 +46,71 @@ Status DirectoryMailOutbox::send(const MailMessage& message) {
     return ok();
 }
 
-Status SmtpRelayOutbox::send(const MailMessage&) {
-    return serviceError(ErrorCode::NotConfigured, "Mail relay is not configured");
+namespace {
+
+struct CurlCleanup {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct SlistCleanup {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+// libcurl reads the message through this, a piece at a time.
+struct Upload {
+    std::string text;
+    std::size_t sent = 0;
+};
+
+std::size_t readUpload(char* buffer, std::size_t size, std::size_t count, void* user) {
+    auto* up = static_cast<Upload*>(user);
+    const std::size_t room = size * count;
+    const std::size_t n = std::min(room, up->text.size() - up->sent);
+    std::memcpy(buffer, up->text.data() + up->sent, n);
+    up->sent += n;
+    return n;
+}
+
+// Lines of the body end in CRLF, and a line that starts with a dot is doubled by libcurl itself.
+std::string crlf(const std::string& body) {
+    std::string out;
+    for (char c : body) {
+        if (c == '\n' && (out.empty() || out.back() != '\r')) out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+Status SmtpRelayOutbox::send(const MailMessage& message) {
+    if (relay_.empty()) return serviceError(ErrorCode::NotConfigured, "Mail relay is not configured");
+    if (!headerSafe(message.to) || !headerSafe(message.subject) || !headerSafe(from_)) {
+        return serviceError(ErrorCode::InvalidRequest, "Invalid mail header");
+    }
+    std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
+    if (!curl) return serviceError(ErrorCode::Internal, "Mail relay unavailable");
+    Upload upload;
+    upload.text = "From: " + from_ + "\r\nTo: " + message.to + "\r\nSubject: " + message.subject +
+                  "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + crlf(message.body) + "\r\n";
+    std::unique_ptr<curl_slist, SlistCleanup> recipients(curl_slist_append(nullptr, ("<" + message.to + ">").c_str()));
+    CURL* c = curl.get();
+    curl_easy_setopt(c, CURLOPT_URL, relay_.c_str());
+    // Only mail protocols: a relay setting can never make the server fetch something else.
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    curl_easy_setopt(c, CURLOPT_MAIL_FROM, ("<" + from_ + ">").c_str());
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get());
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, readUpload);
+    curl_easy_setopt(c, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, timeoutSeconds_);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, std::min(timeoutSeconds_, 10L));
+    // STARTTLS when the relay offers it; a plain relay on loopback still works.
+    curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+    const CURLcode rc = curl_easy_perform(c);
+    // The cause only: the body carries a reset code.
+    if (rc != CURLE_OK) return serviceError(ErrorCode::Internal, std::string("Mail relay unavailable: ") + curl_easy_strerror(rc));
+    return ok();
 }
 
 Status MemoryMailOutbox::send(const MailMessage& message) {

@@ -34,14 +34,19 @@ private:
     unsigned long sequence_ = 0;
 };
 
-// An SMTP relay; refuses with NotConfigured until a relay host is set up.
+// Hands each message to an SMTP relay (libcurl's SMTP client), one connection per message.
+// `relay` is the relay's address ("smtp://host:port"; "smtps://" for TLS from the start);
+// `from` the envelope and header sender. Refuses with NotConfigured while no relay is named.
 class SmtpRelayOutbox final : public MailOutbox {
 public:
-    explicit SmtpRelayOutbox(std::string host = {}) : host_(std::move(host)) {}
+    explicit SmtpRelayOutbox(std::string relay = {}, std::string from = {}, long timeoutSeconds = 20)
+        : relay_(std::move(relay)), from_(std::move(from)), timeoutSeconds_(timeoutSeconds) {}
     Status send(const MailMessage& message) override;
 
 private:
-    std::string host_;
+    std::string relay_;
+    std::string from_;
+    long timeoutSeconds_;
 };
 
 // Keeps messages in memory; tests and in-process setups read them back.

@@ -103,6 +103,7 @@ HttpAnswer BackendRoutes::route(const std::string& target, const Json& body, con
         auto r = accounts.sendAccountRecoveryEmail(titleId, *email);
         return r ? okAnswer(Json::object()) : errorAnswer(r.error());
     }
+    if (target == "/v1/recovery/reset") return redeemRecovery(body);
     if (target == "/v1/login/social") {
         auto token = wire::text(body, "accessToken", kMaxField);
         auto create = body.contains("create") ? wire::boolean(body, "create") : std::optional<bool>(false);
@@ -123,6 +124,15 @@ HttpAnswer BackendRoutes::route(const std::string& target, const Json& body, con
         return HttpAnswer{429, wire::httpError(ErrorCode::LimitExceeded, "too many requests for this session")};
     }
     return authorised(target, body, account.value());
+}
+
+// The reset code from a recovery mail and the new password; the code works once.
+HttpAnswer BackendRoutes::redeemRecovery(const Json& body) {
+    auto code = wire::text(body, "resetCode", kMaxField);
+    auto password = wire::text(body, "newPassword", kMaxField, true);
+    if (!code || !password) return bad("needs resetCode and newPassword");
+    auto r = services_.accounts().resetPassword(*code, *password);
+    return r ? okAnswer(Json::object()) : errorAnswer(r.error());
 }
 
 HttpAnswer BackendRoutes::authorised(const std::string& target, const Json& body, const std::string& account) {

@@ -29,6 +29,7 @@ private:
     using Json = wire::Json;
     HttpAnswer route(const std::string& target, const Json& body, const std::string& bearer);
     HttpAnswer authorised(const std::string& target, const Json& body, const std::string& account);
+    HttpAnswer redeemRecovery(const Json& body);
     // Requests per session per second, keyed by account (a ticket maps to one account).
     bool allowSession(const std::string& account);
 

@@ -22,6 +22,7 @@ void ChatSession::hello(const wire::Json& msg) {
     }
     const auto& h = decoded.value();
     if (context_.stopping()) return closeNow(websocket::close_code::going_away, "server is shutting down");
+    if (!context_.busUsable()) return refuseUnavailable();
     std::weak_ptr<WsSession> weak = weak_from_this();
     auto sink = [weak](ChatMessage message) {
         if (auto s = weak.lock()) {

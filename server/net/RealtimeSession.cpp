@@ -37,6 +37,8 @@ void RealtimeSession::hello(const wire::Json& msg) {
             });
         }
     };
+    // New joins need the bus this node shares rooms on; without it the client tries elsewhere.
+    if (!context_.busUsable()) return refuseUnavailable();
     auto result = context_.services.rooms().connect(h.auth, h.appId, h.gameVersion, sink);
     if (!result) return refuseHello(result.error().code);
     connection_ = result.value();

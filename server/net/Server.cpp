@@ -23,6 +23,7 @@
 #include "server/core/Crypto.h"
 #include "server/core/Services.h"
 #include "server/net/BackendRoutes.h"
+#include "server/net/BusBridge.h"
 #include "server/net/Listener.h"
 #include "server/net/ServerContext.h"
 #include "server/net/WsSession.h"
@@ -102,7 +103,11 @@ std::unique_ptr<core::Services> openServices(const ServerSettings& settings) {
     try {
         auto store = core::openStore(settings.store.empty() ? *storePath : settings.store,
                                      static_cast<std::size_t>(settings.storePoolSize));
-        auto outbox = std::make_shared<core::DirectoryMailOutbox>((fs::path(settings.dataDir) / "outbox").string());
+        std::shared_ptr<core::MailOutbox> outbox;
+        if (settings.smtpRelay.empty())
+            outbox = std::make_shared<core::DirectoryMailOutbox>((fs::path(settings.dataDir) / "outbox").string());
+        else
+            outbox = std::make_shared<core::SmtpRelayOutbox>(settings.smtpRelay, settings.mailFrom);
         return std::make_unique<core::Services>(std::move(store), std::make_shared<core::SystemClock>(),
                                                 std::move(outbox), serviceSettings(settings));
     } catch (const std::exception& e) {
@@ -123,6 +128,7 @@ struct Server::Impl {
     std::unique_ptr<asio::thread_pool> pool;
     std::unique_ptr<ServerContext> context;
     std::shared_ptr<Listener> listener;
+    std::unique_ptr<BusBridge> bus;
 
     explicit Impl(ServerSettings s) : settings(std::move(s)), io(settings.threads) {}
 
@@ -192,13 +198,40 @@ int Server::run() {
     }
     d.services = openServices(d.settings);
     if (!d.services) return 1;
+    if (!d.settings.bus.empty()) {
+        auto address = bus::parseBusAddress(d.settings.bus);
+        if (!address) {
+            log("Bad setting: bus address must be redis://host:port[/db] or redis:///path/to/socket");
+            return 2;
+        }
+        const std::string nodeId = d.settings.nodeId.empty() ? "node-" + core::randomHex(6) : d.settings.nodeId;
+        try {
+            // Without the bus the node cannot reach its players' rooms or friends: the realtime
+            // and chat connections close (clients take the connection-lost road) and new ones
+            // are refused until it is back; the backend needs only the store and goes on.
+            d.bus = std::make_unique<BusBridge>(
+                *address, nodeId, d.services->chat(),
+                [&d] {
+                    for (auto& weak : d.sessions.snapshot()) {
+                        if (auto session = weak.lock())
+                            session->close(websocket::close_code::try_again_later, "shared state lost");
+                    }
+                },
+                nullptr);
+        } catch (const bus::BusError& e) {
+            log(std::string("Cannot reach the bus: ") + e.what());
+            return 1;
+        }
+        d.services->chat().attachBus(d.bus.get());
+        log("Node " + nodeId + " on the bus");
+    }
     d.backend = std::make_unique<BackendRoutes>(*d.services, d.settings);
-    d.pool = std::make_unique<asio::thread_pool>(std::max(2, d.settings.threads));
+    d.pool = std::make_unique<asio::thread_pool>(d.settings.backendThreads);
     d.context.reset(new ServerContext{
         d.settings, std::make_shared<ConnectionLimiter>(d.settings.maxConnectionsPerAddress), *d.backend,
         *d.services, d.sessions,
         [&d](std::function<void()> work) { asio::post(*d.pool, std::move(work)); },
-        [&d] { return d.stopping.load(); }});
+        [&d] { return d.stopping.load(); }, [&d] { return !d.bus || d.bus->usable(); }});
     d.listener = std::make_shared<Listener>(d.io, *d.context);
     if (!d.listener->open(tcp::endpoint(ip, address->port))) return 1;
     d.listener->run();
@@ -226,6 +259,8 @@ int Server::run() {
     d.pool->join();
     d.context.reset();
     d.backend.reset();
+    if (d.bus) d.services->chat().attachBus(nullptr);
+    d.bus.reset();  // this node's heartbeat key goes: the others clear its seats at once
     d.services.reset();  // closes the store: everything committed is on disk
     log("Stopped");
     return 0;

@@ -37,6 +37,9 @@ struct ServerContext {
     std::function<void(std::function<void()>)> runBlocking;
     // True once shutdown began: new upgrades and requests are refused.
     std::function<bool()> stopping;
+    // False while the bus of a multi-node deployment is lost: realtime and chat hellos are
+    // refused. Always true on a single node.
+    std::function<bool()> busUsable = [] { return true; };
 };
 
 }  // namespace ludo::server

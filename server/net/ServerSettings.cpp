@@ -32,9 +32,13 @@ std::optional<std::string> validate(const ServerSettings& s) {
     if (!parseListenAddress(s.listen)) return "listen address must be host:port, e.g. 127.0.0.1:7780";
     if (s.dataDir.empty()) return "data directory must not be empty";
     if (s.threads < 1 || s.threads > 256) return "threads must be between 1 and 256";
+    if (s.backendThreads < 1 || s.backendThreads > 256) return "backend threads must be between 1 and 256";
     if (!s.store.empty() && s.store.rfind("postgresql://", 0) != 0 && s.store.rfind("postgres://", 0) != 0)
         return "store must be empty (SQLite in the data directory) or a postgresql:// address";
     if (s.storePoolSize < 1 || s.storePoolSize > 1000) return "store pool must be between 1 and 1000 connections";
+    if (!s.bus.empty() && s.bus.rfind("redis://", 0) != 0) return "bus must be empty (one node) or a redis:// address";
+    if (s.nodeId.size() > 64 || s.nodeId.find_first_of(" \n\r\t:") != std::string::npos)
+        return "node id must be at most 64 characters without spaces or colons";
     if (s.ticketLifetimeSeconds < 1) return "ticket lifetime must be at least 1 second";
     if (s.tokenLifetimeSeconds < 1) return "token lifetime must be at least 1 second";
     if (s.maxBodyBytes < 256) return "body limit must be at least 256 bytes";

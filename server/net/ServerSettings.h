@@ -14,10 +14,16 @@ struct ServerSettings {
     std::string listen = "127.0.0.1:7780";   // address:port; loopback unless opened on purpose
     std::string dataDir = "ludo-data";       // SQLite store, mail outbox, secret key file
     int threads = 2;                         // io threads serving every connection
+    // Threads that run backend requests. Store calls wait for the disk, and writers waiting
+    // together share one commit and one sync, so more of them raise durable writes per second.
+    int backendThreads = 16;
     // Empty: the embedded SQLite file in the data directory. "postgresql://...": that database,
     // shared with the other nodes of a deployment.
     std::string store;
     int storePoolSize = 8;                   // PostgreSQL connections of this node
+    // Empty: this node alone. "redis://...": the bus shared with the other nodes.
+    std::string bus;
+    std::string nodeId;                      // empty: a random one at each start
 
     int ticketLifetimeSeconds = 24 * 3600;   // backend session ticket
     int tokenLifetimeSeconds = 3600;         // realtime / chat token
@@ -34,6 +40,11 @@ struct ServerSettings {
     int maxRoomsListed = 200;                    // rooms in one lobby listing
     int reconnectGraceSeconds = 20;              // a seat held for a player cut off without a goodbye
     int roomBacklogEntries = 1024;               // stream entries kept per room for his rejoin
+
+    // Recovery mail: through this SMTP relay ("smtp://host:port") when set, else into the data
+    // directory's outbox/ for a local relay to pick up.
+    std::string smtpRelay;
+    std::string mailFrom = "no-reply@localhost";
 };
 
 // "host:port" split, with the port checked. Empty on a malformed text.

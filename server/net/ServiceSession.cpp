@@ -29,6 +29,14 @@ void ServiceSession::refuseHello(ErrorCode code) {
     closeNow(websocket::close_code::policy_error, "authentication failed");
 }
 
+void ServiceSession::refuseUnavailable() {
+    wire::Json bye{{"t", "bye"}, {"cause", "unavailable"},
+                   {"error", {{"code", errorCodeName(ErrorCode::Internal)},
+                              {"message", "This node has lost its shared state; try another address"}}}};
+    sendNow(std::make_shared<const std::string>(wire::dump(bye)));
+    closeNow(websocket::close_code::try_again_later, "shared state lost");
+}
+
 void ServiceSession::onMessage(std::string_view text) {
     auto msg = wire::parseObject(text);
     if (!msg) return refuse(ErrorCode::InvalidRequest, "message is not a JSON object", "");

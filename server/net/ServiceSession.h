@@ -23,6 +23,9 @@ protected:
     // Says goodbye to a hello the service refused. The reason stays vague on purpose: unknown,
     // expired and foreign tokens look alike.
     void refuseHello(ErrorCode code);
+    // Says goodbye to a hello this node cannot serve now (its bus is lost): the client may
+    // try another address.
+    void refuseUnavailable();
 
     virtual bool authenticated() const = 0;
     virtual void hello(const wire::Json& msg) = 0;

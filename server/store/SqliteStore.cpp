@@ -155,22 +155,42 @@ private:
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::string& path) {
+namespace {
+
+// Opens one connection with the settings every connection of the store shares.
+sqlite3* openConnection(const std::string& path) {
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &raw,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                              nullptr);
-    db_.reset(raw);
     if (rc != SQLITE_OK) {
-        throw StoreError("cannot open store " + path + ": " +
-                         (raw != nullptr ? sqlite3_errmsg(raw) : "out of memory"));
+        std::string reason = raw != nullptr ? sqlite3_errmsg(raw) : "out of memory";
+        sqlite3_close_v2(raw);
+        throw StoreError("cannot open store " + path + ": " + reason);
     }
-    sqlite3_busy_timeout(db_.get(), 5000);
+    sqlite3_busy_timeout(raw, 5000);
+    return raw;
+}
+
+}  // namespace
+
+struct SqliteStore::PendingWrite {
+    const std::function<bool(sqlite3*)>* body = nullptr;
+    std::exception_ptr error;
+    bool done = false;  // guarded by queueMutex_
+};
+
+SqliteStore::SqliteStore(const std::string& path) {
+    db_.reset(openConnection(path));
     exec(db_.get(), "PRAGMA journal_mode=WAL");
     // FULL syncs the log at every commit: an acknowledged write survives a crash or power loss.
     exec(db_.get(), "PRAGMA synchronous=FULL");
     exec(db_.get(), "PRAGMA foreign_keys=ON");
     migrate();
+    if (path != ":memory:" && !path.empty()) {
+        readDb_.reset(openConnection(path));
+        exec(readDb_.get(), "PRAGMA foreign_keys=ON");
+    }
 }
 
 SqliteStore::~SqliteStore() = default;
@@ -178,7 +198,7 @@ SqliteStore::~SqliteStore() = default;
 int SqliteStore::latestSchemaVersion() { return static_cast<int>(kMigrations.size()); }
 
 void SqliteStore::migrate() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(writeMutex_);
     Statement version(db_.get(), "PRAGMA user_version");
     int current = version.step() ? static_cast<int>(version.integer(0)) : 0;
     if (current > latestSchemaVersion()) {
@@ -194,30 +214,87 @@ void SqliteStore::migrate() {
     }
 }
 
+void SqliteStore::write(const std::function<bool(sqlite3*)>& body) {
+    PendingWrite mine;
+    mine.body = &body;
+    std::unique_lock lock(queueMutex_);
+    queue_.push_back(&mine);
+    queueChanged_.wait(lock, [&] { return mine.done || !leaderActive_; });
+    if (!mine.done) {
+        // Lead: everything queued so far (our own write included) shares this commit.
+        leaderActive_ = true;
+        std::vector<PendingWrite*> batch;
+        batch.swap(queue_);
+        lock.unlock();
+        commitBatch(batch);
+        lock.lock();
+        for (auto* w : batch) w->done = true;  // a follower may return (and free its entry) from here on
+        leaderActive_ = false;
+        lock.unlock();
+        queueChanged_.notify_all();
+    }
+    if (mine.error) std::rethrow_exception(mine.error);
+}
+
+void SqliteStore::commitBatch(const std::vector<PendingWrite*>& batch) {
+    std::lock_guard lock(writeMutex_);
+    sqlite3* db = db_.get();
+    try {
+        exec(db, "BEGIN IMMEDIATE");
+        for (auto* w : batch) {
+            exec(db, "SAVEPOINT one_write");
+            bool keep = false;
+            try {
+                keep = (*w->body)(db);
+            } catch (...) {
+                w->error = std::current_exception();
+            }
+            // Some failures (a full disk, an I/O error) end the whole transaction: then nothing
+            // of this batch is committed and every writer hears so.
+            if (sqlite3_get_autocommit(db) != 0) {
+                throw StoreError(std::string("transaction aborted: ") + sqlite3_errmsg(db));
+            }
+            if (!keep || w->error) exec(db, "ROLLBACK TO one_write");
+            exec(db, "RELEASE one_write");
+        }
+        exec(db, "COMMIT");
+    } catch (...) {
+        if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        auto error = std::current_exception();
+        for (auto* w : batch) {
+            if (!w->error) w->error = error;
+        }
+    }
+}
+
 int SqliteStore::schemaVersion() {
-    std::lock_guard lock(mutex_);
-    Statement version(db_.get(), "PRAGMA user_version");
+    std::lock_guard lock(readMutex());
+    Statement version(reader(), "PRAGMA user_version");
     return version.step() ? static_cast<int>(version.integer(0)) : 0;
 }
 
 bool SqliteStore::insertAccount(const AccountRow& a) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_.get(),
-                "INSERT INTO accounts (id, custom_id, email, password_hash, social_id, "
-                "display_name, created_ms) VALUES (?, ?, ?, ?, ?, ?, ?)");
-    s.bind(1, a.id).bindOrNull(2, a.customId).bindOrNull(3, a.email).bind(4, a.passwordHash);
-    s.bindOrNull(5, a.socialId).bind(6, a.displayName).bind(7, a.createdMs);
-    try {
-        s.run();
-    } catch (const Statement::ConstraintError&) {
-        return false;
-    }
-    return true;
+    bool inserted = false;
+    write([&](sqlite3* db) {
+        Statement s(db,
+                    "INSERT INTO accounts (id, custom_id, email, password_hash, social_id, "
+                    "display_name, created_ms) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        s.bind(1, a.id).bindOrNull(2, a.customId).bindOrNull(3, a.email).bind(4, a.passwordHash);
+        s.bindOrNull(5, a.socialId).bind(6, a.displayName).bind(7, a.createdMs);
+        try {
+            s.run();
+        } catch (const Statement::ConstraintError&) {
+            return false;
+        }
+        inserted = true;
+        return true;
+    });
+    return inserted;
 }
 
 std::optional<AccountRow> SqliteStore::accountWhere(const char* sql, const std::string& value) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_.get(), sql);
+    std::lock_guard lock(readMutex());
+    Statement s(reader(), sql);
     s.bind(1, value);
     if (!s.step()) return std::nullopt;
     AccountRow a;
@@ -249,39 +326,43 @@ std::optional<AccountRow> SqliteStore::accountBySocialId(const std::string& soci
 #undef LUDO_ACCOUNT_COLUMNS
 
 void SqliteStore::setDisplayName(const std::string& id, const std::string& displayName) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_.get(), "UPDATE accounts SET display_name = ? WHERE id = ?");
-    s.bind(1, displayName).bind(2, id).run();
+    write([&](sqlite3* db) {
+        Statement(db, "UPDATE accounts SET display_name = ? WHERE id = ?").bind(1, displayName).bind(2, id).run();
+        return true;
+    });
 }
 
 void SqliteStore::setPasswordHash(const std::string& id, const std::string& hash) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_.get(), "UPDATE accounts SET password_hash = ? WHERE id = ?");
-    s.bind(1, hash).bind(2, id).run();
+    write([&](sqlite3* db) {
+        Statement(db, "UPDATE accounts SET password_hash = ? WHERE id = ?").bind(1, hash).bind(2, id).run();
+        return true;
+    });
 }
 
 void SqliteStore::setSocialId(const std::string& id, const std::string& socialId) {
-    std::lock_guard lock(mutex_);
-    Transaction tx(db_.get());
-    Statement clear(db_.get(), "UPDATE accounts SET social_id = NULL WHERE social_id = ?");
-    clear.bind(1, socialId).run();
-    Statement set(db_.get(), "UPDATE accounts SET social_id = ? WHERE id = ?");
-    set.bindOrNull(1, socialId).bind(2, id).run();
-    tx.commit();
+    write([&](sqlite3* db) {
+        Statement clear(db, "UPDATE accounts SET social_id = NULL WHERE social_id = ?");
+        clear.bind(1, socialId).run();
+        Statement set(db, "UPDATE accounts SET social_id = ? WHERE id = ?");
+        set.bindOrNull(1, socialId).bind(2, id).run();
+        return true;
+    });
 }
 
 void SqliteStore::insertToken(TokenKind kind, const std::string& hash, const TokenRow& row) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_.get(),
-                "INSERT OR REPLACE INTO tokens (kind, hash, account_id, application_id, "
-                "expires_ms) VALUES (?, ?, ?, ?, ?)");
-    s.bind(1, static_cast<std::int64_t>(kind)).bind(2, hash).bind(3, row.accountId);
-    s.bind(4, row.applicationId).bind(5, row.expiresMs).run();
+    write([&](sqlite3* db) {
+        Statement s(db,
+                    "INSERT OR REPLACE INTO tokens (kind, hash, account_id, application_id, "
+                    "expires_ms) VALUES (?, ?, ?, ?, ?)");
+        s.bind(1, static_cast<std::int64_t>(kind)).bind(2, hash).bind(3, row.accountId);
+        s.bind(4, row.applicationId).bind(5, row.expiresMs).run();
+        return true;
+    });
 }
 
 std::optional<TokenRow> SqliteStore::token(TokenKind kind, const std::string& hash) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_.get(),
+    std::lock_guard lock(readMutex());
+    Statement s(reader(),
                 "SELECT account_id, application_id, expires_ms FROM tokens "
                 "WHERE kind = ? AND hash = ?");
     s.bind(1, static_cast<std::int64_t>(kind)).bind(2, hash);
@@ -290,35 +371,41 @@ std::optional<TokenRow> SqliteStore::token(TokenKind kind, const std::string& ha
 }
 
 std::optional<TokenRow> SqliteStore::takeToken(TokenKind kind, const std::string& hash) {
-    std::lock_guard lock(mutex_);
-    Transaction tx(db_.get());
-    Statement s(db_.get(),
-                "SELECT account_id, application_id, expires_ms FROM tokens "
-                "WHERE kind = ? AND hash = ?");
-    s.bind(1, static_cast<std::int64_t>(kind)).bind(2, hash);
-    if (!s.step()) return std::nullopt;
-    TokenRow row{s.text(0), s.text(1), s.integer(2)};
-    Statement del(db_.get(), "DELETE FROM tokens WHERE kind = ? AND hash = ?");
-    del.bind(1, static_cast<std::int64_t>(kind)).bind(2, hash).run();
-    tx.commit();
-    return row;
+    // Read and delete in the write transaction, so two takers never both get the token.
+    std::optional<TokenRow> taken;
+    write([&](sqlite3* db) {
+        Statement s(db,
+                    "SELECT account_id, application_id, expires_ms FROM tokens "
+                    "WHERE kind = ? AND hash = ?");
+        s.bind(1, static_cast<std::int64_t>(kind)).bind(2, hash);
+        if (!s.step()) return true;
+        TokenRow row{s.text(0), s.text(1), s.integer(2)};
+        Statement del(db, "DELETE FROM tokens WHERE kind = ? AND hash = ?");
+        del.bind(1, static_cast<std::int64_t>(kind)).bind(2, hash).run();
+        taken = std::move(row);
+        return true;
+    });
+    return taken;
 }
 
 void SqliteStore::deleteTokensOf(TokenKind kind, const std::string& accountId) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_.get(), "DELETE FROM tokens WHERE kind = ? AND account_id = ?");
-    s.bind(1, static_cast<std::int64_t>(kind)).bind(2, accountId).run();
+    write([&](sqlite3* db) {
+        Statement s(db, "DELETE FROM tokens WHERE kind = ? AND account_id = ?");
+        s.bind(1, static_cast<std::int64_t>(kind)).bind(2, accountId).run();
+        return true;
+    });
 }
 
 void SqliteStore::deleteExpiredTokens(std::int64_t nowMs) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_.get(), "DELETE FROM tokens WHERE expires_ms <= ?");
-    s.bind(1, nowMs).run();
+    write([&](sqlite3* db) {
+        Statement(db, "DELETE FROM tokens WHERE expires_ms <= ?").bind(1, nowMs).run();
+        return true;
+    });
 }
 
 std::map<std::string, RecordEntryRow> SqliteStore::record(const std::string& accountId) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_.get(),
+    std::lock_guard lock(readMutex());
+    Statement s(reader(),
                 "SELECT key, value, updated_ms, is_public FROM records WHERE account_id = ?");
     s.bind(1, accountId);
     std::map<std::string, RecordEntryRow> out;
@@ -331,48 +418,58 @@ std::map<std::string, RecordEntryRow> SqliteStore::record(const std::string& acc
 bool SqliteStore::applyRecordChanges(const std::string& accountId,
                                      const std::vector<RecordChange>& changes, bool isPublic,
                                      std::int64_t nowMs, std::size_t maxKeys) {
-    std::lock_guard lock(mutex_);
-    Transaction tx(db_.get());
-    Statement upsert(db_.get(),
-                     "INSERT INTO records (account_id, key, value, updated_ms, is_public) "
-                     "VALUES (?, ?, ?, ?, ?) ON CONFLICT (account_id, key) DO UPDATE SET "
-                     "value = excluded.value, updated_ms = excluded.updated_ms, "
-                     "is_public = excluded.is_public");
-    for (const auto& change : changes) {
-        upsert.bind(1, accountId).bind(2, change.key).bind(3, change.value).bind(4, nowMs);
-        upsert.bind(5, static_cast<std::int64_t>(isPublic ? 1 : 0)).run();
-        upsert.reset();
-    }
-    Statement count(db_.get(), "SELECT COUNT(*) FROM records WHERE account_id = ?");
-    count.bind(1, accountId);
-    count.step();
-    if (static_cast<std::size_t>(count.integer(0)) > maxKeys) return false;  // rolled back
-    tx.commit();
-    return true;
+    bool applied = false;
+    write([&](sqlite3* db) {
+        Statement upsert(db,
+                         "INSERT INTO records (account_id, key, value, updated_ms, is_public) "
+                         "VALUES (?, ?, ?, ?, ?) ON CONFLICT (account_id, key) DO UPDATE SET "
+                         "value = excluded.value, updated_ms = excluded.updated_ms, "
+                         "is_public = excluded.is_public");
+        for (const auto& change : changes) {
+            upsert.bind(1, accountId).bind(2, change.key).bind(3, change.value).bind(4, nowMs);
+            upsert.bind(5, static_cast<std::int64_t>(isPublic ? 1 : 0)).run();
+            upsert.reset();
+        }
+        Statement count(db, "SELECT COUNT(*) FROM records WHERE account_id = ?");
+        count.bind(1, accountId);
+        count.step();
+        if (static_cast<std::size_t>(count.integer(0)) > maxKeys) return false;  // rolled back
+        applied = true;
+        return true;
+    });
+    return applied;
 }
 
 bool SqliteStore::addFriend(const std::string& accountId, const std::string& friendId) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_.get(), "INSERT INTO friends (account_id, friend_id) VALUES (?, ?)");
-    s.bind(1, accountId).bind(2, friendId);
-    try {
-        s.run();
-    } catch (const Statement::ConstraintError&) {
-        return false;
-    }
-    return true;
+    bool added = false;
+    write([&](sqlite3* db) {
+        Statement s(db, "INSERT INTO friends (account_id, friend_id) VALUES (?, ?)");
+        s.bind(1, accountId).bind(2, friendId);
+        try {
+            s.run();
+        } catch (const Statement::ConstraintError&) {
+            return false;
+        }
+        added = true;
+        return true;
+    });
+    return added;
 }
 
 bool SqliteStore::removeFriend(const std::string& accountId, const std::string& friendId) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_.get(), "DELETE FROM friends WHERE account_id = ? AND friend_id = ?");
-    s.bind(1, accountId).bind(2, friendId).run();
-    return sqlite3_changes(db_.get()) > 0;
+    bool removed = false;
+    write([&](sqlite3* db) {
+        Statement s(db, "DELETE FROM friends WHERE account_id = ? AND friend_id = ?");
+        s.bind(1, accountId).bind(2, friendId).run();
+        removed = sqlite3_changes(db) > 0;
+        return true;
+    });
+    return removed;
 }
 
 std::vector<std::string> SqliteStore::friends(const std::string& accountId) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_.get(), "SELECT friend_id FROM friends WHERE account_id = ? ORDER BY seq");
+    std::lock_guard lock(readMutex());
+    Statement s(reader(), "SELECT friend_id FROM friends WHERE account_id = ? ORDER BY seq");
     s.bind(1, accountId);
     std::vector<std::string> out;
     while (s.step()) out.push_back(s.text(0));
@@ -381,15 +478,19 @@ std::vector<std::string> SqliteStore::friends(const std::string& accountId) {
 
 std::int64_t SqliteStore::addNews(const std::string& title, const std::string& body,
                                   std::int64_t timestampMs) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_.get(), "INSERT INTO news (title, body, timestamp_ms) VALUES (?, ?, ?)");
-    s.bind(1, title).bind(2, body).bind(3, timestampMs).run();
-    return sqlite3_last_insert_rowid(db_.get());
+    std::int64_t id = 0;
+    write([&](sqlite3* db) {
+        Statement(db, "INSERT INTO news (title, body, timestamp_ms) VALUES (?, ?, ?)")
+            .bind(1, title).bind(2, body).bind(3, timestampMs).run();
+        id = sqlite3_last_insert_rowid(db);
+        return true;
+    });
+    return id;
 }
 
 std::vector<NewsRow> SqliteStore::news(std::size_t limit) {
-    std::lock_guard lock(mutex_);
-    Statement s(db_.get(),
+    std::lock_guard lock(readMutex());
+    Statement s(reader(),
                 "SELECT id, title, body, timestamp_ms FROM news "
                 "ORDER BY timestamp_ms DESC, id DESC LIMIT ?");
     s.bind(1, static_cast<std::int64_t>(limit));

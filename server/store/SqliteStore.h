@@ -1,11 +1,22 @@
 // The embedded store: one SQLite file in the data directory (or ":memory:"), WAL journal with
 // synchronous=FULL so every committed write survives a crash, versioned schema migrations,
-// prepared statements only. One connection guarded by a mutex.
+// prepared statements only.
+//
+// Group commit: a write returns only once its commit is on disk, but writers that arrive while
+// a commit is syncing do not each pay an fsync. They queue; the next of them to find the
+// connection free becomes the leader and runs every queued write in one transaction, each
+// inside its own savepoint (so one refused or failing write rolls back alone), then commits
+// once and wakes them all. A write is acknowledged only after that commit succeeded.
+// Reads of a file store use a second connection: in WAL mode they see every committed write
+// and never wait for a sync in progress.
 #pragma once
 
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "server/store/Store.h"
 
@@ -57,11 +68,31 @@ private:
     };
     class Statement;
 
+    struct PendingWrite;
+    using Db = std::unique_ptr<sqlite3, CloseDb>;
+
     void migrate();
     std::optional<AccountRow> accountWhere(const char* sql, const std::string& value);
 
-    std::mutex mutex_;
-    std::unique_ptr<sqlite3, CloseDb> db_;
+    // Runs body inside the next shared transaction and returns once that commit is durable.
+    // body returns false to roll back its own changes (the others still commit). Rethrows a
+    // StoreError of the body or of the commit.
+    void write(const std::function<bool(sqlite3*)>& body);
+    void commitBatch(const std::vector<PendingWrite*>& batch);
+
+    // The connection for reads, and the lock it needs (the write connection when in memory).
+    sqlite3* reader() { return readDb_ ? readDb_.get() : db_.get(); }
+    std::mutex& readMutex() { return readDb_ ? readMutex_ : writeMutex_; }
+
+    std::mutex writeMutex_;  // the write connection
+    Db db_;
+    std::mutex readMutex_;
+    Db readDb_;  // empty for an in-memory store, whose second connection would be another database
+
+    std::mutex queueMutex_;
+    std::condition_variable queueChanged_;
+    std::vector<PendingWrite*> queue_;
+    bool leaderActive_ = false;
 };
 
 }  // namespace ludo::store

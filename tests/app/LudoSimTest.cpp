@@ -203,3 +203,25 @@ TEST(LudoSim, RoadMatchesMeetFillWithBotsAgreeAndRepeatForTheSameSeed) {
         EXPECT_NE(played, std::vector<Json>(seeded.begin(), seeded.end() - 1)) << args;
     }
 }
+
+TEST(LudoSimReplay, ABoardWhereNothingCanMoveOpensEveryHomeColumn) {
+    // Every pawn waits on the last square before its home column and nobody has captured: no
+    // die value moves anything, so at the next turn every player may enter his column.
+    // In Master the four pawns on one square stand as two joints, which move only on even values.
+    for (const char* mode : {"Quick", "Master"}) {
+        const Positions stuck = {{50, 50, 50, 50}, {50, 50, 50, 50}};
+        auto out = replay(std::string("stuck-") + mode,
+                          {{"mode", mode}, {"seats", 2}, {"first", 0}, {"positions", stuck},
+                           {"actions", {{{"roll", 5}}, {{"roll", 6}}, {{"pawn", 0}}}}});
+        ASSERT_EQ(out.size(), 3u) << mode;
+        // The 5 moved nothing; the turn passed and the locks opened for both players.
+        EXPECT_EQ(out[0]["positions"], Json(stuck)) << mode;
+        EXPECT_EQ(out[0]["current"], 1) << mode;
+        EXPECT_EQ(out[0]["canEnterHome"], Json(std::vector<bool>{true, true})) << mode;
+        EXPECT_EQ(out[0]["consistent"], true) << mode;
+        // A 6 now offers every pawn, and the one pressed walks into the home column.
+        EXPECT_EQ(out[1]["highlighted"][1], Json::array({true, true, true, true})) << mode;
+        EXPECT_GT(out[2]["positions"][1][0].get<int>(), 50) << mode << " " << out[2].dump();
+        EXPECT_EQ(out[2]["consistent"], true) << mode;
+    }
+}

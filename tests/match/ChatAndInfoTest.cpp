@@ -163,6 +163,45 @@ TEST_F(Chat, AddingAFriendAsksTheAddedPlayersDevice) {
     EXPECT_TRUE(gui(0).addedFriendWindow->activeSelf());
     EXPECT_EQ(gui(1).invitiationDialog->message->text(), "Name " + w.devices[0].label + " want to add you to Friends");
     EXPECT_EQ(gui(1).invitiationDialog->senderId, w.devices[0].id);
+
+    // Accepting says so once the backend has answered.
+    {
+        Device::Scope s1(*w.devices[1].device);
+        gui(1).invitiationDialog->accept();
+    }
+    ASSERT_TRUE(w.runUntil([&] { return gui(1).invitiationDialog->addedFriendWindow->activeSelf(); }, 2));
+    EXPECT_FALSE(gui(1).invitiationDialog->window->activeSelf());
+
+    // A friend already is offered no add-friend button.
+    w.clearLog();
+    auto& info = *gui(0).PlayerInfoWindow;
+    info.window->setActive(false);
+    gui(0).ButtonClick(w.devices[1].id);
+    ASSERT_TRUE(w.runUntil([&] { return w.logCount("Already friends") > 0; }, 2));
+    EXPECT_TRUE(info.window->activeSelf());
+    EXPECT_FALSE(info.addFriendButton->activeSelf());
+}
+
+TEST_F(Chat, LeaveAsksFirstAndStayKeepsTheMatch) {
+    Device::Scope s(*w.devices[0].device);
+    auto& engine = w.devices[0].device->engine();
+    auto press = [&](const char* path) {
+        auto* o = engine.find(path, true);
+        auto* b = o ? o->getComponent<Button>() : nullptr;
+        return b && b->click();
+    };
+    ASSERT_TRUE(press("Hud/LeaveButton"));
+    w.run(0.5);
+    EXPECT_TRUE(gui(0).leaveDialog->activeSelf());
+    EXPECT_EQ(engine.activeScene(), "GameScene");
+    EXPECT_TRUE(w.devices[0].realtime->isInRoom());
+    ASSERT_TRUE(press("LeaveDialog/Window/StayButton"));
+    EXPECT_FALSE(gui(0).leaveDialog->activeSelf());
+    w.run(0.5);
+    EXPECT_TRUE(w.devices[0].realtime->isInRoom());
+    ASSERT_TRUE(press("Hud/LeaveButton"));
+    ASSERT_TRUE(press("LeaveDialog/Window/LeaveButton"));
+    ASSERT_TRUE(w.runUntil([&] { return engine.activeScene() == "MenuScene" && !w.devices[0].realtime->isInRoom(); }, 2));
 }
 
 TEST_F(Chat, FriendRequestsForOthersOrSwitchedOffShowNothing) {

@@ -145,3 +145,60 @@ TEST(MatchSetup, APrivateRoomWaitsForEverySeatedPlayer) {
         return true;
     }, 3));
 }
+
+namespace ludo::test {
+namespace {
+
+TEST(MatchSetup, ASeatedPlayerWhoNeverLoadsIsTreatedAsDepartedAfterThirtySeconds) {
+    MatchPlan plan;
+    plan.type = MyGameType::Private;
+    plan.requiredPlayers = 4;
+    plan.humans = {"p", "q", "never"};
+    plan.lateDevices = {2};
+    MatchWorld w(plan);
+    w.start();
+    w.run(GameGUIController::ReadyTimeout - 2);
+    EXPECT_FALSE(w.gui(0)->AllPlayersReady);
+    EXPECT_FALSE(w.gui(1)->AllPlayersReady);
+    ASSERT_TRUE(w.runUntil([&] { return w.gui(0)->AllPlayersReady && w.gui(1)->AllPlayersReady; }, 4));
+    EXPECT_GE(w.logCount("Player never ready, treated as departed: " + w.devices[2].id), 2);
+    for (int d : {0, 1}) {
+        auto* g = w.gui(d);
+        const int gone = g->GetPlayerPosition(w.devices[2].id);
+        ASSERT_GE(gone, 0);
+        EXPECT_FALSE(g->frameOf(gone)->Active);
+        EXPECT_EQ(g->ActivePlayersInRoom, 2);
+    }
+    // The two who came play the match to its end together and agree on every turn.
+    w.run(60);
+    EXPECT_FALSE(w.gui(0)->FinishWindowActive);
+    w.leave(2);
+    ASSERT_TRUE(w.runUntil([&] { return w.allFinished(); }, 5000));
+    std::string why;
+    EXPECT_TRUE(w.turnBoardsAgree(&why)) << why;
+    EXPECT_GT(w.devices[0].turnBoards.size(), 3u);
+}
+
+TEST(MatchSetup, AnUnreadableCoinBalanceAbandonsTheFeeAndThePrizeInsteadOfEndingTheProgram) {
+    MatchPlan plan;
+    plan.humans = {"stays", "gone"};
+    plan.lateDevices = {1};
+    plan.customize = [](GameManager& gm, int) {
+        gm.myPlayerData = recordWith(1000, 50, 4, 2, 0);
+        (*gm.myPlayerData.data)[std::string(MyPlayerData::CoinsKey)].value = "12 coins";
+    };
+    MatchWorld w(plan);
+    w.leave(1);
+    w.run(1);
+    w.start();
+    EXPECT_TRUE(w.gui(0)->FinishWindowActive);
+    auto& data = w.manager(0).myPlayerData;
+    EXPECT_EQ(data.value(MyPlayerData::CoinsKey), std::optional<std::string>("12 coins"));
+    EXPECT_EQ(data.GetTwoPlayerWins(), 2);
+    EXPECT_EQ(data.GetPlayedGamesCount(), 4);
+    EXPECT_EQ(w.logCount("Entry fee abandoned: player record holds no decimal integer under \"Coins\""), 1);
+    EXPECT_EQ(w.logCount("Prize abandoned: player record holds no decimal integer under \"Coins\""), 1);
+}
+
+}  // namespace
+}  // namespace ludo::test

@@ -138,6 +138,7 @@ void MatchWorld::seed(SeatedDevice& d) {
         if (e.code == code(EnumPhoton::ReadyToPlay)) {
             Device::Scope s(*dev);
             ++GameManager::Instance().readyPlayersCount;
+            GameManager::Instance().readyActorNumbers.push_back(e.sender);
         }
     });
 }

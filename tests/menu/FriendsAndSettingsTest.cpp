@@ -6,6 +6,7 @@
 #include "menu/FacebookFriendsMenu.h"
 #include "menu/PlayFabFriendScript.h"
 #include "platform/Backend.h"
+#include "platform/Realtime.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/Toggle.h"
 
@@ -87,6 +88,11 @@ TEST(FriendsScreen, ListsFriendsWithNameAndStatusFiltersAndRemoves) {
     EXPECT_EQ(me.text(kFriends + "/ConfirmDialog/Panel/Message"), "Remove Anna from your friends?");
     ASSERT_TRUE(me.press(kFriends + "/ConfirmDialog/Panel/ConfirmButton"));
     ASSERT_TRUE(world.runUntil([&] { return shownNames(me).size() == 2; }, 3));
+    // A removed friend stays out of the list whatever the filter.
+    me.type(kFriends + "/Filter", "a");
+    EXPECT_EQ(shownNames(me), (std::vector<std::string>{"Stan"}));
+    me.type(kFriends + "/Filter", "");
+    EXPECT_EQ(shownNames(me).size(), 2u);
 
     ASSERT_TRUE(me.press(kFriends + "/BackButton"));
     world.advance(0.5);
@@ -95,6 +101,35 @@ TEST(FriendsScreen, ListsFriendsWithNameAndStatusFiltersAndRemoves) {
     ASSERT_TRUE(world.runUntil([&] { return shownNames(me).size() == 2; }, 3));
     world.advance(1);
     EXPECT_EQ(itemOf(me, "Anna"), nullptr);
+}
+
+TEST(FriendsScreen, InvitingWithoutARoomOpensOneThatTheFriendJoins) {
+    MenuWorld world;
+    Player& me = world.guestInMenu("host");
+    Player& pal = world.guestInMenu("pal");
+    {
+        auto s = pal.scope();
+        pal.gm().myPlayerData.UpdateUserData({{"PlayerName", "Pal"}});
+    }
+    befriend(world, me, pal);
+    world.advance(0.5);
+    ASSERT_TRUE(me.press("MenuScene/MenuCanvas/FriendsButton"));
+    ASSERT_TRUE(world.runUntil([&] { return itemOf(me, "Pal") != nullptr && shownNames(me).size() == 1; }, 3));
+    ASSERT_TRUE(itemOf(me, "Pal")->findChild("InviteFriendButton")->getComponent<Button>()->click());
+    // The inviter waits in his new private room, its code shown.
+    ASSERT_TRUE(world.runUntil([&] { return me.gm().privateRoomID.size() == 8; }, 5));
+    const std::string code = me.gm().privateRoomID;
+    EXPECT_TRUE(me.shown("MenuScene/MatchPlayers"));
+    EXPECT_EQ(me.device->service<IRealtime>()->currentRoom()->name, code);
+    EXPECT_EQ(me.gm().type, MyGameType::Private);
+    // The invitation carries that code, and accepting it joins the inviter.
+    ASSERT_TRUE(world.runUntil([&] { return pal.shown("MenuScene/InvitationDialog/Window"); }, 3));
+    ASSERT_TRUE(pal.press("MenuScene/InvitationDialog/Window/AcceptButton"));
+    ASSERT_TRUE(world.runUntil([&] {
+        auto* r = pal.device->service<IRealtime>();
+        return r->isInRoom() && r->currentRoom()->name == code;
+    }, 5));
+    ASSERT_TRUE(world.runUntil([&] { return me.gm().currentPlayersCount == 2; }, 3));
 }
 
 TEST(FriendsScreen, NamesKnownWhenTheListIsBuiltAreShortenedFromFourteenCharacters) {

@@ -162,6 +162,8 @@ TEST(LoginScene, ALostConnectionLogsInAgainWithTheStoredAccount) {
 
     // Signing out from the menu leaves fresh objects for the next account too.
     ASSERT_TRUE(p.press("MenuScene/MenuCanvas/TopBar/SignOutButton"));
+    world.advance(0.5);
+    ASSERT_TRUE(p.press("MenuScene/SignOutDialog/Panel/ConfirmSignOutButton"));  // a guest confirms
     ASSERT_TRUE(world.runUntil([&] { return p.scene() == "LoginSplash"; }, 3));
     world.advance(0.2);
     expectOneOfEach(p);

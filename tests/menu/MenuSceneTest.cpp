@@ -65,6 +65,9 @@ TEST(MenuScene, SigningOutForgetsTheDeviceAndShowsTheLoginChoices) {
     MenuWorld world;
     Player& p = world.guestInMenu("leaver");
     ASSERT_TRUE(p.press(kBar + "SignOutButton"));
+    // A guest confirms first: the account cannot be reached again.
+    world.advance(0.5);
+    ASSERT_TRUE(p.press("MenuScene/SignOutDialog/Panel/ConfirmSignOutButton"));
     ASSERT_TRUE(world.runUntil([&] { return p.scene() == "LoginSplash"; }, 2));
     world.advance(0.5);
     EXPECT_FALSE(p.device->preferences().hasKey("LoggedType"));
@@ -86,6 +89,7 @@ TEST(TableSelection, AFeeAboveTheBalanceIsRefusedAndOneEqualToItStarts) {
     // Table 5 asks 10000 of a balance of 5000.
     ASSERT_TRUE(p.press("MenuScene/TablesCanvas/Table5"));
     EXPECT_TRUE(p.shown("MenuScene/NotEnoughCoinsDialog"));
+    EXPECT_NE(p.text("MenuScene/NotEnoughCoinsDialog/Panel/Message").find("entry fee"), std::string::npos);
     EXPECT_FALSE(p.shown("MenuScene/MatchPlayers"));
     world.advance(6);
     EXPECT_EQ(p.scene(), "MenuScene");
@@ -181,7 +185,7 @@ TEST(QuickMatch, FromTheMenuAgainstBotsReachesTheGameScene) {
     MenuWorld world;
     LogCapture log;
     Player& p = world.guestInMenu("solo");
-    ASSERT_TRUE(p.press("MenuScene/MenuCanvas/QuickGameButton"));
+    ASSERT_TRUE(p.press("MenuScene/MenuCanvas/TwoPlayerButton"));
     world.advance(0.5);
     ASSERT_TRUE(p.find(kConfigPanel + "QuickToggle")->getComponent<Toggle>()->press());
     ASSERT_TRUE(p.press(kConfigPanel + "StartButton"));
@@ -310,6 +314,115 @@ TEST(MenuScene, TheBackKeyClosesTheTopmostWindowFirst) {
     EXPECT_FALSE(p.shown("MenuScene/TablesCanvas"));
     EXPECT_TRUE(p.shown("MenuScene/MenuCanvas"));
     EXPECT_FALSE(back());
+}
+
+}  // namespace
+}  // namespace ludo::menutest
+
+#include "match/GameGUIController.h"
+#include "match/GameSceneLayout.h"
+#include "rules/GameDiceController.h"
+#include "rules/LudoPawnController.h"
+
+namespace ludo::menutest {
+namespace {
+
+// Plays the local player's turns as a player would: presses the die when it is offered and the
+// first highlighted pawn when a choice is asked.
+void playLocalTurns(Player& p) {
+    auto s = p.scope();
+    auto* g = findGameGUIController(p.device->engine());
+    if (!g || g->playerObjects.empty() || g->FinishWindowActive) return;
+    auto& me = *g->playerObjects[static_cast<std::size_t>(g->myIndex)];
+    if (me.dice && me.dice->button && me.dice->button->interactable()) {
+        me.dice->button->click();
+        return;
+    }
+    for (auto& pawn : me.pawns)
+        if (pawn && pawn->isHighlighted())
+            if (auto* b = pawn->gameObject().getComponent<Button>(); b && b->click()) return;
+}
+
+TEST(MenuScene, PlayNowStartsAClassicMatchForTwoAtTheLowestTable) {
+    MenuWorld world;
+    Player& p = world.guestInMenu("eager");
+    {
+        auto s = p.scope();
+        // Whatever the last screen chose.
+        p.gm().mode = MyGameMode::Quick;
+        p.gm().type = MyGameType::FourPlayer;
+        p.gm().payoutCoins = 1000;
+    }
+    ASSERT_TRUE(p.press("MenuScene/MenuCanvas/QuickGameButton"));
+    EXPECT_FALSE(p.shown(kConfig));
+    EXPECT_TRUE(p.shown("MenuScene/MatchPlayers"));
+    EXPECT_EQ(p.gm().mode, MyGameMode::Classic);
+    EXPECT_EQ(p.gm().type, MyGameType::TwoPlayer);
+    EXPECT_EQ(p.gm().payoutCoins, 0);
+    EXPECT_EQ(p.gm().requiredPlayers, 2);
+    ASSERT_TRUE(world.runUntil([&] { return p.scene() == "GameScene"; }, 15));
+}
+
+TEST(MenuScene, AGuestIsAskedBeforeSigningOutAndMayStay) {
+    MenuWorld world;
+    Player& p = world.guestInMenu("careful");
+    const std::string account = p.gm().playfabManager->PlayFabId;
+    ASSERT_TRUE(p.press(kBar + "SignOutButton"));
+    world.advance(0.5);
+    EXPECT_TRUE(p.shown("MenuScene/SignOutDialog"));
+    EXPECT_EQ(p.scene(), "MenuScene");
+    ASSERT_TRUE(p.press("MenuScene/SignOutDialog/Panel/CancelButton"));
+    world.advance(0.5);
+    EXPECT_FALSE(p.shown("MenuScene/SignOutDialog"));
+    EXPECT_EQ(p.device->preferences().getString("LoggedType"), "Guest");
+    EXPECT_EQ(p.gm().playfabManager->PlayFabId, account);
+}
+
+TEST(MenuScene, OfflinePlayIsAWholeMatchAgainstBotsThatCostsAndCountsNothing) {
+    struct Case {
+        const char* table;
+        std::size_t players;
+    };
+    for (const Case c : {Case{"Table3", 2}, Case{"Table4", 4}}) {
+        MenuWorld world;
+        Player& p = world.guestInMenu(std::string("offline") + c.table);
+        const std::vector<std::string_view> keys = {MyPlayerData::CoinsKey, MyPlayerData::GamesPlayedKey,
+                                                    MyPlayerData::TwoPlayerWinsKey, MyPlayerData::FourPlayerWinsKey,
+                                                    MyPlayerData::TotalEarningsKey};
+        auto record = [&] {
+            std::vector<std::optional<std::string>> values;
+            for (auto key : keys) values.push_back(p.gm().myPlayerData.value(key));
+            return values;
+        };
+        const auto before = record();
+        {
+            auto s = p.scope();
+            p.gm().mode = MyGameMode::Quick;  // the first pawn home places its player
+        }
+        LogCapture log;
+        ASSERT_TRUE(p.press("MenuScene/MenuCanvas/PlayOfflineButton"));
+        world.advance(0.1);
+        ASSERT_TRUE(p.press(std::string("MenuScene/TablesCanvas/") + c.table));
+        ASSERT_TRUE(world.runUntil([&] { return p.scene() == "GameScene"; }, 2));
+        world.advance(1);
+        auto* g = findGameGUIController(p.device->engine());
+        ASSERT_TRUE(g);
+        ASSERT_EQ(g->playerObjects.size(), c.players) << c.table;
+        for (std::size_t i = 0; i < c.players; ++i)
+            EXPECT_EQ(g->playerObjects[i]->isBot, g->playerObjects[i]->id != g->myId) << c.table;
+        EXPECT_TRUE(g->AllPlayersReady) << c.table;
+        EXPECT_FALSE(g->FinishWindowActive) << c.table;
+        // The start wait ends at once instead of polling for ever.
+        world.advance(3);
+        EXPECT_LE(log.count("Waiting for players 2 - 2") + log.count("Waiting for players 4 - 4"), 1) << c.table;
+        ASSERT_TRUE(world.runUntil([&] {
+            playLocalTurns(p);
+            return g->FinishWindowActive;
+        }, 3000)) << c.table;
+        EXPECT_FALSE(g->playersFinished.empty()) << c.table;
+        // Nothing witnesses an offline match: no fee, no prize, no statistic.
+        EXPECT_EQ(record(), before) << c.table;
+    }
 }
 
 }  // namespace

@@ -143,5 +143,62 @@ TEST(Invitation, InvitationsSwitchedOffShowNothing) {
     EXPECT_FALSE(realtime(shy).isInRoom());
 }
 
+TEST(Invitation, OnlyAnAcceptedInvitationChangesTheTableAndItsFee) {
+    MenuWorld world;
+    Player& host = world.guestInMenu("host3");
+    Player& waiting = world.guestInMenu("waiting");
+    Player& other = world.guestInMenu("other");
+    std::string code = createRoom(world, host);
+
+    // A quick table of 1000 coins: the invitation's stake of 0 must not become its fee.
+    ASSERT_TRUE(waiting.press("MenuScene/MenuCanvas/OfflineButton"));
+    world.advance(0.1);
+    ASSERT_TRUE(waiting.press("MenuScene/TablesCanvas/Table3"));
+    ASSERT_TRUE(world.runUntil([&] { return realtime(waiting).isInRoom(); }, 3));
+    const std::string table = realtime(waiting).currentRoom()->name;
+    {
+        auto s = host.scope();
+        host.gm().playfabManager->challengeFriend(waiting.gm().playfabManager->PlayFabId, "0;" + code);
+    }
+    ASSERT_TRUE(world.runUntil([&] { return waiting.shown("MenuScene/InvitationDialog/Window"); }, 3));
+    EXPECT_EQ(waiting.text("MenuScene/InvitationDialog/Window/Fee"), "0");
+    EXPECT_EQ(waiting.gm().payoutCoins, 1000);
+    ASSERT_TRUE(waiting.press("MenuScene/InvitationDialog/Window/RejectButton"));
+    world.advance(0.5);
+    EXPECT_EQ(waiting.gm().type, MyGameType::TwoPlayer);
+    EXPECT_EQ(waiting.gm().payoutCoins, 1000);
+    EXPECT_EQ(realtime(waiting).currentRoom()->name, table);
+
+    // A person joins the table: the match starts, charging the table's fee.
+    ASSERT_TRUE(other.press("MenuScene/MenuCanvas/OfflineButton"));
+    world.advance(0.1);
+    ASSERT_TRUE(other.press("MenuScene/TablesCanvas/Table3"));
+    ASSERT_TRUE(world.runUntil([&] { return waiting.scene() == "GameScene" && other.scene() == "GameScene"; }, 10));
+    world.advance(1);
+    EXPECT_EQ(waiting.coins(), 5000 - 1000);
+}
+
+TEST(PrivateRoom, CancelReturnsBothTheCreatorAndTheGuestToTheMenu) {
+    MenuWorld world;
+    Player& host = world.guestInMenu("host4");
+    Player& guest = world.guestInMenu("guest4");
+    std::string code = createRoom(world, host);
+    openCodeDialog(world, guest);
+    guest.type(kCode + "CodeInput", code);
+    ASSERT_TRUE(guest.press(kCode + "JoinButton"));
+    ASSERT_TRUE(world.runUntil([&] { return realtime(guest).isInRoom() && host.gm().currentPlayersCount == 2; }, 5));
+    EXPECT_TRUE(guest.shown("MenuScene/MatchPlayers/BackButton"));
+
+    ASSERT_TRUE(guest.press("MenuScene/MatchPlayers/CancelButton"));
+    ASSERT_TRUE(world.runUntil([&] { return !realtime(guest).isInRoom(); }, 3));
+    EXPECT_FALSE(guest.shown("MenuScene/MatchPlayers"));
+    EXPECT_TRUE(guest.shown("MenuScene/MenuCanvas"));
+
+    ASSERT_TRUE(host.press("MenuScene/MatchPlayers/CancelButton"));
+    ASSERT_TRUE(world.runUntil([&] { return !realtime(host).isInRoom(); }, 3));
+    EXPECT_FALSE(host.shown("MenuScene/MatchPlayers"));
+    EXPECT_TRUE(host.shown("MenuScene/MenuCanvas"));
+}
+
 }  // namespace
 }  // namespace ludo::menutest

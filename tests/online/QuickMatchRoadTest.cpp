@@ -96,6 +96,68 @@ TEST_F(RoadTest, ALoneDeviceGetsBotsAfterTheWait) {
     for (const auto& avatar : a.gm().opponentsAvatars) EXPECT_NE(avatar, "avatar_3");  // never the last picture
 }
 
+TEST_F(RoadTest, LeavingWhileBotsAreSeatedLeavesNoGhostBotsForTheNextSearch) {
+    OnlineDevice& a = world.addDevice("a");
+    OnlineDevice& b = world.addDevice("b");
+    world.loginToMenu(a);
+    world.loginToMenu(b);
+    LogCapture cap;
+    quickMatch(a, MyGameMode::Classic, MyGameType::FourPlayer, 0);
+    ASSERT_TRUE(world.runUntil([&] { return cap.contains("Add Bots with delay"); }, 12));
+    {
+        auto s = a.scope();
+        a.screen()->CancelWaitingForPlayer();
+    }
+    world.advance(4);
+    EXPECT_FALSE(hasBot(a.gm().opponentsIDs));
+    EXPECT_EQ(a.gm().currentPlayersCount, 0);
+    EXPECT_EQ(a.scene(), "MenuScene");
+    // The next search at that table size meets a person and starts.
+    quickMatch(a, MyGameMode::Classic, MyGameType::TwoPlayer, 0);
+    world.advance(0.5);
+    quickMatch(b, MyGameMode::Classic, MyGameType::TwoPlayer, 0);
+    ASSERT_TRUE(world.runUntil([&] { return a.scene() == "GameScene" && b.scene() == "GameScene"; }, 8));
+    EXPECT_FALSE(hasBot(a.gm().opponentsIDs));
+}
+
+TEST_F(RoadTest, AlonePastTwentySecondsTheScreenSaysTheWaitIsLong) {
+    OnlineDevice& a = world.addDevice("a");
+    world.loginToMenu(a);
+    quickMatch(a, MyGameMode::Classic, MyGameType::TwoPlayer, 0);
+    ASSERT_TRUE(world.runUntil([&] { return a.gm().currentPlayersCount == 1; }, 2));
+    // No bots this time: the wait for people goes on.
+    {
+        auto s = a.scope();
+        a.manager()->cancelScheduled("StartGameWithBots");
+    }
+    world.advance(ControlAvatars::LongWaitSeconds - 1);
+    EXPECT_FALSE(a.screen()->longTimeMessage->activeSelf());
+    world.advance(1.5);
+    EXPECT_TRUE(a.screen()->longTimeMessage->activeSelf());
+    // A new search starts without it.
+    {
+        auto s = a.scope();
+        a.screen()->CancelWaitingForPlayer();
+    }
+    world.advance(1);
+    quickMatch(a, MyGameMode::Classic, MyGameType::TwoPlayer, 0);
+    EXPECT_FALSE(a.screen()->longTimeMessage->activeSelf());
+}
+
+TEST_F(RoadTest, AMinimisedWindowFlushesAndDropsTheSearchAfterTheShortAllowance) {
+    OnlineDevice& a = world.addDevice("a");
+    world.loginToMenu(a);
+    LogCapture cap;
+    quickMatch(a, MyGameMode::Classic, MyGameType::TwoPlayer, 0);
+    ASSERT_TRUE(world.runUntil([&] { return a.gm().currentPlayersCount == 1; }, 2));
+    ControlAvatars::applicationPauseChanged(*a.device, true);
+    EXPECT_TRUE(cap.contains("Application pause"));
+    // The matchmaking screen's allowance is the short one: the connection goes, and with it the
+    // way back to the login.
+    ASSERT_TRUE(world.runUntil([&] { return a.scene() == "LoginSplash"; }, 3));
+    ControlAvatars::applicationPauseChanged(*a.device, false);
+}
+
 TEST_F(RoadTest, EveryDeviceSeatsTheSameBotsFromTheSharedSchedule) {
     OnlineDevice& a = world.addDevice("a");
     OnlineDevice& b = world.addDevice("b");
@@ -231,7 +293,7 @@ TEST_F(RoadTest, AMasterSwitchInAPrivateRoomEndsItForTheOthers) {
     EXPECT_EQ(b.scene(), "MenuScene");
 }
 
-TEST_F(RoadTest, AnInvitationOverChatOpensTheDialogWithTheStakeSet) {
+TEST_F(RoadTest, AnInvitationOverChatOpensTheDialogWithItsStake) {
     OnlineDevice& a = world.addDevice("a");
     OnlineDevice& b = world.addDevice("b");
     world.loginToMenu(a);
@@ -250,7 +312,8 @@ TEST_F(RoadTest, AnInvitationOverChatOpensTheDialogWithTheStakeSet) {
     EXPECT_EQ(shown.name, "Ann;the;first");
     EXPECT_EQ(shown.id, "500");
     EXPECT_EQ(shown.room, "01234567");
-    EXPECT_EQ(b.gm().payoutCoins, 500);
+    // The stake becomes the fee only if the player accepts.
+    EXPECT_EQ(b.gm().payoutCoins, 7);
     EXPECT_TRUE(b.gm().invitationID.empty());
     world.advance(0.5);
     // The echo of its own message opens nothing on the sender.

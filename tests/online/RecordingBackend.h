@@ -36,6 +36,7 @@ public:
     void registerUser(const std::string&, const std::string&, const std::string&, SuccessCallback<LoginResult>,
                       ErrorCallback) override {}
     void sendAccountRecoveryEmail(const std::string&, DoneCallback, ErrorCallback) override {}
+    void resetPassword(const std::string&, const std::string&, DoneCallback, ErrorCallback) override {}
     void loginWithSocial(const std::string&, bool, SuccessCallback<LoginResult>, ErrorCallback) override {}
     void linkSocialAccount(const std::string&, bool, DoneCallback, ErrorCallback) override {}
     const std::string& accountId() const override { return account_; }

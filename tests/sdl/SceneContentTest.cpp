@@ -15,6 +15,7 @@
 #include "match/GameSceneLayout.h"
 #include "menu/LoginSceneLayout.h"
 #include "menu/MenuSceneLayout.h"
+#include "platform/engine/Button.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/InputField.h"
@@ -72,34 +73,28 @@ struct SceneFixture : ::testing::Test {
         ASSERT_TRUE(renderer) << SDL_GetError();
         if (!text.hasFont() || text.measure("A", 20).first == 0) GTEST_SKIP() << "no DejaVu Sans";
     }
-
-    // Every object, shown or not, in drawing order, with where it lands (logical units).
-    void everyObject(const std::function<void(const Placed&)>& visit) {
-        const ContentSize content = scene.contentSize();
-        std::function<void(GameObject&, const Placed&)> down = [&](GameObject& o, const Placed& parent) {
-            const Placed at = place(o, parent, content);
-            visit(at);
-            for (GameObject* c : o.children()) down(*c, at);
-        };
-        const Placed root = screenRoot(Affine{});
-        for (GameObject* r : engine.roots()) down(*r, root);
-    }
-
-    std::map<const GameObject*, Placed> placedByObject() {
-        std::map<const GameObject*, Placed> out;
-        everyObject([&](const Placed& at) { out[at.object] = at; });
-        return out;
-    }
 };
+
+struct Scene {
+    const char* name;
+    void (*build)(Engine&);
+};
+
+// Every object of an engine, shown or not, where it lands on the logical screen.
+std::map<const GameObject*, Placed> placedIn(Engine& e, const ContentSize& content) {
+    std::map<const GameObject*, Placed> placed;
+    std::function<void(GameObject&, const Placed&)> down = [&](GameObject& o, const Placed& parent) {
+        placed[&o] = place(o, parent, content);
+        for (GameObject* c : o.children()) down(*c, placed[&o]);
+    };
+    for (GameObject* r : e.roots()) down(*r, screenRoot(Affine{}));
+    return placed;
+}
 
 // Every text the layouts write, at its own size in its own box: it must fit (wrapped between
 // words or shrunk on its line by at most the rule's limit), stay on the screen, and a text
 // without a box of its own must stay inside the panel or button it is written on.
 TEST_F(SceneFixture, EveryTextOfEveryBuiltSceneFitsInsideItsBox) {
-    struct Scene {
-        const char* name;
-        void (*build)(Engine&);
-    };
     const Scene scenes[] = {{"login", buildLoginScene}, {"menu", buildMenuScene}, {"game", buildGameScene}};
     const MeasureLine measure = text.measurer();
     const Box screen{0, 0, 720, 1280};
@@ -108,25 +103,25 @@ TEST_F(SceneFixture, EveryTextOfEveryBuiltSceneFitsInsideItsBox) {
         headless::HeadlessDevice device;
         Device::Scope scope(device);
         s.build(device.engine());
-        Engine& e = device.engine();
-        const ContentSize content = scene.contentSize();
-        std::map<const GameObject*, Placed> placed;
-        std::function<void(GameObject&, const Placed&)> down = [&](GameObject& o, const Placed& parent) {
-            placed[&o] = place(o, parent, content);
-            for (GameObject* c : o.children()) down(*c, placed[&o]);
-        };
-        for (GameObject* r : e.roots()) down(*r, screenRoot(Affine{}));
+        auto placed = placedIn(device.engine(), scene.contentSize());
         int checked = 0;
         for (const auto& [object, at] : placed) {
             const Text* t = object->getComponent<Text>();
-            if (!t || t->text().empty()) continue;
+            if (!t) continue;
+            // Names are filled in at run time: a long one (22 letters) must stay on one line.
+            const bool isName = object->name().ends_with("Name");
+            const std::string shown = t->text().empty() && isName ? "Wwwwwwwwww Mmmmmmmmmmm" : t->text();
+            if (shown.empty()) continue;
             ++checked;
-            const std::string where = pathOf(*object) + " \"" + t->text() + "\"";
+            const std::string where = pathOf(*object) + " \"" + shown + "\"";
             const Vec2 size = object->transform().size;
             const int boxW = size.x > 0 ? static_cast<int>(std::ceil(at.rect.width)) : 0;
             const int boxH = size.y > 0 ? static_cast<int>(std::ceil(at.rect.height)) : 0;
-            const FittedText fit = fitText(t->text(), t->fontSize(), boxW, boxH, measure);
+            const FittedText fit = fitText(shown, t->fontSize(), boxW, boxH, measure, t->singleLine());
             EXPECT_TRUE(fit.fits) << where << " does not fit its box even at " << fit.pixelSize << " px";
+            if (isName && t->text().empty()) {
+                EXPECT_EQ(fit.lineCount, 1) << where << " breaks over lines";
+            }
             // What is drawn: the fitted lines, centred in the box as the renderer places them.
             LocalRect drawn{at.rect.left + (at.rect.width - fit.width) / 2, at.rect.top + (at.rect.height - fit.height) / 2,
                             static_cast<float>(fit.width), static_cast<float>(fit.height)};
@@ -151,13 +146,32 @@ TEST_F(SceneFixture, EveryTextOfEveryBuiltSceneFitsInsideItsBox) {
     }
 }
 
+// A button drawn on a panel stays on it (a Share hanging past the edge of the code panel).
+TEST_F(SceneFixture, EveryButtonOfEveryBuiltSceneSitsInsideThePanelItIsOn) {
+    const Scene scenes[] = {{"login", buildLoginScene}, {"menu", buildMenuScene}, {"game", buildGameScene}};
+    for (const auto& s : scenes) {
+        SCOPED_TRACE(s.name);
+        headless::HeadlessDevice device;
+        Device::Scope scope(device);
+        s.build(device.engine());
+        const auto placed = placedIn(device.engine(), scene.contentSize());
+        for (const auto& [object, at] : placed) {
+            const GameObject* parent = object->parent();
+            if (!object->getComponent<Button>() || !parent || !parent->getComponent<Image>() || parent->transform().size.x <= 0)
+                continue;
+            const Box panel = onScreen(placed.at(parent), placed.at(parent).rect);
+            EXPECT_TRUE(onScreen(at, at.rect).inside(panel)) << pathOf(*object) << " hangs off " << pathOf(*parent);
+        }
+    }
+}
+
 // Seat elements as the game scene places them. The seats do not move with the number of
 // players (a two-player match uses two of the same four places), so checking all four covers
 // two- and four-player tables.
 TEST_F(SceneFixture, NoSeatsDieAvatarTimerRingOrNameCoverOneAnother) {
     Device::Scope scope(dev);
     buildGameScene(engine);
-    const auto placed = placedByObject();
+    const auto placed = placedIn(engine, scene.contentSize());
     auto boxOf = [&](const std::string& path) {
         GameObject* o = engine.find(path, true);
         EXPECT_NE(o, nullptr) << path;

@@ -53,6 +53,16 @@ TEST(TextFit, EachKindOfTextKeepsToItsBox) {
     }
 }
 
+TEST(TextFit, ASingleLineTextShrinksWhereTwoLinesWouldBeLarger) {
+    // A box tall enough for two lines at 12 px: wrapped would be larger, but a name stays whole.
+    const char* name = "Abcdefghij Klmnopqrstu";
+    EXPECT_EQ(fitText(name, 22, 120, 32, fixedWidth).lineCount, 2);
+    const FittedText f = fitText(name, 22, 120, 32, fixedWidth, true);
+    EXPECT_EQ(f.lines, name);
+    EXPECT_EQ(f.pixelSize, 10);  // 22 letters of 5: 110 of the 120
+    EXPECT_TRUE(f.fits);
+}
+
 TEST(TextFit, TextTooBigForAnySizeSaysSoAtTheSmallestSize) {
     const FittedText f = fitText("Unbreakable", 40, 10, 10, fixedWidth);
     EXPECT_FALSE(f.fits);

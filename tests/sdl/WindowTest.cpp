@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "platform/engine/Button.h"
 #include "platform/engine/Image.h"
@@ -110,6 +111,43 @@ TEST_F(WindowFixture, ClickReachesTheButtonAndTheScreenshotShowsTheScene) {
     ASSERT_TRUE(bytes);
     ASSERT_GT(bytes->size(), 8u);
     EXPECT_EQ(std::string(bytes->begin(), bytes->begin() + 4), "\x89PNG");
+}
+
+// An idle window draws nothing: a frame is presented only when something visible changed.
+TEST_F(WindowFixture, OnlyAVisibleChangeIsDrawn) {
+    Engine& engine = dev.engine();
+    GameObject& ring = engine.createObject("Ring");
+    ring.transform().size = {200, 200};
+    auto& timer = ring.addComponent<Image>("timer_ring");
+    GameObject& label = engine.createObject("Label");
+    label.transform().position = {0, -300};
+    label.transform().size = {300, 100};
+    auto& text = label.addComponent<Text>("Waiting");
+    GameObject& hidden = engine.createObject("Hidden");
+    hidden.setActive(false);
+    auto& hiddenText = hidden.addComponent<Text>("Unseen");
+
+    ASSERT_TRUE(window->step(1.0f / 60));
+    EXPECT_TRUE(window->drawIfChanged() == false) << "a still scene is drawn once";
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"time alone passes", [&] { dev.frame(); }, false},
+        {"an inactive object changes", [&] { hiddenText.setText("Still unseen"); }, false},
+        {"a text changes", [&] { text.setText("Your turn"); }, true},
+        {"an object moves", [&] { label.transform().position.x += 3; }, true},
+        {"a colour changes", [&] { text.setColor({1, 0, 0, 1}); }, true},
+        {"a timer runs down", [&] { timer.setFillAmount(0.7f); }, true},
+        {"an object is hidden", [&] { ring.setActive(false); }, true},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        EXPECT_EQ(window->drawIfChanged(), c.drawn) << c.what;
+        EXPECT_FALSE(window->drawIfChanged()) << c.what << ", then nothing more";
+    }
 }
 
 TEST_F(WindowFixture, WindowServicesAreInstalledAndGoWithTheWindow) {

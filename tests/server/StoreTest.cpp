@@ -173,6 +173,44 @@ TEST_P(StoreTest, RacingCallersKeepTheRules) {
     EXPECT_EQ(taken.load(), 1);
 }
 
+// Writers at once may share commits: each one's refusal, constraint failure or success is its
+// own, what a writer was told is what the store holds, and a write is readable once it returns.
+TEST_P(StoreTest, ConcurrentWritersKeepTheirOwnOutcomes) {
+    constexpr int kWriters = 16, kRounds = 25;
+    std::atomic<int> wrong{0};
+    {
+        auto store = open(kWriters);
+        std::vector<std::thread> writers;
+        for (int w = 0; w < kWriters; ++w) {
+            writers.emplace_back([&, w] {
+                const std::string id = "W" + std::to_string(w);
+                if (!store->insertAccount(AccountRow{id, "device-" + id, "", "", "", id, 1})) ++wrong;
+                // Every writer also races for one shared custom id: exactly one may win it.
+                store->insertAccount(AccountRow{id + "-dup", "contested", "", "", "", "", 1});
+                for (int r = 1; r <= kRounds; ++r) {
+                    if (!store->applyRecordChanges(id, {{"Coins", std::to_string(r)}}, false, r, 2)) ++wrong;
+                    if (store->record(id).at("Coins").value != std::to_string(r)) ++wrong;
+                    // Over the bound: refused, and nothing of it stored, whatever shared its commit.
+                    if (store->applyRecordChanges(id, {{"a", "x"}, {"b", "x"}}, false, r, 2)) ++wrong;
+                }
+            });
+        }
+        for (auto& t : writers) t.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+    auto reopened = open();
+    int owners = 0;
+    for (int w = 0; w < kWriters; ++w) {
+        const std::string id = "W" + std::to_string(w);
+        auto record = reopened->record(id);
+        EXPECT_EQ(record.size(), 1u) << id;
+        EXPECT_EQ(record.at("Coins").value, std::to_string(kRounds)) << id;
+        EXPECT_TRUE(reopened->accountById(id)) << id;
+        owners += reopened->accountById(id + "-dup") ? 1 : 0;
+    }
+    EXPECT_EQ(owners, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),
                          [](const auto& info) { return info.param == Engine::Sqlite ? "Sqlite" : "Postgres"; });
 

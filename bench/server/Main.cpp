@@ -1,0 +1,4 @@
+// One entry point for the service benchmarks.
+#include <benchmark/benchmark.h>
+
+BENCHMARK_MAIN();

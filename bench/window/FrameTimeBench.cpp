@@ -1,0 +1,83 @@
+// Frame time of the real game window in a busy match: the login, menu and game scenes as the
+// game builds them, the in-process services, bots at the table and the autopilot playing the
+// own turns, drawn by the software renderer into an off-screen window (no display needed) as the
+// window draws: whenever something on screen changed. Each iteration is one frame of 1/60 s; the median and the 99th percentile of the
+// frames spent in the game scene are reported, in milliseconds.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "app/game/Autopilot.h"
+#include "config/GameManager.h"
+#include "match/GameGUIController.h"
+#include "match/GameSceneLayout.h"
+#include "menu/GameScenes.h"
+#include "platform/engine/Device.h"
+#include "platform/engine/Engine.h"
+#include "platform/inproc/InprocClients.h"
+#include "platform/inproc/InprocServices.h"
+#include "platform/sdl/Window.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
+}
+
+void FrameInABusyMatch(benchmark::State& state) {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    ludo::inproc::Services services;
+    ludo::DeviceOptions options;
+    options.name = "bench-window";
+    ludo::Device device(options);
+    ludo::Device::Scope scope(device);
+    ludo::inproc::install(device, services);
+    ludo::sdl::WindowOptions wo;
+    wo.software = true;
+    wo.sound = false;
+    wo.launchBrowser = false;
+    ludo::sdl::Window window(device, wo);
+    if (!window.ok()) {
+        state.SkipWithError(window.error().c_str());
+        return;
+    }
+    ludo::Engine& engine = device.engine();
+    ludo::registerGameScenes(engine);
+    ludo::Autopilot::installIn(engine);
+    engine.loadScene("LoginSplash");
+    // Login, menu, matchmaking and bot fill-in take some seconds of game time.
+    auto inMatch = [&] {
+        const auto* gui = ludo::findGameGUIController(engine);
+        return engine.activeScene() == ludo::kGameSceneName && gui && gui->AllPlayersReady && !gui->FinishWindowActive;
+    };
+    for (int i = 0; i < 60 * 60 && !inMatch(); ++i) window.step(1.0f / 60);
+    if (!inMatch()) {
+        state.SkipWithError("the match did not start");
+        return;
+    }
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        window.step(1.0f / 60);
+        const double took = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        if (inMatch()) ms.push_back(took);
+    }
+    state.counters["frames_in_match"] = static_cast<double>(ms.size());
+    state.counters["p50_ms"] = percentile(ms, 0.50);
+    state.counters["p99_ms"] = percentile(ms, 0.99);
+    engine.shutdown();
+}
+
+BENCHMARK(FrameInABusyMatch)->Iterations(3000)->Unit(benchmark::kMillisecond)->Repetitions(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

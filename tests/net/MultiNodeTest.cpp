@@ -1,0 +1,104 @@
+// Nodes of one deployment (one PostgreSQL, one Redis) as separate ludo-server processes:
+// players on different nodes see each other's status and get each other's private messages;
+// an account made on one node logs in on another; a node that loses Redis closes its realtime
+// and chat connections, refuses new ones, and still serves the backend.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "NetDevice.h"
+#include "ServerProcess.h"
+#include "tests/support/EngineServers.h"
+
+namespace ludo::nettest {
+namespace {
+
+class MultiNode : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (auto why : {testsupport::PostgresServer::unavailable(), testsupport::RedisServer::unavailable()}) {
+            if (why) GTEST_SKIP() << *why;
+        }
+        ASSERT_TRUE(postgres_.start()) << postgres_.error();
+        store_ = postgres_.createDatabase("ludo");
+        ASSERT_FALSE(store_.empty()) << postgres_.error();
+        ASSERT_TRUE(redis_.start()) << redis_.error();
+        for (int n = 0; n < 2; ++n) {
+            nodes_.push_back(std::make_unique<ServerProcess>(std::vector<std::string>{
+                "--store", store_, "--bus", redis_.uri(), "--node-id", "n" + std::to_string(n)}));
+            ASSERT_TRUE(nodes_.back()->start());
+        }
+    }
+
+    testsupport::PostgresServer postgres_{testsupport::PostgresServer::Options{false}};
+    testsupport::RedisServer redis_;
+    std::string store_;
+    std::vector<std::unique_ptr<ServerProcess>> nodes_;
+};
+
+TEST_F(MultiNode, StatusAndPrivateMessagesCrossNodes) {
+    NetDevice a(nodes_[0]->address());
+    NetDevice b(nodes_[1]->address());
+    ASSERT_TRUE(a.goOnline("ann"));
+    ASSERT_TRUE(b.goOnline("bob"));
+    std::vector<NetDevice*> all{&a, &b};
+    auto sawStatus = [](NetDevice& d, const std::string& user, int status) {
+        for (auto& [u, s] : d.rec().statuses)
+            if (u == user && s == status) return true;
+        return false;
+    };
+    // Bob follows Ann on another node: told at once or live, he sees her status, then a change.
+    ASSERT_TRUE(a.chat().setOnlineStatus(ChatUserStatus::Online));
+    ASSERT_TRUE(b.chat().addFriends({a.accountId()}));
+    ASSERT_TRUE(pumpUntil(all, [&] { return sawStatus(b, a.accountId(), ChatUserStatus::Online); }, 10));
+    ASSERT_TRUE(a.chat().setOnlineStatus(ChatUserStatus::Playing));
+    ASSERT_TRUE(pumpUntil(all, [&] { return sawStatus(b, a.accountId(), ChatUserStatus::Playing); }, 10));
+
+    ASSERT_TRUE(a.chat().sendPrivateMessage(b.accountId(), "room;12345678"));
+    ASSERT_TRUE(pumpUntil(all, [&] { return !b.rec().privateMessages.empty(); }, 10));
+    EXPECT_EQ(b.rec().privateMessages[0], std::make_pair(a.accountId(), std::string("room;12345678")));
+
+    // Ann's node goes away: Bob sees her offline.
+    nodes_[0]->kill9();
+    ASSERT_TRUE(pumpUntil({&b}, [&] { return sawStatus(b, a.accountId(), ChatUserStatus::Offline); }, 10));
+
+    // Her account lives in the shared store: she logs in on the other node as herself.
+    NetDevice again(nodes_[1]->address());
+    ASSERT_TRUE(again.goOnline("ann"));
+    EXPECT_EQ(again.accountId(), a.accountId());
+}
+
+TEST_F(MultiNode, ANodeWithoutRedisClosesRealtimeAndKeepsTheBackend) {
+    NetDevice a(nodes_[0]->address());
+    ASSERT_TRUE(a.goOnline("ann"));
+    redis_.kill9();
+    ASSERT_TRUE(pumpUntil({&a}, [&] { return !a.realtime().isConnected() && !a.chat().isConnected(); }, 15));
+    ASSERT_FALSE(a.rec().disconnects.empty());
+
+    // New realtime connections are refused; the backend answers from PostgreSQL.
+    NetDevice b(nodes_[0]->address());
+    bool loggedIn = false;
+    std::string token;
+    b.backend().loginWithCustomId("bob", true, [&](const LoginResult&) { loggedIn = true; }, nullptr);
+    ASSERT_TRUE(pumpUntil({&b}, [&] { return loggedIn; }));
+    b.backend().getRealtimeToken("ludo-test", [&](const std::string& t) { token = t; }, nullptr);
+    ASSERT_TRUE(pumpUntil({&b}, [&] { return !token.empty(); }));
+    b.realtime().connect(RealtimeAuth{b.backend().accountId(), token, b.backend().accountId()}, "ludo-test", "1.4");
+    ASSERT_TRUE(pumpUntil({&b}, [&] { return !b.rec().disconnects.empty(); }, 10));
+    EXPECT_FALSE(b.realtime().isConnected());
+    bool written = false;
+    b.backend().updateUserData({{"Coins", "5"}}, UserDataVisibility::Public, [&] { written = true; }, nullptr);
+    ASSERT_TRUE(pumpUntil({&b}, [&] { return written; }));
+    EXPECT_NE(nodes_[0]->log().find("Bus lost"), std::string::npos);
+
+    // Redis is back (empty): the node takes connections again.
+    ASSERT_TRUE(redis_.start()) << redis_.error();
+    // Within a heartbeat or two (one a second) the node has noticed.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    NetDevice c(nodes_[0]->address());
+    EXPECT_TRUE(c.goOnline("carl"));
+    EXPECT_NE(nodes_[0]->log().find("Bus reachable again"), std::string::npos) << nodes_[0]->log();
+}
+
+}  // namespace
+}  // namespace ludo::nettest
