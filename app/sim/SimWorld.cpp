@@ -62,7 +62,7 @@ std::vector<std::string> accountIdsOf(inproc::Services& services, headless::Virt
 
 SimWorld::SimWorld(WorldConfig config, inproc::Services& services, headless::VirtualClock& c)
     : clock(c), config_(std::move(config)), services_(services) {
-    if (!config_.server.empty()) clock.setPacer([this](double) { settleWire(); });
+    if (!config_.server.empty()) clock.setPacer([this](double next) { settleWire(next); });
 }
 
 std::uint64_t SimWorld::traffic() const {
@@ -72,8 +72,12 @@ std::uint64_t SimWorld::traffic() const {
     return total;
 }
 
-void SimWorld::settleWire() {
+void SimWorld::settleWire(double next) {
     using Clock = std::chrono::steady_clock;
+    constexpr double kSetupSpeed = 20;  // virtual seconds per wall second before the match runs
+    if (!playing_ && lastStep_ >= 0 && next > lastStep_)
+        std::this_thread::sleep_for(std::chrono::duration<double>((next - lastStep_) / kSetupSpeed));
+    lastStep_ = next;
     bool opening = false, asking = false;
     for (const auto& h : humans) {
         opening = opening || (h.netRealtime && h.netRealtime->opening());
@@ -90,7 +94,7 @@ void SimWorld::settleWire() {
         return false;
     };
     auto last = traffic();
-    // Quiet for 0.3 ms, or at most 50 ms on a busy machine; flush moves bytes only and
+    // Quiet for 1 ms, or at most 50 ms on a busy machine; flush moves bytes only and
     // calls nobody back, so no device's frame runs meanwhile.
     while (Clock::now() - start < std::chrono::milliseconds(opening ? 500 : 50)) {
         for (auto& h : humans)
@@ -99,7 +103,7 @@ void SimWorld::settleWire() {
         if (auto t = traffic(); t != last) {
             last = t;
             quietSince = now;
-        } else if (now - quietSince >= std::chrono::microseconds(300) && !anyOpening()) {
+        } else if (now - quietSince >= std::chrono::milliseconds(1) && !anyOpening()) {
             break;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(20));
@@ -245,7 +249,8 @@ bool SimWorld::startMatch() {
     if (config_.road) return startMatchByRoad();
     for (auto& h : humans) seed(h);
     for (auto& h : humans) h.device->engine().loadScene(kGameSceneName);
-    return clock.runUntil([&] { return allStarted(); }, 10);
+    playing_ = clock.runUntil([&] { return allStarted(); }, 10);
+    return playing_;
 }
 
 bool SimWorld::allStarted() const {

@@ -112,9 +112,13 @@ private:
     // Over the network: before virtual time moves on, lets what the devices just sent reach
     // the server and come back to the receivers' sockets, so the real network adds next to
     // nothing to the emulated latency.
-    void settleWire();
+    void settleWire(double next);
     std::uint64_t traffic() const;
     std::uint64_t settledTraffic_ = 0;
+    // Until every device has started its match, virtual time keeps near the wall clock: logins,
+    // matchmaking and the start are a chain of answers, and their waits are short.
+    bool playing_ = false;
+    double lastStep_ = -1;
     WorldConfig config_;
     inproc::Services& services_;
 };

@@ -41,6 +41,7 @@ private:
     bool stepOnce(double limit);
 
     std::vector<Member> members_;
+    std::vector<Device*> due_;  // kept between steps: a simulation takes millions of them
     double now_ = 0;
     std::function<void(double)> pacer_;
 };

@@ -87,7 +87,7 @@ TEST(SeatHold, CutMemberIsHeldAndGetsWhatHeMissedInOrder) {
 
     // The game goes on meanwhile: an event, a property change, one more event.
     f.rooms.raiseEvent(f.ann->id, 3, 30);
-    f.rooms.setRoomProperties(f.cid->id, {{"turn", 2}});
+    f.rooms.setRoomProperties(f.ann->id, {{"turn", 2}});
     f.rooms.raiseEvent(f.cid->id, 4, std::string("x"));
     f.clock->advanceMs(19'000);
     f.rooms.expireHeldSeats();
