@@ -76,6 +76,7 @@ public:
     int orientation = 0;
 
     // --- scene, per seat 0..3 --------------------------------------------------------------
+    Handle<GameObject> reconnectingNotice;  // this device is taking its seat back
     std::array<Handle<GameObject>, 4> Players;  // avatar frames (PlayerAvatarController)
     std::array<Handle<GameObject>, 4> PlayersTimers;
     std::array<Handle<GameObject>, 4> PlayersChatBubbles;
@@ -139,6 +140,10 @@ public:
     // --- departures ------------------------------------------------------------------------
     void onPlayerLeftRoom(const RealtimePlayer& player) override;
     void onPlayerEnteredRoom(const RealtimePlayer& player) override;
+    void onPlayerReconnecting(const RealtimePlayer& player) override;
+    void onPlayerReconnected(const RealtimePlayer& player) override;
+    void onReconnecting() override;
+    void onReconnected() override;
     void setPlayerDisconnected(int i);
     void LeaveGame(bool finishWindow);
     // The LEAVE button: while the local player still plays, leaving forfeits his fee, so the

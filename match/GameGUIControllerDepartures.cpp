@@ -29,6 +29,26 @@ void GameGUIController::onPlayerLeftRoom(const RealtimePlayer& player) {
     departed(player.nickName);
 }
 
+// A cut connection: the seat is held and the match goes on; the player's events arrive when he
+// is back, at his turn as ever, so only the marker changes here.
+void GameGUIController::onPlayerReconnecting(const RealtimePlayer& player) {
+    log("Player reconnecting: " + player.nickName);
+    if (auto* frame = frameOf(GetPlayerPosition(player.nickName))) frame->showReconnecting(true);
+}
+
+void GameGUIController::onPlayerReconnected(const RealtimePlayer& player) {
+    log("Player back: " + player.nickName);
+    if (auto* frame = frameOf(GetPlayerPosition(player.nickName))) frame->showReconnecting(false);
+}
+
+void GameGUIController::onReconnecting() {
+    if (reconnectingNotice) reconnectingNotice->setActive(true);
+}
+
+void GameGUIController::onReconnected() {
+    if (reconnectingNotice) reconnectingNotice->setActive(false);
+}
+
 void GameGUIController::departed(const std::string& nick) {
     afterBoard([this, nick] {
         const int index = GetPlayerPosition(nick);

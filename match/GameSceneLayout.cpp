@@ -123,6 +123,12 @@ void buildSeat(Engine& engine, GameObject& root, GameGUIController& gui, const B
     picture(left, "left_marker");
     label(left, "Label", "LEFT", {0, 0}, 22);
     left.setActive(false);
+    // Shown while the service holds the seat of a player whose connection was cut.
+    auto& reconnecting = at(main, "Reconnecting", {0, 0}, {150, 40});
+    picture(reconnecting, "left_marker");
+    label(reconnecting, "Label", "Reconnecting...", {0, 0}, 20).gameObject().transform().size = {140, 34};
+    reconnecting.setActive(false);
+    frame.reconnectingObject = reconnecting.handle();
     for (int p = 1; p <= kPlaces; ++p) frame.PositionSprites.push_back("place_" + std::to_string(p));
     frame.PlayerLeftRoomAudio = Handle<AudioSource>(&at(main, "LeftSound", {0, 0}).addComponent<AudioSource>("player_left"));
     frame.Timer = timerObject.handle();
@@ -384,6 +390,12 @@ void buildGameScene(Engine& engine) {
     auto& guiObject = engine.createObject(GameGUIController::ObjectName);
     auto& gui = guiObject.addComponent<GameGUIController>();
     gui.ludoBoard = boardPicture.handle();
+    // This device's own connection was cut: a small notice while the client takes the seat back.
+    auto& notice = at(guiObject, "ReconnectingNotice", {0, 420}, {300, 50});
+    picture(notice, "left_marker");
+    label(notice, "Label", "Reconnecting...", {0, 0}, 24).gameObject().transform().size = {280, 40};
+    notice.setActive(false);
+    gui.reconnectingNotice = notice.handle();
     gui.oppoTurnSource = Handle<AudioSource>(&at(guiObject, "OppoTurnSound", {}).addComponent<AudioSource>("opponent_turn"));
     gui.myTurnSource = Handle<AudioSource>(&at(guiObject, "MyTurnSound", {}).addComponent<AudioSource>("my_turn"));
     gui.WinSound = Handle<AudioSource>(&at(guiObject, "WinSound", {}).addComponent<AudioSource>("win"));

@@ -19,6 +19,11 @@ void PlayerAvatarController::PlayerLeftRoom() {
         s.y = 0.8f;
     }
     if (leftRoomObject) leftRoomObject->setActive(true);
+    showReconnecting(false);
+}
+
+void PlayerAvatarController::showReconnecting(bool on) {
+    if (reconnectingObject) reconnectingObject->setActive(on && Active);
 }
 
 void PlayerAvatarController::showPlace(int place) {

@@ -29,12 +29,15 @@ public:
     Handle<GameObject> Crown;
     Handle<Image> Position;
     Handle<GameObject> leftRoomObject;
+    Handle<GameObject> reconnectingObject;  // "Reconnecting..." while the seat is held
     // Place badges for places 1, 2, 3, ...
     std::vector<std::string> PositionSprites;
     Handle<AudioSource> PlayerLeftRoomAudio;
 
     // Marks the frame as gone; a placed player's frame keeps its badge and changes nothing.
     void PlayerLeftRoom();
+    // The marker of a player whose connection was cut and whose seat the service holds.
+    void showReconnecting(bool on);
     // Shows the badge of a place (1-based); places beyond the badge table show the last badge.
     void showPlace(int place);
 };

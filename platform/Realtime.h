@@ -36,6 +36,16 @@ public:
     virtual void onLeftRoom() {}           // followed by onConnectedToMaster
     virtual void onRoomPropertiesUpdate(const RoomProperties& /*changed*/) {}
     virtual void onDisconnected(DisconnectCause /*cause*/) {}
+    // This device's connection was cut while in a room: the client is coming back on its own
+    // (the room, the players and one's own events are kept meanwhile). Either onReconnected
+    // follows when the seat is back, and then at once every missed entry, applied as it would
+    // have been live; or onDisconnected(ConnectionLost) when the seat could not be taken back.
+    virtual void onReconnecting() {}
+    virtual void onReconnected() {}
+    // Another member's connection was cut; the service holds his seat for a while. Either
+    // onPlayerReconnected or the usual onPlayerLeftRoom follows.
+    virtual void onPlayerReconnecting(const RealtimePlayer& /*player*/) {}
+    virtual void onPlayerReconnected(const RealtimePlayer& /*player*/) {}
 };
 
 // Polled once per frame by the device (IPolledService), so answers land between frames.
@@ -52,6 +62,8 @@ public:
     virtual bool isConnected() const = 0;       // connected (master, lobby or room)
     virtual bool isInLobby() const = 0;
     virtual bool isInRoom() const = 0;
+    // The connection was cut and the client is taking its seat back (isInRoom() stays true).
+    virtual bool isReconnecting() const { return false; }
 
     // The service publishes the authenticated user id as the nick name; setting any other name
     // is ignored with a log line, so nobody can pose as another player.

@@ -58,8 +58,56 @@ void RealtimeClient::setRoomProperties(const RoomProperties& properties) {
     command("set room properties", rtc::SetProperties{properties});
 }
 
+namespace {
+// Events kept for sending again after a rejoin: far more than a grace period's worth of play.
+constexpr std::size_t kKeptEvents = 1024;
+
+std::uint64_t entrySeq(const RealtimeMessage& m) {
+    return std::visit([](const auto& x) -> std::uint64_t {
+        if constexpr (requires { x.seq; }) return x.seq;
+        else return 0;
+    }, m);
+}
+}  // namespace
+
 void RealtimeClient::raiseEvent(int code, EventPayload payload) {
-    command("raise event", rtc::RaiseEvent{code, std::move(payload)});
+    if (!room_) {
+        command("raise event", rtc::RaiseEvent{code, std::move(payload)});
+        return;
+    }
+    rtc::RaiseEvent event{code, std::move(payload)};
+    sent_.push_back(SentEvent{eventsRaised_++, event});
+    if (sent_.size() > kKeptEvents) sent_.pop_front();
+    // While reconnecting the event waits: the rejoin sends it once the seat is back.
+    if (reconnecting_) return;
+    command("raise event", std::move(event));
+}
+
+void RealtimeClient::reconnecting() {
+    if (reconnecting_ || !room_) return;
+    reconnecting_ = true;
+    log("Realtime connection cut; taking the seat back");
+    notify([](IRealtimeListener& l) { l.onReconnecting(); });
+}
+
+std::optional<RealtimeCommand> RealtimeClient::rejoinCommand() const {
+    if (!reconnecting_ || !room_) return std::nullopt;
+    return RealtimeCommand{rtc::Rejoin{room_->name, lastSeq_}};
+}
+
+void RealtimeClient::resendAfterRejoin(std::uint64_t accepted) {
+    for (const auto& s : sent_) {
+        if (s.index >= accepted) send("raise event", s.event);
+    }
+}
+
+void RealtimeClient::leftRoomState() {
+    room_.reset();
+    localActor_ = -1;
+    reconnecting_ = false;
+    lastSeq_ = 0;
+    eventsRaised_ = 0;
+    sent_.clear();
 }
 
 int RealtimeClient::addEventHandler(std::function<void(const RealtimeEvent&)> handler) {
@@ -67,11 +115,19 @@ int RealtimeClient::addEventHandler(std::function<void(const RealtimeEvent&)> ha
 }
 
 void RealtimeClient::receive(RealtimeMessage& message) {
+    // A room's entries carry their number; one applied already (sent again around a rejoin)
+    // is not applied twice.
+    if (const auto seq = entrySeq(message); seq != 0 && room_ && !std::holds_alternative<rt::JoinedRoom>(message) &&
+                                            !std::holds_alternative<rt::Rejoined>(message)) {
+        if (seq <= lastSeq_) return;
+        lastSeq_ = seq;
+    }
     std::visit(
         [this](auto& m) {
             using T = std::decay_t<decltype(m)>;
             if constexpr (std::is_same_v<T, rt::ConnectedToMaster>) {
                 connected_ = true;
+                if (reconnecting_) return;  // a fresh connection on the way back to the seat
                 notify([](IRealtimeListener& l) { l.onConnectedToMaster(); });
             } else if constexpr (std::is_same_v<T, rt::JoinedLobby>) {
                 inLobby_ = true;
@@ -89,8 +145,10 @@ void RealtimeClient::receive(RealtimeMessage& message) {
             } else if constexpr (std::is_same_v<T, rt::CreateRoomFailed>) {
                 notify([&](IRealtimeListener& l) { l.onCreateRoomFailed(m.error); });
             } else if constexpr (std::is_same_v<T, rt::JoinedRoom>) {
+                leftRoomState();
                 room_ = std::move(m.room);
                 localActor_ = m.localActor;
+                lastSeq_ = m.seq;
                 notify([](IRealtimeListener& l) { l.onJoinedRoom(); });
             } else if constexpr (std::is_same_v<T, rt::JoinRoomFailed>) {
                 notify([&](IRealtimeListener& l) { l.onJoinRoomFailed(m.error); });
@@ -108,8 +166,7 @@ void RealtimeClient::receive(RealtimeMessage& message) {
                 if (room_) room_->masterClientActor = m.newMaster.actorNumber;
                 notify([&](IRealtimeListener& l) { l.onMasterClientSwitched(m.newMaster); });
             } else if constexpr (std::is_same_v<T, rt::LeftRoom>) {
-                room_.reset();
-                localActor_ = -1;
+                leftRoomState();
                 notify([](IRealtimeListener& l) { l.onLeftRoom(); });
             } else if constexpr (std::is_same_v<T, rt::RoomPropertiesChanged>) {
                 if (room_) {
@@ -134,8 +191,7 @@ void RealtimeClient::receive(RealtimeMessage& message) {
             } else if constexpr (std::is_same_v<T, rt::Disconnected>) {
                 connected_ = false;
                 inLobby_ = false;
-                room_.reset();
-                localActor_ = -1;
+                leftRoomState();
                 roomList_.clear();
                 lookups_.clear();
                 notify([&](IRealtimeListener& l) { l.onDisconnected(m.cause); });
@@ -143,6 +199,21 @@ void RealtimeClient::receive(RealtimeMessage& message) {
                 handlers_.dispatch(m.event);
             } else if constexpr (std::is_same_v<T, rt::Refused>) {
                 log("Realtime request refused: " + m.error.message);
+            } else if constexpr (std::is_same_v<T, rt::PlayerReconnecting>) {
+                notify([&](IRealtimeListener& l) { l.onPlayerReconnecting(m.player); });
+            } else if constexpr (std::is_same_v<T, rt::PlayerReconnected>) {
+                notify([&](IRealtimeListener& l) { l.onPlayerReconnected(m.player); });
+            } else if constexpr (std::is_same_v<T, rt::Rejoined>) {
+                if (!reconnecting_ || !room_) return;
+                localActor_ = m.localActor;
+                reconnecting_ = false;
+                // Events the service never got (lost in the cut, or raised meanwhile) go now,
+                // after the rejoin, so they land in the stream after everything he missed.
+                resendAfterRejoin(m.eventsAccepted);
+                log("Realtime seat taken back");
+                notify([](IRealtimeListener& l) { l.onReconnected(); });
+            } else if constexpr (std::is_same_v<T, rt::RejoinFailed>) {
+                log("Realtime rejoin refused: " + m.error.message);
             }
         },
         message);

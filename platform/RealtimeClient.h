@@ -5,6 +5,7 @@
 // network) only connects, moves commands to the service and hands back what arrives, in order.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@ public:
     bool isConnected() const override { return connected_; }
     bool isInLobby() const override { return inLobby_; }
     bool isInRoom() const override { return room_.has_value(); }
+    bool isReconnecting() const override { return reconnecting_; }
 
     void setNickName(const std::string& nickName) override;
     const std::string& nickName() const override { return nickName_; }
@@ -63,6 +65,12 @@ protected:
     // The account name the connection authenticates as, which the service publishes as the nick.
     void connecting(const std::string& userName) { nickName_ = userName; }
 
+    // The transport lost its connection while in a room and is coming back: the room stays,
+    // events raised meanwhile wait. Listeners hear onReconnecting once.
+    void reconnecting();
+    // What a fresh connection sends after its hello to take the seat back.
+    std::optional<RealtimeCommand> rejoinCommand() const;
+
 private:
     struct Lookup {
         std::function<void(const RoomInfo&)> onFound;
@@ -72,7 +80,20 @@ private:
     template <class Fn>
     void notify(Fn&& fn) { listeners_.notify(std::forward<Fn>(fn)); }
 
+    // The events this client raised in its room, numbered from 0; the newest are kept so that
+    // those the service never received (lost in a cut) can be sent again after a rejoin.
+    struct SentEvent {
+        std::uint64_t index = 0;
+        rtc::RaiseEvent event;
+    };
+    void resendAfterRejoin(std::uint64_t accepted);
+    void leftRoomState();
+
     bool connected_ = false;
+    bool reconnecting_ = false;
+    std::uint64_t lastSeq_ = 0;  // the last entry of the room's stream applied here
+    std::uint64_t eventsRaised_ = 0;
+    std::deque<SentEvent> sent_;
     bool inLobby_ = false;
     std::optional<RealtimeRoom> room_;
     int localActor_ = -1;

@@ -233,6 +233,14 @@ std::string encode(const RealtimeMessage& message) {
             [](const Disconnected& m) { return Json{{"t", "bye"}, {"cause", causeName(m.cause)}}; },
             [](const Event&) { return Json(); },
             [](const Refused&) { return Json(); },
+            [](const PlayerReconnecting& m) {
+                return Json{{"t", "playerReconnecting"}, {"player", toJson(m.player)}, {"n", m.seq}};
+            },
+            [](const PlayerReconnected& m) { return Json{{"t", "playerBack"}, {"player", toJson(m.player)}, {"n", m.seq}}; },
+            [](const Rejoined& m) {
+                return Json{{"t", "rejoined"}, {"actor", m.localActor}, {"n", m.seq}, {"events", m.eventsAccepted}};
+            },
+            [](const RejoinFailed& m) { return Json{{"t", "rejoinFailed"}, {"error", toJson(m.error)}}; },
         },
         message);
     return json::dump(j);
@@ -276,9 +284,19 @@ Result<RealtimeMessage> decodeRealtimeMessage(std::string_view text) {
         return RealtimeMessage{rt::JoinedRoom{std::move(*r), *actor, seq}};
     }
     if (type == "joinFailed") return RealtimeMessage{rt::JoinRoomFailed{error(m.value("error", Json()))}};
-    if (type == "playerEntered" || type == "playerLeft" || type == "masterSwitched") {
+    if (type == "rejoined") {
+        auto actor = json::int32(m.value("actor", Json(-1)));
+        auto events = json::integer(m, "events", 0, (1LL << 62));
+        if (!actor || !events) return malformed();
+        return RealtimeMessage{rt::Rejoined{*actor, seq, static_cast<std::uint64_t>(*events)}};
+    }
+    if (type == "rejoinFailed") return RealtimeMessage{rt::RejoinFailed{error(m.value("error", Json()))}};
+    if (type == "playerEntered" || type == "playerLeft" || type == "masterSwitched" ||
+        type == "playerReconnecting" || type == "playerBack") {
         auto p = player(m.value("player", Json()));
         if (!p) return malformed();
+        if (type == "playerReconnecting") return RealtimeMessage{rt::PlayerReconnecting{std::move(*p), seq}};
+        if (type == "playerBack") return RealtimeMessage{rt::PlayerReconnected{std::move(*p), seq}};
         if (type == "playerEntered") return RealtimeMessage{rt::PlayerEntered{std::move(*p), seq}};
         if (type == "playerLeft") return RealtimeMessage{rt::PlayerLeft{std::move(*p), seq}};
         return RealtimeMessage{rt::MasterClientSwitched{std::move(*p), seq}};
@@ -355,6 +373,7 @@ std::string encode(const RealtimeCommand& command) {
             [](const SetProperties& c) { return Json{{"t", "setProps"}, {"props", toJson(c.properties)}}; },
             [](const RaiseEvent& c) { return Json{{"t", "ev"}, {"c", c.code}, {"p", toJson(c.payload)}}; },
             [](const Bye&) { return Json{{"t", "bye"}}; },
+            [](const Rejoin& c) { return Json{{"t", "rejoin"}, {"name", c.name}, {"n", c.lastSeq}}; },
         },
         command);
     return json::dump(j);
@@ -406,6 +425,12 @@ Result<RealtimeCommand> decodeRealtimeCommand(const std::string& type, const Jso
         auto name = json::text(msg, "name", kMaxIdText);
         if (!name) return invalid("join needs name");
         return RealtimeCommand{Join{std::move(*name)}};
+    }
+    if (type == "rejoin") {
+        auto name = json::text(msg, "name", kMaxIdText);
+        auto last = json::integer(msg, "n", 0, (1LL << 62));
+        if (!name || !last) return invalid("rejoin needs name and n");
+        return RealtimeCommand{Rejoin{std::move(*name), static_cast<std::uint64_t>(*last)}};
     }
     if (type == "leave") return RealtimeCommand{Leave{}};
     if (type == "setOpen" || type == "setVisible") {

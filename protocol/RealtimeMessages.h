@@ -41,6 +41,18 @@ struct Disconnected { DisconnectCause cause = DisconnectCause::ServerDisconnect;
 struct Event { RealtimeEvent event; std::uint64_t seq = 0; };
 // A request the service refused; re names the request's type.
 struct Refused { ServiceError error; std::string re; };
+// A member's connection was cut without a goodbye: the service holds his seat for a grace
+// period, then he either is back (PlayerReconnected) or leaves as usual (PlayerLeft).
+struct PlayerReconnecting { RealtimePlayer player; std::uint64_t seq = 0; };
+struct PlayerReconnected { RealtimePlayer player; std::uint64_t seq = 0; };
+// The answer to a rejoin: the seat is this connection's again. seq is the last entry of the
+// room's stream; every entry the member missed up to it follows at once, in order, before new
+// ones. eventsAccepted counts the events the service accepted from this member in the room,
+// so the client can send again those lost on the way.
+struct Rejoined { int localActor = -1; std::uint64_t seq = 0; std::uint64_t eventsAccepted = 0; };
+// The seat is no longer held (the grace passed, the room is gone) or the missed entries are no
+// longer kept: the client is out of the room.
+struct RejoinFailed { ServiceError error; };
 
 }  // namespace rt
 
@@ -49,7 +61,8 @@ using RealtimeMessage =
                  rt::JoinRandomFailed, rt::CreatedRoom, rt::CreateRoomFailed, rt::JoinedRoom,
                  rt::JoinRoomFailed, rt::PlayerEntered, rt::PlayerLeft, rt::MasterClientSwitched,
                  rt::LeftRoom, rt::RoomPropertiesChanged, rt::RoomFlagsChanged, rt::RoomFound,
-                 rt::RoomLookupFailed, rt::Disconnected, rt::Event, rt::Refused>;
+                 rt::RoomLookupFailed, rt::Disconnected, rt::Event, rt::Refused,
+                 rt::PlayerReconnecting, rt::PlayerReconnected, rt::Rejoined, rt::RejoinFailed>;
 
 // What a realtime client asks of the service, after its hello.
 namespace rtc {
@@ -67,12 +80,15 @@ struct SetVisible { bool value = true; };
 struct SetProperties { RoomProperties properties; };
 struct RaiseEvent { int code = 0; EventPayload payload; };
 struct Bye {};
+// After a cut: takes back the seat this account holds in the room, and asks for the entries of
+// its stream after lastSeq (the last one this client saw).
+struct Rejoin { std::string name; std::uint64_t lastSeq = 0; };
 
 }  // namespace rtc
 
 using RealtimeCommand =
     std::variant<rtc::JoinLobby, rtc::LeaveLobby, rtc::FindRoom, rtc::JoinRandom, rtc::Create,
                  rtc::Join, rtc::Leave, rtc::SetOpen, rtc::SetVisible, rtc::SetProperties,
-                 rtc::RaiseEvent, rtc::Bye>;
+                 rtc::RaiseEvent, rtc::Bye, rtc::Rejoin>;
 
 }  // namespace ludo

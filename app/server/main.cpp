@@ -62,6 +62,12 @@ int main(int argc, char** argv) {
         ->envname("LUDO_IDLE_TIMEOUT")->capture_default_str();
     app.add_option("--max-rooms-listed", s.maxRoomsListed, "Rooms in one lobby listing")
         ->envname("LUDO_MAX_ROOMS_LISTED")->capture_default_str();
+    app.add_option("--reconnect-grace", s.reconnectGraceSeconds,
+                   "Seconds a player cut off without a goodbye keeps his seat to rejoin (0: he leaves at once)")
+        ->envname("LUDO_RECONNECT_GRACE")->capture_default_str();
+    app.add_option("--room-backlog", s.roomBacklogEntries,
+                   "Last entries of each room's stream kept for a player who rejoins after a cut")
+        ->envname("LUDO_ROOM_BACKLOG")->capture_default_str();
     app.add_option("--max-queued-bytes", s.maxQueuedBytes, "Outgoing bytes queued for one client before it is dropped")
         ->envname("LUDO_MAX_QUEUED_BYTES")->capture_default_str();
     app.add_option("--max-connections", s.maxConnections,

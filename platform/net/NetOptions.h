@@ -14,6 +14,9 @@ struct NetOptions {
     std::string port = "7780";
     double connectTimeoutSeconds = 10;
     double requestTimeoutSeconds = 15;
+    // How long the realtime client keeps trying to take its seat back after a cut before it
+    // reports the connection lost (0: at once). A little over the service's usual grace.
+    double reconnectSeconds = 25;
     std::function<double()> timeSource;  // seconds; empty: steady clock
     // Emulated network on top of the real one: every realtime message is held after it arrived
     // for this many seconds of the time source, plus up to `jitter` more, order kept.

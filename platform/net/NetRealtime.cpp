@@ -3,6 +3,9 @@
 
 #include <boost/asio/post.hpp>
 
+#include <algorithm>
+#include <iterator>
+
 #include "base/Log.h"
 #include "protocol/RealtimeCodec.h"
 
@@ -34,18 +37,43 @@ void NetRealtime::connect(const RealtimeAuth& auth, const std::string& applicati
         return;
     }
     closingCause_.reset();
+    retry_.reset();
     connecting(auth.userName);
+    auth_ = auth;
+    applicationId_ = applicationId;
+    gameVersion_ = gameVersion;
+    open();
+}
+
+void NetRealtime::open() {
     WsClient::Handlers handlers;
     handlers.onMessage = [this](const std::string& text) { onMessage(text); };
     handlers.onClosed = [this](const WsCloseInfo& info) { onClosed(info); };
     ws_ = std::make_unique<WsClient>(ioc_, options_, "/v1/realtime", std::move(handlers));
     // The token goes in the first message, never in the address.
     ++traffic_;
-    ws_->send(codec::encode(rtc::Hello{auth, applicationId, gameVersion}));
+    ws_->send(codec::encode(rtc::Hello{auth_, applicationId_, gameVersion_}));
+    // Back after a cut: the seat first, with the last entry seen, before anything else.
+    if (auto rejoin = rejoinCommand()) {
+        ++traffic_;
+        ws_->send(codec::encode(*rejoin));
+    }
     ws_->start();
 }
 
+void NetRealtime::scheduleRetry() {
+    static constexpr double kDelays[] = {0, 0.5, 1, 2};
+    const int i = std::min(retry_->attempts, static_cast<int>(std::size(kDelays)) - 1);
+    retry_->next = now() + kDelays[i];
+}
+
 void NetRealtime::disconnect() {
+    if (retry_ && !ws_) {
+        // Giving up on the way back: nothing is open, so the end is reported at once.
+        retry_.reset();
+        arrived_.push(rt::Disconnected{DisconnectCause::DisconnectByClient});
+        return;
+    }
     if (!ws_ || closingCause_) return;
     closingCause_ = DisconnectCause::DisconnectByClient;
     ws_->close();
@@ -91,10 +119,19 @@ void NetRealtime::onMessage(const std::string& text) {
         }
         return;
     }
+    if (std::holds_alternative<rt::Rejoined>(message.value())) retry_.reset();
+    if (std::holds_alternative<rt::RejoinFailed>(message.value()) && !closingCause_) {
+        // The seat is gone: this is the connection-lost road after all.
+        retry_.reset();
+        closingCause_ = DisconnectCause::ConnectionLost;
+        ws_->close();
+    }
     arrived_.push(std::move(message.value()));
 }
 
 void NetRealtime::onClosed(const WsCloseInfo& info) {
+    // A cut: neither side said goodbye (a refused rejoin closes with a cause of its own).
+    const bool cut = !closingCause_ && !info.byServer;
     DisconnectCause cause = DisconnectCause::ConnectionLost;
     if (closingCause_) {
         cause = *closingCause_;
@@ -106,12 +143,29 @@ void NetRealtime::onClosed(const WsCloseInfo& info) {
     }
     // The socket object may still be in its own completion; drop it after this round.
     if (ws_) boost::asio::post(ioc_, [dead = std::shared_ptr<WsClient>(std::move(ws_))] {});
-    pausedAt_.reset();
     closingCause_.reset();
+    // A cut in a room (no goodbye either way) is not the end yet: the seat is held for us.
+    if (cut && options_.reconnectSeconds > 0 && (retry_ || isInRoom())) {
+        if (!retry_) {
+            retry_ = Retry{now(), 0, 0};
+            reconnecting();
+        }
+        if (now() - retry_->since < options_.reconnectSeconds) {
+            scheduleRetry();
+            return;
+        }
+        log("Realtime seat not taken back in time");
+    }
+    retry_.reset();
+    pausedAt_.reset();
     arrived_.push(rt::Disconnected{cause});
 }
 
 void NetRealtime::poll() {
+    if (retry_ && !ws_ && now() >= retry_->next) {
+        ++retry_->attempts;
+        open();
+    }
     // The background allowance runs out: the connection goes, as it would on a phone.
     if (pausedAt_ && ws_ && !closingCause_ && now() - *pausedAt_ > backgroundTimeout()) {
         closingCause_ = DisconnectCause::BackgroundTimeout;

@@ -38,6 +38,15 @@ private:
     double now() const;
     void onMessage(const std::string& text);
     void onClosed(const WsCloseInfo& info);
+    void open();
+    // Tries again after a cut: at once, then after 0.5, 1, 2, 2 ... seconds.
+    void scheduleRetry();
+
+    struct Retry {
+        double since = 0;   // when the cut happened
+        double next = 0;    // when the next attempt starts
+        int attempts = 0;
+    };
 
     NetOptions options_;
     boost::asio::io_context ioc_{1};
@@ -45,6 +54,10 @@ private:
     DeliveryQueue<RealtimeMessage> arrived_;  // received, waiting out the emulated latency
     std::optional<double> pausedAt_;
     std::optional<DisconnectCause> closingCause_;  // why we are closing, once we decided to
+    RealtimeAuth auth_;
+    std::string applicationId_;
+    std::string gameVersion_;
+    std::optional<Retry> retry_;  // set while taking the seat back after a cut
     std::uint64_t traffic_ = 0;
 };
 

@@ -18,6 +18,7 @@ Status execute(RoomService& rooms, ConnectionId id, const RealtimeCommand& comma
             else if constexpr (std::is_same_v<T, rtc::SetOpen>) return rooms.setRoomOpen(id, c.value);
             else if constexpr (std::is_same_v<T, rtc::SetVisible>) return rooms.setRoomVisible(id, c.value);
             else if constexpr (std::is_same_v<T, rtc::SetProperties>) return rooms.setRoomProperties(id, c.properties);
+            else if constexpr (std::is_same_v<T, rtc::Rejoin>) return rooms.rejoinRoom(id, c.name, c.lastSeq);
             else return ok();
         },
         command);

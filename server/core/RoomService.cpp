@@ -15,8 +15,10 @@ namespace {
 
 struct Member {
     int actor = -1;
-    ConnectionId connection = 0;
+    ConnectionId connection = 0;  // 0 while his seat is held after a cut
     std::string nick;
+    std::int64_t heldUntil = 0;   // while held: when the seat is given up
+    std::uint64_t eventsAccepted = 0;
 };
 
 struct Room {
@@ -101,7 +103,7 @@ struct RoomService::Impl {
         : tokens(t),
           clock(c),
           settings(s),
-          streams(st ? std::move(st) : std::make_shared<LocalRoomStreams>()),
+          streams(st ? std::move(st) : std::make_shared<LocalRoomStreams>(s.roomBacklogEntries)),
           missesByAddress(RateSpec{s.roomNameMissesPerMinute, 60}),
           missesByAccount(RateSpec{s.roomNameMissesPerMinute, 60}) {}
 
@@ -238,41 +240,87 @@ struct RoomService::Impl {
         if (listed(room)) lobbyChanged(realm);
     }
 
+    // Takes a member out of his room, as the others learn in the stream; removes an emptied room.
+    void removeMember(Realm& realm, std::map<std::string, std::unique_ptr<Room>>::iterator it,
+                      std::vector<Member>::iterator pos) {
+        Room& room = *it->second;
+        RealtimePlayer gone{pos->actor, pos->nick};
+        room.members.erase(pos);
+        room.stream->unsubscribe(gone.actorNumber);
+        room.stream->append(rt::PlayerLeft{gone});
+        if (room.members.empty()) {
+            room.open = false;  // unfiles it
+            reindex(realm, room);
+            bool wasListed = listed(room);
+            realm.bySeq.erase(room.seq);
+            realm.rooms.erase(it);
+            if (wasListed) lobbyChanged(realm);
+        } else {
+            if (gone.actorNumber == room.master) {
+                const Member& oldest = room.members.front();
+                room.master = oldest.actor;
+                room.stream->append(rt::MasterClientSwitched{RealtimePlayer{oldest.actor, oldest.nick}});
+            }
+            reindex(realm, room);
+            if (listed(room)) lobbyChanged(realm);
+        }
+    }
+
+    std::vector<Member>::iterator memberOf(Room& room, ConnectionId id) {
+        return std::find_if(room.members.begin(), room.members.end(),
+                            [&](const Member& m) { return m.connection == id; });
+    }
+
     void leave(Connection& c, bool tell) {
         if (c.room.empty()) return;
         auto& realm = realms[c.realm];
         auto it = realm.rooms.find(c.room);
         c.room.clear();
         if (it != realm.rooms.end()) {
-            Room& room = *it->second;
-            auto pos = std::find_if(room.members.begin(), room.members.end(),
-                                    [&](const Member& m) { return m.connection == c.id; });
-            if (pos != room.members.end()) {
-                RealtimePlayer gone{pos->actor, pos->nick};
-                room.members.erase(pos);
-                room.stream->unsubscribe(gone.actorNumber);
-                room.stream->append(rt::PlayerLeft{gone});
-                if (room.members.empty()) {
-                    room.open = false;  // unfiles it
-                    reindex(realm, room);
-                    bool wasListed = listed(room);
-                    realm.bySeq.erase(room.seq);
-                    realm.rooms.erase(it);
-                    if (wasListed) lobbyChanged(realm);
-                } else {
-                    if (gone.actorNumber == room.master) {
-                        const Member& oldest = room.members.front();
-                        room.master = oldest.actor;
-                        room.stream->append(rt::MasterClientSwitched{RealtimePlayer{oldest.actor, oldest.nick}});
-                    }
-                    reindex(realm, room);
-                    if (listed(room)) lobbyChanged(realm);
-                }
-            }
+            auto pos = memberOf(*it->second, c.id);
+            if (pos != it->second->members.end()) removeMember(realm, it, pos);
         }
         if (tell) {
             c.sink(rt::LeftRoom{});
             c.sink(rt::ConnectedToMaster{});
+        }
+    }
+
+    // A cut without a goodbye: the seat stays his for the grace period; the others learn that
+    // he is reconnecting, in stream order. Nothing else about the room changes meanwhile.
+    void hold(Connection& c) {
+        auto& realm = realms[c.realm];
+        auto it = realm.rooms.find(c.room);
+        c.room.clear();
+        if (it == realm.rooms.end()) return;
+        Room& room = *it->second;
+        auto pos = memberOf(room, c.id);
+        if (pos == room.members.end()) return;
+        pos->connection = 0;
+        pos->heldUntil = clock.nowMs() + settings.reconnectGraceMs;
+        room.stream->unsubscribe(pos->actor);
+        room.stream->append(rt::PlayerReconnecting{RealtimePlayer{pos->actor, pos->nick}});
+    }
+
+    // Seats whose grace has passed are given up with the usual departure.
+    void expireHeld() {
+        const auto now = clock.nowMs();
+        for (auto& [key, realm] : realms) {
+            for (auto it = realm.rooms.begin(); it != realm.rooms.end();) {
+                auto next = std::next(it);
+                Room& room = *it->second;
+                for (;;) {
+                    auto pos = std::find_if(room.members.begin(), room.members.end(), [&](const Member& m) {
+                        return m.connection == 0 && m.heldUntil <= now;
+                    });
+                    if (pos == room.members.end()) break;
+                    log("Realtime seat of " + pos->nick + " given up after the reconnect grace");
+                    const bool last = room.members.size() == 1;
+                    removeMember(realm, it, pos);
+                    if (last) break;  // the room is gone
+                }
+                it = next;
+            }
         }
     }
 
@@ -334,6 +382,9 @@ void RoomService::disconnect(ConnectionId connection, DisconnectCause cause) {
     std::lock_guard lock(impl_->mutex);
     auto* c = impl_->find(connection);
     if (c == nullptr) return;
+    if (cause == DisconnectCause::ConnectionLost && impl_->settings.reconnectGraceMs > 0 && !c->room.empty()) {
+        impl_->hold(*c);
+    }
     impl_->leave(*c, false);
     impl_->leaveLobby(*c, false);
     if (cause != DisconnectCause::ConnectionLost) c->sink(rt::Disconnected{cause});
@@ -597,8 +648,64 @@ Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPay
         if (m.connection == c->id) sender = m.actor;
     }
     if (sender < 0) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+    for (auto& m : room->members) {
+        if (m.actor == sender) ++m.eventsAccepted;
+    }
     room->stream->append(rt::Event{RealtimeEvent{code, sender, payload}}, sender);
     return ok();
+}
+
+Status RoomService::rejoinRoom(ConnectionId connection, const std::string& name, std::uint64_t lastSeq) {
+    std::lock_guard lock(impl_->mutex);
+    auto* c = impl_->find(connection);
+    if (c == nullptr) return unknownConnection();
+    auto fail = [&](ErrorCode code, std::string message) {
+        c->sink(rt::RejoinFailed{serviceError(code, std::move(message))});
+        return ok();
+    };
+    if (!c->room.empty()) return fail(ErrorCode::AlreadyInRoom, "Already in a room");
+    auto& realm = impl_->realms[c->realm];
+    auto it = realm.rooms.find(name);
+    if (it == realm.rooms.end()) return fail(ErrorCode::RoomNotFound, "Game does not exist");
+    Room& room = *it->second;
+    // The seat is the account's: only the account that held it takes it back.
+    auto pos = std::find_if(room.members.begin(), room.members.end(),
+                            [&](const Member& m) { return m.nick == c->account; });
+    if (pos == room.members.end()) return fail(ErrorCode::NotInRoom, "Your seat is no longer held");
+    auto missed = room.stream->entriesAfter(lastSeq);
+    if (!missed) {
+        // Too far behind to catch up: the seat is given up now rather than at the end of the
+        // grace, since the client takes the connection-lost road.
+        if (pos->connection != 0) {
+            if (auto* old = impl_->find(pos->connection)) old->room.clear();
+        }
+        log("Realtime rejoin of " + c->account + " refused: missed entries no longer kept");
+        impl_->removeMember(realm, it, pos);
+        return fail(ErrorCode::LimitExceeded, "Missed too much of the game to catch up");
+    }
+    const bool wasHeld = pos->connection == 0;
+    // The old connection may not have been noticed dead yet: the new one replaces it.
+    if (!wasHeld) {
+        if (auto* old = impl_->find(pos->connection)) old->room.clear();
+    }
+    impl_->leaveLobby(*c, true);
+    pos->connection = c->id;
+    pos->heldUntil = 0;
+    c->room = room.name;
+    const int actor = pos->actor;
+    const RealtimePlayer player{actor, pos->nick};
+    c->sink(rt::Rejoined{actor, room.stream->lastSeq(), pos->eventsAccepted});
+    for (auto& kept : *missed) {
+        if (kept.skipActor != actor) c->sink(std::move(kept.entry));
+    }
+    room.stream->subscribe(actor, c->sink);
+    if (wasHeld) room.stream->append(rt::PlayerReconnected{player}, actor);
+    return ok();
+}
+
+void RoomService::expireHeldSeats() {
+    std::lock_guard lock(impl_->mutex);
+    impl_->expireHeld();
 }
 
 void RoomService::flushLobbyLists() {

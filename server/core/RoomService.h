@@ -15,7 +15,10 @@
 // - only the master client changes a room's properties and its open and visible flags;
 // - lobby-visible properties are bounded in count and bytes, and lobby lists are coalesced to
 //   one per list interval, so no client can make the lobby a flood;
-// - the master client is the oldest remaining member; an empty room is removed.
+// - the master client is the oldest remaining member; an empty room is removed;
+// - a member whose connection is cut without a goodbye keeps his seat for a grace period
+//   (others are told he is reconnecting); back within it with the same account, he receives
+//   every entry he missed in order, and no departure happens; otherwise he leaves as usual.
 // Thread-safe: one mutex guards all state; sinks are called under it.
 #pragma once
 
@@ -68,6 +71,15 @@ public:
     Status setRoomVisible(ConnectionId connection, bool visible);
     Status setRoomProperties(ConnectionId connection, const RoomProperties& properties);
     Status raiseEvent(ConnectionId connection, int code, const EventPayload& payload);
+    // After a cut: the account takes back the seat it holds in the room. The sink gets
+    // Rejoined and then every entry of the room's stream after lastSeq that it would have
+    // received, before anything new; or RejoinFailed when the seat is no longer held or those
+    // entries are no longer kept (the seat is then given up at once).
+    Status rejoinRoom(ConnectionId connection, const std::string& name, std::uint64_t lastSeq);
+
+    // Gives up the seats whose reconnect grace has passed (the usual departure). The server
+    // calls it about once a second.
+    void expireHeldSeats();
 
     // For tests and the server's status line.
     std::size_t roomCount() const;

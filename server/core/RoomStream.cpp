@@ -2,6 +2,7 @@
 #include "server/core/RoomStream.h"
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,8 @@ namespace {
 
 class LocalRoomStream final : public RoomStream {
 public:
+    explicit LocalRoomStream(std::size_t backlog) : backlogSize_(backlog) {}
+
     void subscribe(int actor, RealtimeSink sink) override {
         unsubscribe(actor);
         members_.emplace_back(actor, std::move(sink));
@@ -22,6 +25,10 @@ public:
     std::uint64_t append(RealtimeMessage entry, int skipActor) override {
         const auto seq = ++last_;
         stampSeq(entry, seq);
+        if (backlogSize_ > 0) {
+            if (backlog_.size() == backlogSize_) backlog_.pop_front();
+            backlog_.push_back(Kept{entry, skipActor});
+        }
         // Every receiver gets its own copy; the last one takes the original.
         std::vector<const RealtimeSink*> to;
         for (const auto& [actor, sink] : members_)
@@ -35,7 +42,17 @@ public:
 
     std::uint64_t lastSeq() const override { return last_; }
 
+    std::optional<std::vector<Kept>> entriesAfter(std::uint64_t seq) const override {
+        if (seq > last_) return std::nullopt;
+        // The backlog holds the numbers last_ - size + 1 .. last_ without gaps.
+        const std::uint64_t oldest = last_ - backlog_.size() + 1;
+        if (seq + 1 < oldest) return std::nullopt;
+        return std::vector<Kept>(backlog_.begin() + static_cast<std::ptrdiff_t>(seq + 1 - oldest), backlog_.end());
+    }
+
 private:
+    std::size_t backlogSize_;
+    std::deque<Kept> backlog_;
     std::vector<std::pair<int, RealtimeSink>> members_;  // joining order
     std::uint64_t last_ = 0;
 };
@@ -43,7 +60,7 @@ private:
 }  // namespace
 
 std::unique_ptr<RoomStream> LocalRoomStreams::open(const std::string&, const std::string&) {
-    return std::make_unique<LocalRoomStream>();
+    return std::make_unique<LocalRoomStream>(backlog_);
 }
 
 void stampSeq(RealtimeMessage& entry, std::uint64_t seq) {

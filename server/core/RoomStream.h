@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "protocol/RealtimeMessages.h"
 #include "server/core/Sinks.h"
@@ -33,6 +35,16 @@ public:
     // The number of the last entry appended (0 before the first), the point a new member's
     // snapshot of the room stands at.
     virtual std::uint64_t lastSeq() const = 0;
+
+    // An entry as it was appended, kept so that a member coming back after a cut can be given
+    // what he missed.
+    struct Kept {
+        RealtimeMessage entry;
+        int skipActor = -1;
+    };
+    // The entries after `seq`, oldest first, or nothing when the stream no longer keeps all of
+    // them (it keeps a bounded backlog) or `seq` lies beyond its end.
+    virtual std::optional<std::vector<Kept>> entriesAfter(std::uint64_t seq) const = 0;
 };
 
 // Opens the stream of a room when the room is made; the stream is dropped with the room.
@@ -44,9 +56,14 @@ public:
 };
 
 // One node: entries go straight to the members' sinks, which queue them for their transport.
+// Each stream keeps its last `backlog` entries.
 class LocalRoomStreams final : public RoomStreams {
 public:
+    explicit LocalRoomStreams(std::size_t backlog = 1024) : backlog_(backlog) {}
     std::unique_ptr<RoomStream> open(const std::string& realm, const std::string& room) override;
+
+private:
+    std::size_t backlog_;
 };
 
 // Writes an entry's number into its seq field; entries that are not room-stream messages

@@ -56,6 +56,11 @@ struct ServiceSettings {
     std::int64_t lobbyListIntervalMs = 0;
     // Lookups by name per connection per minute; keeps anyone from walking the code space.
     int maxRoomLookupsPerMinute = 30;
+    // How long a member whose connection was cut without a goodbye keeps his seat, waiting for
+    // him to rejoin (0: he leaves at once), and how many of its last entries each room's stream
+    // keeps for such a rejoin.
+    std::int64_t reconnectGraceMs = 20'000;
+    std::size_t roomBacklogEntries = 1024;
     // Lookups and joins by a name that matches no room, per address and per account (of all
     // their connections together) per minute.
     double roomNameMissesPerMinute = 30;

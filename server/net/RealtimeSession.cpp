@@ -81,7 +81,9 @@ void RealtimeSession::onShutdown() {
 void RealtimeSession::onClosed() {
     context_.sessions.remove(this);
     if (connection_) {
-        context_.services.rooms().disconnect(*connection_, DisconnectCause::ConnectionLost);
+        // A close frame is a goodbye; anything else is a cut, for which the room holds the seat.
+        context_.services.rooms().disconnect(*connection_, endedWithGoodbye() ? DisconnectCause::DisconnectByClient
+                                                                              : DisconnectCause::ConnectionLost);
         connection_.reset();
     }
 }

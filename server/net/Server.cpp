@@ -95,6 +95,8 @@ core::ServiceSettings serviceSettings(const ServerSettings& s) {
     out.sessionLifetimeMs = static_cast<std::int64_t>(s.ticketLifetimeSeconds) * 1000;
     out.realtimeTokenLifetimeMs = static_cast<std::int64_t>(s.tokenLifetimeSeconds) * 1000;
     out.maxListedRooms = static_cast<std::size_t>(s.maxRoomsListed);
+    out.reconnectGraceMs = static_cast<std::int64_t>(s.reconnectGraceSeconds) * 1000;
+    out.roomBacklogEntries = static_cast<std::size_t>(s.roomBacklogEntries);
     out.lobbyListIntervalMs = kLobbyListIntervalMs;
     return out;
 }
@@ -185,6 +187,16 @@ struct Server::Impl {
         }
         timer->expires_after(std::chrono::milliseconds(20));
         timer->async_wait([this, timer, deadline](boost::system::error_code) { waitForSessions(timer, deadline); });
+    }
+
+    // Seats held after a cut are given up within about a quarter second of their grace.
+    void scheduleSeatExpiry(std::shared_ptr<asio::steady_timer> timer) {
+        timer->expires_after(std::chrono::milliseconds(250));
+        timer->async_wait([this, timer](boost::system::error_code ec) {
+            if (ec || stopping) return;
+            services->rooms().expireHeldSeats();
+            scheduleSeatExpiry(timer);
+        });
     }
 
     void scheduleLobbyLists(std::shared_ptr<asio::steady_timer> timer) {
@@ -280,6 +292,8 @@ int Server::run() {
     });
     auto purgeTimer = std::make_shared<asio::steady_timer>(d.io.first());
     d.schedulePurge(purgeTimer);
+    auto seatTimer = std::make_shared<asio::steady_timer>(d.io.first());
+    d.scheduleSeatExpiry(seatTimer);
     auto lobbyTimer = std::make_shared<asio::steady_timer>(d.io.first());
     d.scheduleLobbyLists(lobbyTimer);
 

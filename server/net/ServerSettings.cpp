@@ -56,6 +56,10 @@ std::optional<std::string> validate(const ServerSettings& s) {
     if (!(s.requestsPerSecond > 0) || !(s.requestBurst >= 1)) return "request rate and burst must be positive";
     if (s.handshakeTimeoutSeconds < 1 || s.idleTimeoutSeconds < 1) return "time-outs must be at least 1 second";
     if (s.maxRoomsListed < 1) return "rooms listed must be at least 1";
+    if (s.reconnectGraceSeconds < 0 || s.reconnectGraceSeconds > 3600)
+        return "reconnect grace must be between 0 and 3600 seconds";
+    if (s.roomBacklogEntries < 16 || s.roomBacklogEntries > 1'000'000)
+        return "room backlog must be between 16 and 1000000 entries";
     return std::nullopt;
 }
 

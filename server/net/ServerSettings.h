@@ -42,6 +42,8 @@ struct ServerSettings {
     int handshakeTimeoutSeconds = 10;            // TCP accept to first HTTP request / WS hello
     int idleTimeoutSeconds = 60;                 // no traffic (pings count) for this long closes
     int maxRoomsListed = 200;                    // rooms in one lobby listing
+    int reconnectGraceSeconds = 20;              // a seat held for a player cut off without a goodbye
+    int roomBacklogEntries = 1024;               // stream entries kept per room for his rejoin
 
     // Before login nothing identifies a client but its address, and a password check costs
     // tens of milliseconds of a core: these bound what one address (or one target account)

@@ -61,6 +61,7 @@ void WsSession::onRead(beast::error_code ec, std::size_t) {
         log("WebSocket message over the size limit from " + remote_);
         return fail(ec, "read");
     }
+    if (ec == websocket::error::closed) goodbye_ = true;  // the peer sent a close frame
     if (ec) return fail(ec, "read");
     if (!closing_) {
         if (!ws_.got_text()) {

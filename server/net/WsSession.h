@@ -63,6 +63,9 @@ protected:
     void sendNow(SharedText message);
     void closeNow(websocket::close_code code, std::string reason);
     bool closing() const { return closing_ || closed_; }
+    // The connection ended with a close frame either way, not by a cut (a transport error or
+    // a socket that just went away).
+    bool endedWithGoodbye() const { return goodbye_ || closing_; }
     bool allowRequest() { return limiter_.allow(); }
     // Cancels the hello deadline once the first message authenticated the session.
     void helloDone();
@@ -92,6 +95,7 @@ private:
     bool writing_ = false;
     bool closing_ = false;   // a close frame is queued or sent
     bool closed_ = false;    // onClosed has run
+    bool goodbye_ = false;   // the peer closed with a close frame
     websocket::close_reason closeReason_;
 };
 

@@ -39,7 +39,8 @@ bool meet(std::vector<NetDevice*> all, NetDevice& d, int maxPlayers) {
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(server.start()) << "is ludo-server built? " << ServerProcess::binary(); }
-    ServerProcess server;
+    // A vanished device's seat is held only a second here, so its departure comes soon.
+    ServerProcess server{{"--reconnect-grace", "1"}};
 };
 
 TEST_F(EndToEnd, TwoDevicesMeetRelayInOrderChatAndSeeTheMasterLeave) {

@@ -7,11 +7,14 @@
 
 namespace ludo::nettest {
 
-NetDevice::NetDevice(const std::string& serverAddress, std::function<double()> timeSource) {
+NetDevice::NetDevice(const std::string& serverAddress, std::function<double()> timeSource,
+                     const std::string& realtimeAddress) {
     net::setServerAddress(options_, serverAddress);
     options_.timeSource = std::move(timeSource);
     backend_ = std::make_unique<net::NetBackend>(options_);
-    realtime_ = std::make_unique<net::NetRealtime>(options_);
+    auto realtimeOptions = options_;
+    if (!realtimeAddress.empty()) net::setServerAddress(realtimeOptions, realtimeAddress);
+    realtime_ = std::make_unique<net::NetRealtime>(realtimeOptions);
     chat_ = std::make_unique<net::NetChat>(options_);
     rec_.attach(*realtime_);
     chat_->addListener(rec_);

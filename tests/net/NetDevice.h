@@ -19,7 +19,10 @@ using Recorder = testsupport::ServiceRecorder;
 
 class NetDevice {
 public:
-    explicit NetDevice(const std::string& serverAddress, std::function<double()> timeSource = {});
+    // realtimeAddress: where the realtime client connects, when not to the server itself (a
+    // proxy between them).
+    explicit NetDevice(const std::string& serverAddress, std::function<double()> timeSource = {},
+                       const std::string& realtimeAddress = {});
     ~NetDevice();
 
     // Logs in with a custom id, takes a token and connects realtime and chat; false on failure.

@@ -320,6 +320,10 @@ TEST(RoomService, EmptyRoomIsRemovedAndDisconnectLeaves) {
     f.rooms.createRoom(a.id, "room", {});
     f.rooms.joinRoom(b.id, "room");
     f.rooms.disconnect(a.id, DisconnectCause::ConnectionLost);
+    // A cut member's seat is held for the reconnect grace, then given up.
+    EXPECT_FALSE(b.got<rt::PlayerLeft>());
+    f.clock->advanceMs(f.services.settings().reconnectGraceMs);
+    f.rooms.expireHeldSeats();
     EXPECT_EQ(b.last<rt::PlayerLeft>().player.nickName, a.account);
     EXPECT_EQ(b.last<rt::MasterClientSwitched>().newMaster.actorNumber, 2);
     EXPECT_FALSE(a.got<rt::Disconnected>());  // nobody left to tell

@@ -76,6 +76,10 @@ struct ServiceRecorder : IRealtimeListener, IChatListener {
         for (const auto& [k, v] : changed) line += " " + k + "=" + (std::holds_alternative<int>(v) ? std::to_string(std::get<int>(v)) : std::get<std::string>(v));
         lines.push_back(line);
     }
+    void onReconnecting() override { lines.push_back("reconnecting"); }
+    void onReconnected() override { lines.push_back("reconnected"); }
+    void onPlayerReconnecting(const RealtimePlayer& p) override { lines.push_back("playerReconnecting " + std::to_string(p.actorNumber)); }
+    void onPlayerReconnected(const RealtimePlayer& p) override { lines.push_back("playerBack " + std::to_string(p.actorNumber)); }
     void onDisconnected(DisconnectCause cause) override {
         disconnects.push_back(cause);
         lines.push_back("disconnected");

@@ -1,0 +1,28 @@
+// A loopback TCP proxy between one client and ludo-server that can cut the line, for the tests
+// of a network drop: while cut, every byte either way is dropped, the open connections are
+// closed a moment later, and new ones are closed as soon as they arrive; restore() lets
+// connections through again. Runs on its own thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ludo::nettest {
+
+class CutProxy {
+public:
+    // Forwards to 127.0.0.1:upstreamPort; listens on a free loopback port.
+    explicit CutProxy(int upstreamPort);
+    ~CutProxy();
+
+    std::string address() const;
+    void cut();
+    void restore();
+
+private:
+    struct Impl;
+    std::shared_ptr<Impl> impl_;
+};
+
+}  // namespace ludo::nettest
