@@ -51,6 +51,11 @@ struct StaticStrings {
     static inline const std::string NotificationsKey = "EnableNotifications";
     static inline const std::string FriendsRequestesKey = "EnableFriendsRequestes";
     static inline const std::string PrivateRoomKey = "EnablePrivateRoomRequestes";
+    // Our own display choices, stored as plain numbers (0 or no entry: the default).
+    // 0 the standard seat colours, 1 the palette for colour-blind players.
+    static inline const std::string SeatPaletteKey = "SeatPalette";
+    // 0 normal text, 1 large text.
+    static inline const std::string TextSizeKey = "TextSize";
 
     static inline const std::array<std::string, 18> chatMessages = {
         "Please don't kill", "Play Fast",        "I will eat you", "You are good",

@@ -5,12 +5,14 @@
 
 #include "config/EnumPhoton.h"
 #include "config/GameManager.h"
+#include "config/StaticStrings.h"
 #include "match/MatchEvents.h"
 #include "match/PlayerAvatarController.h"
 #include "match/StaticGameVariablesController.h"
 #include "match/UpdatePlayerTimer.h"
 #include "platform/Backend.h"
 #include "base/Log.h"
+#include "platform/SeatLook.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Engine.h"
@@ -180,14 +182,23 @@ void GameGUIController::update() {
 void GameGUIController::applyOrientation(int f) {
     orientation = f;
     const auto o = seating::orientationFor(f);
-    if (ludoBoard) ludoBoard->transform().rotation = o.boardRotation;
+    const SeatPalette palette = paletteFromSetting(device().preferences().getInt(StaticStrings::SeatPaletteKey, 0));
+    if (ludoBoard) {
+        ludoBoard->transform().rotation = o.boardRotation;
+        if (auto* board = ludoBoard->getComponent<Image>()) board->setPicture(boardPicture(palette));
+    }
     for (int s = 0; s < 4; ++s) {
         // The stored colours may have been changed in the scene; map the table's defaults to them.
         auto colour = o.seatColours[s];
-        if (colour == seating::colorRed) colour = colorRed;
-        else if (colour == seating::colorBlue) colour = colorBlue;
-        else if (colour == seating::colorYellow) colour = colorYellow;
+        SeatHue hue = SeatHue::Green;
+        if (colour == seating::colorRed) colour = colorRed, hue = SeatHue::Red;
+        else if (colour == seating::colorBlue) colour = colorBlue, hue = SeatHue::Blue;
+        else if (colour == seating::colorYellow) colour = colorYellow, hue = SeatHue::Yellow;
         else colour = colorGreen;
+        if (palette != SeatPalette::Standard) {
+            const Rgb8 c = seatRgb(hue, palette);
+            colour = {c.r, c.g, c.b, 255};
+        }
         const Color c = toColor(colour);
         if (diceBackgrounds[s]) diceBackgrounds[s]->setColor(c);
         for (auto& square : seatSquares[s])
@@ -196,6 +207,19 @@ void GameGUIController::applyOrientation(int f) {
             for (auto& obj : list->objectsArray)
                 if (obj)
                     if (auto* img = obj->getComponent<Image>()) img->setColor(c);
+        // The shape goes with the colour, so a player's shape is the one his colour has here.
+        const std::string shape = shapePicture(shapeOf(hue));
+        std::vector<GameObject*> marks;
+        for (auto& pawn : PlayersPawns[s].objectsArray)
+            if (pawn)
+                if (GameObject* mark = pawn->findChild(kShapeMarkObject)) marks.push_back(mark);
+        for (auto& obj : seatShapes[s].objectsArray)
+            if (obj) marks.push_back(obj.get());
+        for (auto& square : seatSquares[s])
+            if (square)
+                if (GameObject* mark = square->gameObject().findChild(kShapeMarkObject)) marks.push_back(mark);
+        for (GameObject* mark : marks)
+            if (auto* img = mark->getComponent<Image>()) img->setPicture(shape);
     }
 }
 

@@ -89,6 +89,8 @@ public:
     std::array<std::vector<Handle<Image>>, 4> seatSquares;  // start square and home column, by seat
     std::array<MultiDimensionalGameObject, 4> playersPawnsColors;
     std::array<MultiDimensionalGameObject, 4> playersPawnsMultiple;
+    // Shape marks that follow the seat's colour (the seat frame's badge; pawns carry their own).
+    std::array<MultiDimensionalGameObject, 4> seatShapes;
     std::vector<Handle<GameObject>> ActivePlayers;
 
     // --- scene, single objects -------------------------------------------------------------

@@ -109,6 +109,10 @@ void buildSeat(Engine& engine, GameObject& root, GameGUIController& gui, const B
         timer.gameDiceController = board.dice[0];
     }
     timerObject.setActive(false);
+    // The seat colour's shape on the frame's rim, towards the board, drawn over the turn ring.
+    auto& shape = at(main, "Shape", {pos.x < 0 ? 44.0f : -44.0f, seat == 0 || seat == 3 ? 44.0f : -44.0f}, {34, 34});
+    picture(shape, "seat_shape_circle");
+    gui.seatShapes[seat].objectsArray.push_back(shape.handle());
     auto& crown = at(main, "Crown", {0, 70}, {60, 40});
     picture(crown, "crown");
     crown.setActive(false);

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "config/GameManager.h"
+#include "match/GameGUIController.h"
+#include "match/GameSceneLayout.h"
+#include "match/PlayerInfoController.h"
 #include "menu/FacebookFriendsMenu.h"
 #include "menu/FacebookManager.h"
 #include "menu/InitMenuScript.h"
@@ -72,12 +75,34 @@ bool closeMenuWindow(Engine& engine) {
     return false;
 }
 
+// The match's windows that close without a decision, topmost first: the friend-request note,
+// the player information and the chat. The friend-request question and the finish window are
+// answered with their own buttons.
+bool closeGameWindow(Engine& engine) {
+    GameGUIController* gui = findGameGUIController(engine);
+    if (!gui) return false;
+    if (gui->addedFriendWindow && gui->addedFriendWindow->activeSelf()) {
+        gui->addedFriendWindow->setActive(false);
+        return true;
+    }
+    if (gui->PlayerInfoWindow && gui->PlayerInfoWindow->window && gui->PlayerInfoWindow->window->activeSelf()) {
+        gui->PlayerInfoWindow->window->setActive(false);
+        return true;
+    }
+    if (gui->ChatWindow && gui->ChatWindow->activeSelf()) {
+        gui->ShowHideChatWindow();
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool goBack(Engine& engine) {
     const std::string& scene = engine.activeScene();
     if (scene == kLoginSceneName) return closeLoginDialog(engine);
     if (scene == kMenuSceneName) return closeMenuWindow(engine);
+    if (scene == kGameSceneName) return closeGameWindow(engine);
     return false;
 }
 

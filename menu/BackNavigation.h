@@ -1,5 +1,5 @@
-// The platform's back key (Escape on a desktop): closes the topmost open window of the login or
-// menu scene the way its own close button does. Says whether there was something to close.
+// The platform's back key (Escape on a desktop): closes the topmost open window of the login,
+// menu or game scene the way its own close button does. Says whether there was something to close.
 #pragma once
 
 namespace ludo {

@@ -1,5 +1,6 @@
 // The login screen's helper: stored login, dialogs, and the shared quick-game start.
 #include "menu/FacebookManager.h"
+#include "menu/SettingsWindowController.h"
 
 #include "config/GameManager.h"
 #include "online/PlayFabManager.h"
@@ -55,6 +56,8 @@ void FacebookManager::onCreated() {
 }
 
 void FacebookManager::start() {
+    // The player's text size from the first screen on.
+    SettingsWindowController::applyTextSize(engine(), device().preferences());
     log("FBManager start");
     GameManager& gm = GameManager::Instance();
     gm.facebookManager = Handle<FacebookManager>(this);

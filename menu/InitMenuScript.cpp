@@ -1,5 +1,6 @@
 // The main menu's start routine and button actions.
 #include "menu/InitMenuScript.h"
+#include "menu/SettingsWindowController.h"
 
 #include <optional>
 #include <string_view>
@@ -76,6 +77,7 @@ void InitMenuScript::start() {
     PreferenceStore& prefs = device().preferences();
     GetNews();
     engine().setMasterVolume(prefs.getInt(StaticStrings::SoundsKey, 0) != 0 ? 0.0f : 1.0f);
+    SettingsWindowController::applyTextSize(engine(), prefs);
     if (FacebookLinkReward) FacebookLinkReward->setText("+ " + std::to_string(StaticStrings::CoinsForLinkToFacebook));
     if (!StaticStrings::isFourPlayerModeEnabled) setShown(FourPlayerMenuButton, false);
     gm.FacebookLinkButton = FacebookLinkButton;

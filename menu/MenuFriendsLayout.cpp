@@ -102,20 +102,27 @@ void buildFriendsScreen(GameObject& root, InitMenuScript& menu) {
 }
 
 void buildSettingsWindow(GameObject& root, InitMenuScript& menu) {
-    const Vec2 size{620, 720};
+    const Vec2 size{620, 900};
     GameObject& window = dialog(root, L::SettingsWindow, "Settings", size);
     window.addComponent<WindowTransitionController>();
     GameObject& panel = *window.findChild("Panel");
     auto& settings = window.addComponent<SettingsWindowController>();
-    settings.Sounds = settingRow(panel, "Sounds", "Sounds", 190).gameObject().handle();
-    settings.Vibrations = settingRow(panel, "Vibrations", "Vibration", 95).gameObject().handle();
-    settings.Notifications = settingRow(panel, "Notifications", "Notifications", 0).gameObject().handle();
-    settings.FriendsRequests = settingRow(panel, "FriendsRequests", "Friend requests", -95).gameObject().handle();
-    settings.PrivateRoomRequests = settingRow(panel, "PrivateRoomRequests", "Room invitations", -190).gameObject().handle();
+    settings.Sounds = settingRow(panel, "Sounds", "Sounds", 285).gameObject().handle();
+    settings.Vibrations = settingRow(panel, "Vibrations", "Vibration", 190).gameObject().handle();
+    settings.Notifications = settingRow(panel, "Notifications", "Notifications", 95).gameObject().handle();
+    settings.FriendsRequests = settingRow(panel, "FriendsRequests", "Friend requests", 0).gameObject().handle();
+    settings.PrivateRoomRequests = settingRow(panel, "PrivateRoomRequests", "Room invitations", -95).gameObject().handle();
+    // Display choices of our own, off on a new device.
+    Toggle& palette = settingRow(panel, "ColourBlindPalette", "Colour-blind colours", -190);
+    palette.setIsOnWithoutNotify(false);
+    settings.ColourBlindPalette = palette.gameObject().handle();
+    Toggle& large = settingRow(panel, "LargeText", "Large text", -285);
+    large.setIsOnWithoutNotify(false);
+    settings.LargeText = large.gameObject().handle();
     Handle<GameObject> self = window.handle();
     button(panel, "CloseButton", "", {size.x / 2 - 40, size.y / 2 - 40}, {64, 64}, "button_close",
            [self] { InitMenuScript::hideWindow(self); });
-    button(panel, "DoneButton", "Done", {0, -290}, {240, 80}, "button_green",
+    button(panel, "DoneButton", "Done", {0, -385}, {240, 80}, "button_green",
            [self] { InitMenuScript::hideWindow(self); });
     window.setActive(false);
     menu.settingsWindow = self;

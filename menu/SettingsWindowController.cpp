@@ -7,6 +7,7 @@
 #include "config/StaticStrings.h"
 #include "platform/DeviceServices.h"
 #include "base/Log.h"
+#include "platform/PreferenceStore.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -56,6 +57,27 @@ void SettingsWindowController::start() {
             if (after) after(on);
         });
     }
+    // The display choices store what is chosen (1), not the inverse.
+    struct Choice {
+        Handle<GameObject> object;
+        const std::string& key;
+    };
+    for (const Choice& c : {Choice{ColourBlindPalette, StaticStrings::SeatPaletteKey}, Choice{LargeText, StaticStrings::TextSizeKey}}) {
+        Toggle* t = toggleOf(c.object);
+        if (!t) continue;
+        t->removeAllValueChangedListeners();
+        t->setIsOnWithoutNotify(prefs.getInt(c.key, 0) == 1);
+        std::string key = c.key;
+        t->addValueChangedListener([dev, eng, key](bool on) {
+            dev->preferences().setInt(key, on ? 1 : 0);
+            dev->preferences().save();
+            if (key == StaticStrings::TextSizeKey) applyTextSize(*eng, dev->preferences());
+        });
+    }
+}
+
+void SettingsWindowController::applyTextSize(Engine& engine, const PreferenceStore& prefs) {
+    engine.setTextScale(prefs.getInt(StaticStrings::TextSizeKey, 0) == 1 ? kLargeTextScale : 1.0f);
 }
 
 }  // namespace ludo

@@ -49,10 +49,21 @@ BotMoves drawBotMoves(float playerTime, const UniformInt& uniformInt,
 }
 
 std::string formatBotDelay(float seconds) {
-    char buffer[32];
+    char buffer[64];
     auto [end, ec] =
         std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::general, 7);
-    return ec == std::errc() ? std::string(buffer, end) : std::string("0");
+    if (ec != std::errc()) return "0";
+    std::string text(buffer, end);
+    if (text.find('e') == std::string::npos) return text;
+    // Tiny delays come out with an exponent in the general form; the text is plain decimal on
+    // every device, so they are written with a fixed point instead (big ones are refused by the
+    // reader, so they are never written).
+    auto [fend, fec] = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed, 10);
+    if (fec != std::errc()) return "0";
+    text.assign(buffer, fend);
+    while (!text.empty() && text.back() == '0') text.pop_back();
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    return text == "-0" || text.empty() ? std::string("0") : text;
 }
 
 std::string formatBotMoves(const BotMoves& moves) {
@@ -91,9 +102,14 @@ std::optional<BotMoves> parseBotMoves(std::string_view text) {
         auto [end, ec] =
             std::from_chars(d.data(), d.data() + d.size(), delay, std::chars_format::general);
         if (d.empty() || ec != std::errc() || end != d.data() + d.size() || !std::isfinite(delay) ||
-            delay < 0)
+            delay < 0 || delay > kMaxBotDelay)
             return std::nullopt;
-        moves.delays.push_back(delay);
+        // Kept as the text this device would write for it, so a schedule read, written again
+        // and read by the next device holds exactly the same delays.
+        float written = 0;
+        auto again = formatBotDelay(delay);
+        std::from_chars(again.data(), again.data() + again.size(), written, std::chars_format::general);
+        moves.delays.push_back(written);
     }
     // An empty text splits into one empty value per list and fails above; no empty schedule
     // gets through.

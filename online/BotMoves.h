@@ -19,6 +19,9 @@ struct BotMoves {
 };
 
 inline constexpr int kBotMovesCount = 100;
+// Longest delay a schedule may hold, in seconds: far beyond any turn time, and short enough to
+// be written in plain decimal with 7 significant digits.
+inline constexpr float kMaxBotDelay = 3600.0f;
 
 // Uniform draws, both bounds included.
 using UniformInt = std::function<int(int lowest, int highest)>;
@@ -35,9 +38,10 @@ std::string formatBotMoves(const BotMoves& moves);
 // One delay as written in the text: locale-independent, at most 7 significant digits.
 std::string formatBotDelay(float seconds);
 
-// All or nothing: exactly two pieces, every value a whole decimal 1..6, every delay a finite
-// non-negative decimal number, both lists non-empty and of the same length (the schedule is
-// read with one index for both). Anything else is refused.
+// All or nothing: exactly two pieces, every value a whole decimal 1..6, every delay a decimal
+// number from 0 to kMaxBotDelay, both lists non-empty and of the same length (the schedule is
+// read with one index for both). Anything else is refused. Each delay is kept as this device
+// writes it, so reading, writing and reading again gives the same schedule exactly.
 std::optional<BotMoves> parseBotMoves(std::string_view text);
 
 }  // namespace ludo

@@ -201,15 +201,17 @@ void PlayFabManager::GetPlayfabFriends() {
                 log("Title: " + f.titleDisplayName);
                 if (backend) {
                     int index = static_cast<int>(k);
-                    std::string title = f.titleDisplayName;
+                    // The record is the friend's own, named by his account id: a display name is
+                    // chosen by its owner and must never pick whose record is shown.
+                    std::string id = f.accountId;
                     backend->getUserData(
-                        title,
-                        [index, title](const UserData& record) {
+                        id,
+                        [index, id](const UserData& record) {
                             auto it = record.find(std::string(MyPlayerData::PlayerName));
                             std::string name = it == record.end() ? std::string() : it->second.value;
                             log("Added " + name);
                             if (auto* screen = OnlinePorts::current().friendsScreen.get())
-                                screen->updateName(index, name, title);
+                                screen->updateName(index, name, id);
                         },
                         [](const ServiceError& error) { log("Data updated error " + error.message); });
                 }

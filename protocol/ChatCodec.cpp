@@ -118,13 +118,13 @@ std::string encode(const ChatCommand& command) {
 }
 
 Result<chatc::Hello> decodeChatHello(const Json& msg) {
-    auto userId = json::text(msg, "userId", kMaxIdText, true);
+    auto userId = json::optionalText(msg, "userId", kMaxIdText);
     auto userName = json::text(msg, "userName", kMaxIdText);
     auto token = json::text(msg, "token", kMaxTokenText);
-    auto appId = json::text(msg, "appId", kMaxIdText, true);
-    auto appVersion = json::text(msg, "appVersion", kMaxIdText, true);
+    auto appId = json::optionalText(msg, "appId", kMaxIdText);
+    auto appVersion = json::optionalText(msg, "appVersion", kMaxIdText);
     if (!userId || !userName || !token || !appId || !appVersion) {
-        return invalid("hello needs userId, userName, token, appId, appVersion");
+        return invalid("hello needs userName and token (texts); userId, appId, appVersion are texts if given");
     }
     return chatc::Hello{ChatAuth{*userId, *userName, *token}, *appId, *appVersion};
 }

@@ -21,6 +21,11 @@ std::optional<std::string> text(const Json& obj, const char* key, std::size_t ma
     return s;
 }
 
+std::optional<std::string> optionalText(const Json& obj, const char* key, std::size_t maxLength) {
+    if (!obj.contains(key)) return std::string();
+    return text(obj, key, maxLength, true);
+}
+
 std::optional<long long> integer(const Json& obj, const char* key, long long min, long long max) {
     auto it = obj.find(key);
     if (it == obj.end() || !it->is_number_integer()) return std::nullopt;

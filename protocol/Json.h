@@ -23,6 +23,8 @@ std::optional<Json> parseObject(std::string_view text);
 // Field reads: empty when missing, of the wrong type or beyond the bound.
 std::optional<std::string> text(const Json& obj, const char* key, std::size_t maxLength,
                                 bool allowEmpty = false);
+// An optional text field: "" when missing, empty when of the wrong type or beyond the bound.
+std::optional<std::string> optionalText(const Json& obj, const char* key, std::size_t maxLength);
 std::optional<long long> integer(const Json& obj, const char* key, long long min, long long max);
 std::optional<bool> boolean(const Json& obj, const char* key);
 // A list of texts; a missing field is an empty list.

@@ -370,11 +370,11 @@ std::string encode(const RealtimeCommand& command) {
 Result<rtc::Hello> decodeRealtimeHello(const Json& msg) {
     auto userName = json::text(msg, "userName", kMaxIdText);
     auto token = json::text(msg, "token", kMaxTokenText);
-    auto userId = json::text(msg, "userId", kMaxIdText, true);
-    auto appId = json::text(msg, "appId", kMaxIdText, true);
-    auto gameVersion = json::text(msg, "gameVersion", kMaxIdText, true);
+    auto userId = json::optionalText(msg, "userId", kMaxIdText);
+    auto appId = json::optionalText(msg, "appId", kMaxIdText);
+    auto gameVersion = json::optionalText(msg, "gameVersion", kMaxIdText);
     if (!userName || !token || !userId || !appId || !gameVersion) {
-        return invalid("hello needs userName, token, userId, appId, gameVersion");
+        return invalid("hello needs userName and token (texts); userId, appId, gameVersion are texts if given");
     }
     return rtc::Hello{RealtimeAuth{*userName, *token, *userId}, *appId, *gameVersion};
 }

@@ -33,6 +33,7 @@ constexpr std::array kNames{
     CodeName{ErrorCode::NotInLobby, "NotInLobby"},
     CodeName{ErrorCode::AlreadyInRoom, "AlreadyInRoom"},
     CodeName{ErrorCode::NotInRoom, "NotInRoom"},
+    CodeName{ErrorCode::NotMasterClient, "NotMasterClient"},
     CodeName{ErrorCode::NoMatchFound, "NoMatchFound"},
     CodeName{ErrorCode::RoomNameTaken, "RoomNameTaken"},
     CodeName{ErrorCode::RoomNotFound, "RoomNotFound"},

@@ -32,6 +32,7 @@ enum class ErrorCode {
     NotInLobby,
     AlreadyInRoom,
     NotInRoom,
+    NotMasterClient,     // only the room's master client may change the room
     NoMatchFound,
     RoomNameTaken,
     RoomNotFound,

@@ -9,6 +9,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Image.h"
+#include "platform/engine/KeyboardShortcut.h"
+#include "platform/SeatLook.h"
 #include "rules/DiceController2.h"
 #include "rules/GameDiceController.h"
 #include "rules/LudoGameController.h"
@@ -86,6 +88,11 @@ BuiltBoard buildBoard(Engine& engine, const BoardLayout& layout, GameObject* par
             const LayoutColour c = layout.seatColours[owner[i]];
             image.setColor({c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1});
             out.seatSquares[owner[i]].emplace_back(&image);
+            // The colour's shape on the square (over the start square's star); the match sets it
+            // with the colour.
+            auto& mark = picture(o, kShapeMarkObject, shapePicture(shapeOf(hueOfBoardSeat(owner[i]))), true);
+            const float side = layout.cellSize * (start[i] ? 0.42f : 0.5f);
+            mark.transform().size = Vec2{side, side};
         }
     }
 
@@ -118,6 +125,8 @@ BuiltBoard buildBoard(Engine& engine, const BoardLayout& layout, GameObject* par
         dieObject.addComponent<Image>("dice_background");
         dieObject.addComponent<AudioSource>("dice_roll");
         auto& dieButton = dieObject.addComponent<Button>();
+        // Space and Enter roll while the die can be rolled (only the local one ever can).
+        if (seat == 0) dieObject.addComponent<KeyboardShortcut>(KeyboardShortcut::Role::Default);
         auto& die = dieObject.addComponent<GameDiceController>();
         die.isMyDice = seat == 0;
         die.button = Handle<Button>(&dieButton);
@@ -142,6 +151,8 @@ BuiltBoard buildBoard(Engine& engine, const BoardLayout& layout, GameObject* par
             auto& o = child(pawnsRoot, "Pawn" + s + "_" + std::to_string(p),
                             anchoredFromLayout(layout.baseSlots[seat][p]));
             o.addComponent<Button>();
+            // The number keys choose among the lit pawns in pawn order.
+            o.addComponent<KeyboardShortcut>(KeyboardShortcut::Role::Numbered, p);
             auto& pawn = o.addComponent<LudoPawnController>();
             pawn.index = p;
             pawn.playerIndex = seat;
@@ -152,6 +163,10 @@ BuiltBoard buildBoard(Engine& engine, const BoardLayout& layout, GameObject* par
             pawn.highlight = picture(o, "Highlight", "pawn_highlight", false).handle();
             pawn.pawnTop = picture(o, "PawnTop", "pawn_" + s, true).handle();
             pawn.pawnTopMultiple = picture(o, "PawnTopMultiple", "pawn_double_" + s, false).handle();
+            // The seat colour's shape on the pawn's body; the match sets it with the colour.
+            auto& shape = picture(o, kShapeMarkObject, shapePicture(shapeOf(hueOfBoardSeat(seat))), true);
+            shape.transform().position = {0, -8};
+            shape.transform().size = {20, 20};
             pawn.sound.push_back(sound(o, "StepSound", "pawn_step"));
             pawn.killedPawnSound = sound(o, "KilledSound", "pawn_killed");
             pawn.inHomeSound = sound(o, "HomeSound", "pawn_home");

@@ -38,6 +38,8 @@ struct BuiltBoard {
 // Names of the scene objects, for code that finds them.
 inline constexpr const char* kBoardObject = "Board";
 inline constexpr const char* kRulesObject = "GameSpecific";
+// Child of each pawn and of each start and home column square: its colour's shape.
+inline constexpr const char* kShapeMarkObject = "Shape";
 inline constexpr const char* kSquareArtObject = "SquareArt";  // under "Board"
 // Pictures of the squares' art.
 inline constexpr const char* kSafeSquarePicture = "square_safe";

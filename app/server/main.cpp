@@ -8,10 +8,13 @@
 // Flags win over the environment, which wins over the file.
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <iostream>
 
 #include "base/Log.h"
+#include "server/net/LogWriter.h"
 #include "server/net/Server.h"
 
 int main(int argc, char** argv) {
@@ -59,6 +62,27 @@ int main(int argc, char** argv) {
         ->envname("LUDO_IDLE_TIMEOUT")->capture_default_str();
     app.add_option("--max-rooms-listed", s.maxRoomsListed, "Rooms in one lobby listing")
         ->envname("LUDO_MAX_ROOMS_LISTED")->capture_default_str();
+    app.add_option("--max-queued-bytes", s.maxQueuedBytes, "Outgoing bytes queued for one client before it is dropped")
+        ->envname("LUDO_MAX_QUEUED_BYTES")->capture_default_str();
+    app.add_option("--max-connections", s.maxConnections,
+                   "Open connections in all (lowered to stay below the descriptor limit)")
+        ->envname("LUDO_MAX_CONNECTIONS")->capture_default_str();
+    app.add_option("--logins-per-minute", s.loginsPerMinute, "Login and registration requests per address per minute")
+        ->envname("LUDO_LOGINS_PER_MINUTE")->capture_default_str();
+    app.add_option("--new-accounts-per-minute", s.newAccountsPerMinute, "Accounts created per address per minute")
+        ->envname("LUDO_NEW_ACCOUNTS_PER_MINUTE")->capture_default_str();
+    app.add_option("--recoveries-per-minute", s.recoveriesPerMinute, "Recovery mails asked for per address per minute")
+        ->envname("LUDO_RECOVERIES_PER_MINUTE")->capture_default_str();
+    app.add_option("--recoveries-per-account-per-hour", s.recoveriesPerAccountPerHour,
+                   "Recovery mails to one account per hour")
+        ->envname("LUDO_RECOVERIES_PER_ACCOUNT_PER_HOUR")->capture_default_str();
+    app.add_option("--password-guesses-per-minute", s.passwordGuessesPerMinute,
+                   "Failed password checks per account per minute")
+        ->envname("LUDO_PASSWORD_GUESSES_PER_MINUTE")->capture_default_str();
+    app.add_option("--hash-workers", s.hashWorkers, "Threads that check and hash passwords")
+        ->envname("LUDO_HASH_WORKERS")->capture_default_str();
+    app.add_option("--hash-queue", s.hashQueue, "Password requests that may wait for those threads")
+        ->envname("LUDO_HASH_QUEUE")->capture_default_str();
     app.add_option("--smtp-relay", s.smtpRelay, "SMTP relay for recovery mail (smtp://host:port); unset: the outbox folder")
         ->envname("LUDO_SMTP_RELAY");
     app.add_option("--mail-from", s.mailFrom, "Sender address of recovery mail")
@@ -76,8 +100,9 @@ int main(int argc, char** argv) {
     // A reader that went away must not kill the server through a write on a closed pipe.
     std::signal(SIGPIPE, SIG_IGN);
 
-    // The server's log goes to standard error, always.
-    ludo::LogSink sink([](std::string_view line) { std::cerr << line << '\n'; });
+    // The server's log goes to standard error, always, through one writer.
+    ludo::server::LogWriter writer(STDERR_FILENO);
+    ludo::LogSink sink([&writer](std::string_view line) { writer.write(line); });
 
     if (*newsAdd) return ludo::server::addNewsItem(s, title, body);
     return ludo::server::Server(s).run();

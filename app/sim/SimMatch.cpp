@@ -101,11 +101,12 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
         wc.schedule.delays.push_back(d);
     }
     wc.road = o.road;
+    wc.server = o.server;
     // Accounts, rooms and tokens follow the match's seed.
     seedRandomBytes(seed);
     // On the road the accounts and rooms of earlier matches must not be met again.
     std::optional<inproc::Services> own;
-    if (o.road) {
+    if (o.road && o.server.empty()) {
         inproc::ServicesOptions so;
         so.timeSource = [&clock] { return clock.now(); };
         own.emplace(so);

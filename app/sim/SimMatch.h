@@ -30,6 +30,8 @@ struct MatchOptions {
     int stallTurns = 400;
     // Start through guest login, matchmaking and bot fill-in, each match on services of its own.
     bool road = false;
+    // host:port of the ludo-server to play against; empty: the in-process services.
+    std::string server;
 };
 
 struct MatchResult {

@@ -85,6 +85,7 @@ bool SimWorld::startMatchByRoad() {
             return false;
         }
     }
+    playing_ = true;
     return true;
 }
 

@@ -2,6 +2,8 @@
 #include "app/sim/SimWorld.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "config/EnumPhoton.h"
 #include "config/GameManager.h"
@@ -13,6 +15,9 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/inproc/InprocClients.h"
+#include "platform/net/NetBackend.h"
+#include "platform/net/NetChat.h"
+#include "platform/net/NetRealtime.h"
 #include "rules/BoardBuilder.h"
 #include "rules/LudoGameController.h"
 
@@ -24,27 +29,90 @@ constexpr const char* kGameVersion = "1.0";
 
 // Logs the custom ids in with clients of no device, only to learn their account ids.
 std::vector<std::string> accountIdsOf(inproc::Services& services, headless::VirtualClock& clock,
-                                      const std::vector<std::string>& customIds) {
+                                      const std::string& server, const std::vector<std::string>& customIds) {
     std::vector<std::string> ids(customIds.size());
-    std::vector<inproc::DeviceClients> clients;
+    std::vector<std::unique_ptr<IBackend>> clients;
+    int answered = 0;
     for (std::size_t i = 0; i < customIds.size(); ++i) {
-        inproc::ClientOptions co;
-        co.timeSource = [&clock] { return clock.now(); };
-        clients.push_back(inproc::makeClients(services, co));
-        clients.back().backend->loginWithCustomId(customIds[i], true,
-                                                  [&ids, i](const LoginResult& r) { ids[i] = r.accountId; }, nullptr);
+        if (server.empty()) {
+            inproc::ClientOptions co;
+            co.timeSource = [&clock] { return clock.now(); };
+            clients.push_back(std::move(inproc::makeClients(services, co).backend));
+        } else {
+            net::NetOptions no;
+            net::setServerAddress(no, server);
+            clients.push_back(std::make_unique<net::NetBackend>(no));
+        }
+        clients.back()->loginWithCustomId(customIds[i], true, [&ids, &answered, i](const LoginResult& r) {
+            ids[i] = r.accountId;
+            ++answered;
+        }, [&answered](const ServiceError&) { ++answered; });
     }
-    for (int round = 0; round < 10; ++round)
-        for (auto& c : clients) c.backend->poll();
+    // In process the answers come at the next poll; over the network within the request time-out.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int round = 0; round < 10 || (!server.empty() && answered < static_cast<int>(clients.size())); ++round) {
+        for (auto& c : clients) c->poll();
+        if (std::chrono::steady_clock::now() > deadline) break;
+        if (!server.empty()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     return ids;
 }
 
 }  // namespace
 
 SimWorld::SimWorld(WorldConfig config, inproc::Services& services, headless::VirtualClock& c)
-    : clock(c), config_(std::move(config)), services_(services) {}
+    : clock(c), config_(std::move(config)), services_(services) {
+    if (!config_.server.empty()) clock.setPacer([this](double next) { settleWire(next); });
+}
+
+std::uint64_t SimWorld::traffic() const {
+    std::uint64_t total = 0;
+    for (const auto& h : humans)
+        if (h.netRealtime) total += h.netRealtime->traffic();
+    return total;
+}
+
+void SimWorld::settleWire(double next) {
+    using Clock = std::chrono::steady_clock;
+    constexpr double kSetupSpeed = 20;  // virtual seconds per wall second before the match runs
+    if (!playing_ && lastStep_ >= 0 && next > lastStep_)
+        std::this_thread::sleep_for(std::chrono::duration<double>((next - lastStep_) / kSetupSpeed));
+    lastStep_ = next;
+    bool opening = false, asking = false;
+    for (const auto& h : humans) {
+        opening = opening || (h.netRealtime && h.netRealtime->opening());
+        asking = asking || (h.netBackend && h.netBackend->pending() > 0);
+    }
+    // A backend answer completes only in a frame's poll: let frames run, at a walking pace.
+    if (asking) std::this_thread::sleep_for(std::chrono::microseconds(300));
+    if (!opening && traffic() == settledTraffic_) return;  // nothing sent or received since the last look
+    const auto start = Clock::now();
+    auto quietSince = start;
+    auto anyOpening = [&] {
+        for (const auto& h : humans)
+            if (h.netRealtime && h.netRealtime->opening()) return true;
+        return false;
+    };
+    auto last = traffic();
+    // Quiet for 1 ms, or at most 50 ms on a busy machine; flush moves bytes only and
+    // calls nobody back, so no device's frame runs meanwhile.
+    while (Clock::now() - start < std::chrono::milliseconds(opening ? 500 : 50)) {
+        for (auto& h : humans)
+            if (h.netRealtime) h.netRealtime->flush();
+        auto now = Clock::now();
+        if (auto t = traffic(); t != last) {
+            last = t;
+            quietSince = now;
+        } else if (now - quietSince >= std::chrono::milliseconds(1) && !anyOpening()) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+    settledTraffic_ = last;
+}
 
 SimWorld::~SimWorld() {
+    if (!config_.server.empty()) clock.setPacer({});
     for (auto& h : humans) {
         if (!h.device) continue;
         clock.remove(*h.device);
@@ -64,7 +132,26 @@ SimHuman& SimWorld::addHuman(int rank) {
     co.latency = config_.latency;
     co.jitter = config_.jitter;
     co.seed = config_.seed * 6364136223846793005ull + static_cast<std::uint64_t>(rank) + 1;
-    inproc::install(*h.device, services_, co);
+    if (config_.server.empty()) {
+        inproc::install(*h.device, services_, co);
+    } else {
+        // Every device on connections of its own; what it receives waits out the emulated
+        // latency in its own time, on top of the real network's.
+        net::NetOptions no;
+        net::setServerAddress(no, config_.server);
+        Device* d = h.device.get();
+        no.timeSource = [d] { return d->engine().timeExact(); };
+        no.receiveLatency = co.latency;
+        no.receiveJitter = co.jitter;
+        no.receiveSeed = co.seed;
+        auto backend = std::make_unique<net::NetBackend>(no);
+        h.netBackend = backend.get();
+        h.device->setService<IBackend>(std::move(backend));
+        auto realtime = std::make_unique<net::NetRealtime>(no);
+        h.netRealtime = realtime.get();
+        h.device->setService<IRealtime>(std::move(realtime));
+        h.device->setService<IChat>(std::make_unique<net::NetChat>(no));
+    }
     h.realtime = h.device->service<IRealtime>();
     clock.add(*h.device, ho.step);
     humans.push_back(std::move(h));
@@ -75,7 +162,7 @@ bool SimWorld::connect() {
     if (config_.road) return connectByRoad();
     std::vector<std::string> customIds;
     for (int k = 0; k < config_.humans; ++k) customIds.push_back("sim-" + config_.tag + "-" + std::to_string(k));
-    auto ids = accountIdsOf(services_, clock, customIds);
+    auto ids = accountIdsOf(services_, clock, config_.server, customIds);
     for (auto& id : ids)
         if (id.empty()) return false;
     // Player index order: ids of people sort before every bot id ("_" follows digits and
@@ -162,7 +249,8 @@ bool SimWorld::startMatch() {
     if (config_.road) return startMatchByRoad();
     for (auto& h : humans) seed(h);
     for (auto& h : humans) h.device->engine().loadScene(kGameSceneName);
-    return clock.runUntil([&] { return allStarted(); }, 10);
+    playing_ = clock.runUntil([&] { return allStarted(); }, 10);
+    return playing_;
 }
 
 bool SimWorld::allStarted() const {

@@ -32,6 +32,11 @@ class IRealtime;
 class LudoGameController;
 }  // namespace ludo
 
+namespace ludo::net {
+class NetBackend;
+class NetRealtime;
+}
+
 namespace ludo::sim {
 
 struct WorldConfig {
@@ -49,6 +54,9 @@ struct WorldConfig {
     // Start through guest login and matchmaking instead of seeding (the fields firstPlayer,
     // schedule and fee are then the room's own).
     bool road = false;
+    // host:port of a ludo-server to play against over the network clients; empty: the
+    // in-process services. Latency and jitter are then applied on receipt, in device time.
+    std::string server;
 };
 
 struct SimHuman {
@@ -56,6 +64,8 @@ struct SimHuman {
     std::string id;  // account id: player id and nick name
     std::unique_ptr<headless::HeadlessDevice> device;
     IRealtime* realtime = nullptr;
+    net::NetRealtime* netRealtime = nullptr;  // the same clients, when they are the network's
+    net::NetBackend* netBackend = nullptr;
     bool left = false;
     // Found once the game scene runs; read as empty when the scene is gone.
     mutable Handle<GameGUIController> gui;
@@ -99,6 +109,16 @@ private:
     bool connectByRoad();
     bool startMatchByRoad();
     bool allStarted() const;
+    // Over the network: before virtual time moves on, lets what the devices just sent reach
+    // the server and come back to the receivers' sockets, so the real network adds next to
+    // nothing to the emulated latency.
+    void settleWire(double next);
+    std::uint64_t traffic() const;
+    std::uint64_t settledTraffic_ = 0;
+    // Until every device has started its match, virtual time keeps near the wall clock: logins,
+    // matchmaking and the start are a chain of answers, and their waits are short.
+    bool playing_ = false;
+    double lastStep_ = -1;
     WorldConfig config_;
     inproc::Services& services_;
 };

@@ -2,21 +2,32 @@
 //
 //   ludo-sim --matches N --seed S --mode Classic|Master|Quick --seats 2|4 --humans H
 //            --latency-ms L --jitter-ms J --leave-rate P [--step SECONDS] [--road]
+//            [--net [--server HOST:PORT]]
 //   ludo-sim --replay FILE
+//
+// With --net the devices use the network clients against a real ludo-server: the one given by
+// --server, or one started here on a free loopback port with a temporary data directory. The
+// emulated latency is applied on receipt in each device's virtual time, on top of the real
+// network; before virtual time moves on after a message was sent, the wire is given time to
+// settle, so the real network's own delays stay small against the emulated ones.
 //
 // The first form prints one JSON line per match and a summary line; the second plays one
 // scripted match and prints one JSON line per action. With --road each match starts as players
 // start one (guest login, matchmaking, bot fill-in) instead of from a seeded shared state.
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
+#include <unistd.h>
 
 #include "app/sim/SeededRandomBytes.h"
 #include "app/sim/SimMatch.h"
 #include "app/sim/SimReplay.h"
+#include "app/sim/SimServer.h"
 #include "config/MyGameType.h"
 
 int main(int argc, char** argv) {
@@ -36,6 +47,8 @@ int main(int argc, char** argv) {
     float step = 0.1f;
     std::string replay;
     bool road = false;
+    bool net = false;
+    std::string server;
     app.add_option("--matches", matches, "number of matches")->check(CLI::PositiveNumber);
     app.add_option("--seed", seed, "seed of the first match; match k uses seed + k");
     app.add_option("--mode", mode, "rule variant")->check(CLI::IsMember({"Classic", "Master", "Quick"}));
@@ -48,6 +61,8 @@ int main(int argc, char** argv) {
     app.add_option("--step", step, "frame step in seconds of virtual time")->check(CLI::Range(0.005, 0.5));
     app.add_flag("--road", road, "start each match through guest login, matchmaking and bot fill-in");
     app.add_option("--replay", replay, "play one scripted match from a JSON file");
+    app.add_flag("--net", net, "play over the network clients against a real ludo-server");
+    app.add_option("--server", server, "host:port of the ludo-server for --net (default: start one)");
     CLI11_PARSE(app, argc, argv);
 
     if (!replay.empty()) {
@@ -74,6 +89,18 @@ int main(int argc, char** argv) {
     o.leaveRate = leaveRate;
     o.step = step;
     o.road = road;
+
+    std::unique_ptr<ludo::sim::SimServer> ownServer;
+    if (net && server.empty()) {
+        // The server binary sits beside this one in the build.
+        char self[4096] = {};
+        ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+        std::filesystem::path dir = n > 0 ? std::filesystem::path(std::string(self, n)).parent_path() : ".";
+        ownServer = std::make_unique<ludo::sim::SimServer>((dir / "ludo-server").string());
+        if (!ownServer->start()) return 1;
+        server = ownServer->address();
+    }
+    if (net) o.server = server;
 
     ludo::headless::VirtualClock clock;
     ludo::inproc::ServicesOptions so;

@@ -106,6 +106,11 @@ public:
     float masterVolume() const { return masterVolume_; }
     void setMasterVolume(float v) { masterVolume_ = v < 0 ? 0 : (v > 1 ? 1 : v); }
 
+    // How much larger than their font size every text is drawn (the player's text size); a
+    // text still fits the box it is given.
+    float textScale() const { return textScale_; }
+    void setTextScale(float s) { textScale_ = s < 0.5f ? 0.5f : (s > 2 ? 2 : s); }
+
     // Destroys every object, kept ones too, with their lifecycle calls. The Device calls it
     // while its services are still there.
     void shutdown();
@@ -172,6 +177,7 @@ private:
     float unscaledDelta_ = 0;
     float timeScale_ = 1;
     float masterVolume_ = 1;
+    float textScale_ = 1;
 
     Random random_;
     Scheduler scheduler_;

@@ -25,19 +25,26 @@ bool VirtualClock::stepOnce(double limit) {
     double next = members_.front().next();
     for (auto& m : members_) next = std::min(next, m.next());
     if (next > limit + kEpsilon) return false;
+    if (pacer_) pacer_(next);
     now_ = next;
     // A frame may add or remove devices; index afresh and skip ones added now.
     const std::size_t n = members_.size();
+    // The list's storage is reused from step to step (a frame that steps the clock again gets
+    // a fresh one).
     std::vector<Device*> due;
+    due.swap(due_);
+    due.clear();
     for (std::size_t i = 0; i < n; ++i)
         if (members_[i].next() <= next + kEpsilon) due.push_back(members_[i].device);
-    for (Device* d : due) {
+    for (std::size_t k = 0; k < due.size(); ++k) {
+        Device* d = due[k];
         auto it = std::find_if(members_.begin(), members_.end(), [&](const Member& m) { return m.device == d; });
         if (it == members_.end()) continue;
         ++it->frames;
         double step = it->step;
         d->frame(static_cast<float>(step));
     }
+    due_.swap(due);
     return true;
 }
 

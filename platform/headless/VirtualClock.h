@@ -25,6 +25,10 @@ public:
     // limitSeconds have passed; returns whether it held.
     bool runUntil(const std::function<bool()>& done, double limitSeconds);
 
+    // Called before the clock moves to a new frame time, with that time. A pacer may wait there
+    // (for a real network, whose answers take wall time) before the devices run.
+    void setPacer(std::function<void(double next)> pacer) { pacer_ = std::move(pacer); }
+
 private:
     struct Member {
         Device* device;
@@ -37,7 +41,9 @@ private:
     bool stepOnce(double limit);
 
     std::vector<Member> members_;
+    std::vector<Device*> due_;  // kept between steps: a simulation takes millions of them
     double now_ = 0;
+    std::function<void(double)> pacer_;
 };
 
 using Lockstep = VirtualClock;

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/Backend.h"
-#include "platform/inproc/DeliveryQueue.h"
+#include "platform/DeliveryQueue.h"
 #include "server/core/Services.h"
 
 namespace ludo::inproc {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/ChatClient.h"
-#include "platform/inproc/DeliveryQueue.h"
+#include "platform/DeliveryQueue.h"
 #include "server/core/Services.h"
 
 namespace ludo::inproc {

@@ -18,12 +18,12 @@
 #include "platform/Chat.h"
 #include "platform/Realtime.h"
 #include "platform/engine/Device.h"
-#include "platform/inproc/DeliveryQueue.h"
+#include "platform/DeliveryQueue.h"
 #include "platform/inproc/InprocServices.h"
 
 namespace ludo::inproc {
 
-using ClientOptions = LatencyOptions;
+using ClientOptions = ludo::LatencyOptions;
 
 struct DeviceClients {
     std::unique_ptr<IBackend> backend;

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "platform/RealtimeClient.h"
-#include "platform/inproc/DeliveryQueue.h"
+#include "platform/DeliveryQueue.h"
 #include "server/core/Services.h"
 
 namespace ludo::inproc {

@@ -111,10 +111,12 @@ void NetBackend::post(const std::string& route, std::string body, std::function<
     if (!ticket_.empty()) req.set(http::field::authorization, "Bearer " + ticket_);
     req.body() = std::move(body);
     req.prepare_payload();
+    ++pending_;
     auto connection = std::make_shared<Connection>(
         impl_->ioc, impl_->options, std::move(req),
-        [route, onAnswer = std::move(onAnswer), onError = std::move(onError)](
+        [this, route, onAnswer = std::move(onAnswer), onError = std::move(onError)](
             unsigned status, std::string answer, std::optional<std::string> failure) {
+            --pending_;
             if (failure) {
                 log("Backend " + route + " failed: " + *failure);
                 if (onError) onError(transportError(*failure));

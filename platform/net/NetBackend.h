@@ -57,6 +57,8 @@ public:
                           ErrorCallback onError) override;
 
     void poll() override;
+    // Requests sent and not answered yet.
+    std::size_t pending() const { return pending_; }
 
     // Raw request for tests and tools: the JSON body text in, the answer's JSON text out.
     void request(const std::string& route, const std::string& jsonBody,
@@ -74,6 +76,7 @@ private:
     std::string titleId_;
     std::string accountId_;
     std::string ticket_;  // secret; never logged
+    std::size_t pending_ = 0;
 };
 
 }  // namespace ludo::net

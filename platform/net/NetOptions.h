@@ -3,6 +3,7 @@
 // a virtual one.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -14,6 +15,11 @@ struct NetOptions {
     double connectTimeoutSeconds = 10;
     double requestTimeoutSeconds = 15;
     std::function<double()> timeSource;  // seconds; empty: steady clock
+    // Emulated network on top of the real one: every realtime message is held after it arrived
+    // for this many seconds of the time source, plus up to `jitter` more, order kept.
+    double receiveLatency = 0;
+    double receiveJitter = 0;
+    std::uint64_t receiveSeed = 1;
 };
 
 // "host:port" into the options; false on a malformed text.

@@ -8,7 +8,20 @@
 
 namespace ludo::net {
 
-NetRealtime::NetRealtime(NetOptions options) : options_(std::move(options)) {}
+namespace {
+LatencyOptions receiveDelay(const NetOptions& o, std::function<double()> now) {
+    LatencyOptions out;
+    if (o.receiveLatency <= 0 && o.receiveJitter <= 0) return out;  // handed over at the next poll
+    out.timeSource = std::move(now);
+    out.latency = o.receiveLatency;
+    out.jitter = o.receiveJitter;
+    out.seed = o.receiveSeed;
+    return out;
+}
+}  // namespace
+
+NetRealtime::NetRealtime(NetOptions options)
+    : options_(std::move(options)), arrived_(receiveDelay(options_, [this] { return now(); })) {}
 
 NetRealtime::~NetRealtime() = default;  // closing the socket tells the server at once
 
@@ -27,6 +40,7 @@ void NetRealtime::connect(const RealtimeAuth& auth, const std::string& applicati
     handlers.onClosed = [this](const WsCloseInfo& info) { onClosed(info); };
     ws_ = std::make_unique<WsClient>(ioc_, options_, "/v1/realtime", std::move(handlers));
     // The token goes in the first message, never in the address.
+    ++traffic_;
     ws_->send(codec::encode(rtc::Hello{auth, applicationId, gameVersion}));
     ws_->start();
 }
@@ -56,9 +70,13 @@ void NetRealtime::flush() {
     ioc_.restart();
 }
 
-void NetRealtime::send(const std::string&, RealtimeCommand command) { ws_->send(codec::encode(command)); }
+void NetRealtime::send(const std::string&, RealtimeCommand command) {
+    ++traffic_;
+    ws_->send(codec::encode(command));
+}
 
 void NetRealtime::onMessage(const std::string& text) {
+    ++traffic_;
     auto message = codec::decodeRealtimeMessage(text);
     if (!message) {
         log("Realtime " + message.error().message);
@@ -73,7 +91,7 @@ void NetRealtime::onMessage(const std::string& text) {
         }
         return;
     }
-    receive(message.value());
+    arrived_.push(std::move(message.value()));
 }
 
 void NetRealtime::onClosed(const WsCloseInfo& info) {
@@ -90,8 +108,7 @@ void NetRealtime::onClosed(const WsCloseInfo& info) {
     if (ws_) boost::asio::post(ioc_, [dead = std::shared_ptr<WsClient>(std::move(ws_))] {});
     pausedAt_.reset();
     closingCause_.reset();
-    RealtimeMessage gone = rt::Disconnected{cause};
-    receive(gone);
+    arrived_.push(rt::Disconnected{cause});
 }
 
 void NetRealtime::poll() {
@@ -102,6 +119,7 @@ void NetRealtime::poll() {
     }
     ioc_.poll();
     ioc_.restart();
+    for (auto& message : arrived_.takeDue()) receive(message);
 }
 
 }  // namespace ludo::net

@@ -1,6 +1,6 @@
 // The realtime client over WebSocket (/v1/realtime). Commands go out through the codec; what
 // the server sends is decoded and handed to the shared client state machine, all from poll().
-// A lost connection reports onDisconnected. While the application is paused longer than the
+// A lost connection reports onDisconnected, after what arrived before it. While the application is paused longer than the
 // background allowance, the client disconnects (BackgroundTimeout).
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/DeliveryQueue.h"
 #include "platform/RealtimeClient.h"
 #include "platform/net/NetOptions.h"
 #include "platform/net/WsClient.h"
@@ -26,6 +27,11 @@ public:
     void flush() override;
     void poll() override;
 
+    // Messages sent and received so far; a simulation watches it to let the wire settle.
+    std::uint64_t traffic() const { return traffic_; }
+    // A connection on its way up (before the service's first answer).
+    bool opening() const { return ws_ && !isConnected() && !closingCause_; }
+
 private:
     bool canSend() const override { return ws_ && !closingCause_; }
     void send(const std::string& what, RealtimeCommand command) override;
@@ -36,8 +42,10 @@ private:
     NetOptions options_;
     boost::asio::io_context ioc_{1};
     std::unique_ptr<WsClient> ws_;
+    DeliveryQueue<RealtimeMessage> arrived_;  // received, waiting out the emulated latency
     std::optional<double> pausedAt_;
     std::optional<DisconnectCause> closingCause_;  // why we are closing, once we decided to
+    std::uint64_t traffic_ = 0;
 };
 
 }  // namespace ludo::net

@@ -120,27 +120,36 @@ void drawStar(PictureCanvas& c, float cx, float cy, float outer, float inner, Rg
     c.fillPolygon(pts, colour);
 }
 
-// The board under the squares: cream arms with a grid, the four yards and the centre. Start
-// squares, home columns and protected squares are scene objects the board builder places from
-// the board layout (so what is drawn is what the rules use); the picture does not repeat them.
-void drawBoard(PictureCanvas& c) {
+// A shape mark: white on a dark edge, so it reads on every seat colour.
+void drawShapeMark(PictureCanvas& c, SeatShape shape, float cx, float cy, float r) {
+    drawSeatShape(c, shape, cx, cy, r, Rgba{30, 30, 40, 235});
+    drawSeatShape(c, shape, cx, cy, r * 0.7f, Rgba{255, 255, 255, 255});
+}
+
+// The board under the squares: cream arms with a grid, the four yards (each with its colour's
+// shape) and the centre. Start squares, home columns and protected squares are scene objects the
+// board builder places from the board layout (so what is drawn is what the rules use); the
+// picture does not repeat them.
+void drawBoard(PictureCanvas& c, SeatPalette palette) {
     const float cell = c.width() / 15.0f;
     c.fillRoundedRect(0, 0, c.width(), c.height(), cell * 0.3f, Rgba{250, 248, 240, 255});
     static constexpr int yard[4][2] = {{0, 9}, {0, 0}, {9, 0}, {9, 9}};
     for (int s = 0; s < 4; ++s) {
-        const Rgba col = seatColour(s);
+        const Rgba col = seatColour(s, palette);
         const float x = yard[s][0] * cell, y = yard[s][1] * cell;
         c.fillRoundedRect(x, y, cell * 6, cell * 6, cell * 0.4f, col);
         c.fillRoundedRect(x + cell, y + cell, cell * 4, cell * 4, cell * 0.4f, kWhite);
         for (float sx : {1.5f, 3.5f})
             for (float sy : {1.5f, 3.5f}) c.fillCircle(x + (sx + 0.5f) * cell, y + (sy + 0.5f) * cell, cell * 0.42f, shade(col, 1.35f));
+        // The yard's own shape between its four base slots.
+        drawShapeMark(c, shapeOf(hueOfBoardSeat(s)), x + 3 * cell, y + 3 * cell, cell * 0.5f);
     }
     // The centre: one triangle per seat pointing at its home column.
     const float m0 = 6 * cell, m1 = 9 * cell, mc = 7.5f * cell;
-    c.fillPolygon({{m0, m1}, {m1, m1}, {mc, mc}}, seatColour(0));
-    c.fillPolygon({{m0, m0}, {m0, m1}, {mc, mc}}, seatColour(1));
-    c.fillPolygon({{m0, m0}, {m1, m0}, {mc, mc}}, seatColour(2));
-    c.fillPolygon({{m1, m0}, {m1, m1}, {mc, mc}}, seatColour(3));
+    c.fillPolygon({{m0, m1}, {m1, m1}, {mc, mc}}, seatColour(0, palette));
+    c.fillPolygon({{m0, m0}, {m0, m1}, {mc, mc}}, seatColour(1, palette));
+    c.fillPolygon({{m0, m0}, {m1, m0}, {mc, mc}}, seatColour(2, palette));
+    c.fillPolygon({{m1, m0}, {m1, m1}, {mc, mc}}, seatColour(3, palette));
     // Grid lines over the arms.
     const Rgba grid{60, 60, 70, 130};
     for (int i = 0; i <= 15; ++i) {
@@ -172,9 +181,20 @@ void drawSmiley(PictureCanvas& c, int index) {
 
 }  // namespace
 
-Rgba seatColour(int seat) {
-    static constexpr std::array<Rgba, 4> seats{{{255, 163, 0, 255}, {8, 174, 30, 255}, {250, 12, 12, 255}, {0, 86, 255, 255}}};
-    return seats[static_cast<std::size_t>(((seat % 4) + 4) % 4)];
+Rgba seatColour(int seat, SeatPalette palette) {
+    const Rgb8 c = seatRgb(hueOfBoardSeat(seat), palette);
+    return {c.r, c.g, c.b, 255};
+}
+
+void drawSeatShape(PictureCanvas& c, SeatShape shape, float cx, float cy, float r, Rgba colour) {
+    switch (shape) {
+        case SeatShape::Circle: c.fillCircle(cx, cy, r * 0.9f, colour); break;
+        case SeatShape::Square: c.fillRoundedRect(cx - r * 0.78f, cy - r * 0.78f, r * 1.56f, r * 1.56f, r * 0.12f, colour); break;
+        case SeatShape::Triangle:
+            c.fillPolygon({{cx, cy - r}, {cx + r * 0.98f, cy + r * 0.78f}, {cx - r * 0.98f, cy + r * 0.78f}}, colour);
+            break;
+        case SeatShape::Diamond: c.fillPolygon({{cx, cy - r}, {cx + r, cy}, {cx, cy + r}, {cx - r, cy}}, colour); break;
+    }
 }
 
 std::optional<int> emojiIndex(std::string_view name) { return numberAfter(name, "emoji_"); }
@@ -203,7 +223,8 @@ std::string emojiText(int index) {
 int emojiCount() { return 48; }
 
 Vec2 naturalSize(std::string_view n) {
-    if (n == "board" || n == "ludo_board") return {690, 690};
+    if (paletteOfBoardPicture(n)) return {690, 690};
+    if (shapeOfPicture(n)) return {32, 32};
     if (n == "game_background") return {720, 1280};
     if (n.find("frame") != std::string_view::npos) return {130, 130};
     if (startsWith(n, "prize_") || n == "left_marker") return {150, 60};
@@ -237,8 +258,10 @@ Artwork drawPicture(std::string_view n, float scale) {
     const float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
     Artwork art;
 
-    if (n == "board" || n == "ludo_board") {
-        drawBoard(c);
+    if (auto palette = paletteOfBoardPicture(n)) {
+        drawBoard(c, *palette);
+    } else if (auto shape = shapeOfPicture(n)) {
+        drawShapeMark(c, *shape, w / 2, h / 2, w * 0.48f);
     } else if (n == "game_background") {
         for (int y = 0; y < c.height(); ++y) {
             const float t = static_cast<float>(y) / c.height();

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/SeatLook.h"
 #include "platform/engine/Transform.h"
 #include "platform/sdl/PictureCanvas.h"
 
@@ -23,7 +24,10 @@ struct Artwork {
 };
 
 // Seat colours as the board shows them unturned: yellow, green, red, blue.
-Rgba seatColour(int seat);
+Rgba seatColour(int seat, SeatPalette palette = SeatPalette::Standard);
+
+// A seat shape filled with `colour`, fitting a circle of radius r about (cx, cy).
+void drawSeatShape(PictureCanvas& c, SeatShape shape, float cx, float cy, float r, Rgba colour);
 
 // The size a picture takes when its object's size is left at 0.
 Vec2 naturalSize(std::string_view name);

@@ -46,7 +46,7 @@ ContentSize SceneRenderer::contentSize() {
     return [this](const GameObject& o) -> Vec2 {
         if (auto* img = o.getComponent<Image>(); img && !img->picture().empty()) return pictures_.naturalSize(img->picture());
         if (auto* t = o.getComponent<Text>()) {
-            auto [w, h] = text_.measure(t->text(), t->fontSize());
+            auto [w, h] = text_.measure(t->text(), scaledSize(t->fontSize()));
             return {static_cast<float>(w), static_cast<float>(h)};
         }
         if (o.getComponent<InputField>()) return {320, 64};
@@ -138,7 +138,7 @@ void SceneRenderer::drawImage(const Image& image, const Placed& at, float shade)
 }
 
 void SceneRenderer::drawText(const std::string& s, const Text* style, Color colour, const Placed& at, bool caret) {
-    const int fontSize = style ? style->fontSize() : 32;
+    const int fontSize = scaledSize(style ? style->fontSize() : 32);
     const TextAlign align = style ? style->align() : TextAlign::Left;
     const float scale = pixelScale(at.toScreen);
     if (scale <= 0) return;
@@ -180,6 +180,20 @@ void SceneRenderer::drawText(const std::string& s, const Text* style, Color colo
         r.height = drawn->height / m.d;
     }
     quad(drawn->texture, at, r, 0, 0, 1, 1, c);
+    const int drawnSize = fit.pixelSize > 0 ? fit.pixelSize : px;
+    DrawnText record{at.object, at.rect, r, size.x > 0, size.y > 0, {}, {}, static_cast<int>(std::lround(drawnSize * k)), fit.fits};
+    const Vec2 corners[4] = {at.toScreen.apply({r.left, r.top}), at.toScreen.apply({r.left + r.width, r.top}),
+                             at.toScreen.apply({r.left, r.top + r.height}), at.toScreen.apply({r.left + r.width, r.top + r.height})};
+    record.outputMin = record.outputMax = corners[0];
+    for (const Vec2& v : corners) {
+        record.outputMin = {std::min(record.outputMin.x, v.x), std::min(record.outputMin.y, v.y)};
+        record.outputMax = {std::max(record.outputMax.x, v.x), std::max(record.outputMax.y, v.y)};
+    }
+    drawnTexts_.push_back(record);
+}
+
+int SceneRenderer::scaledSize(int fontSize) const {
+    return std::max(1, static_cast<int>(std::lround(static_cast<float>(fontSize) * textScale_)));
 }
 
 void SceneRenderer::draw(Engine& engine, int outputWidth, int outputHeight) {
@@ -196,6 +210,8 @@ void SceneRenderer::submit() {
 
 bool SceneRenderer::prepare(Engine& engine, int outputWidth, int outputHeight) {
     time_ = engine.unscaledTime();
+    textScale_ = engine.textScale();
+    drawnTexts_.clear();
     const Affine screen = letterbox(outputWidth, outputHeight);
     const Vec2 tl = screen.apply({0, 0}), br = screen.apply({kLogicalWidth, kLogicalHeight});
     prepared_.begin(outputWidth, outputHeight, toSdl(background_, 1), SDL_FRect{tl.x, tl.y, br.x - tl.x, br.y - tl.y});
@@ -221,10 +237,35 @@ bool SceneRenderer::prepare(Engine& engine, int outputWidth, int outputHeight) {
         }
         return true;
     });
+    drawFocusRing(screen);
     text_.endFrame();
     // Taken after the walk, which may have made pictures: the next unchanged frame matches.
     prepared_.setEpoch(pictures_.epoch());
     return !prepared_.looksLike(shown_);
+}
+
+void SceneRenderer::drawFocusRing(const Affine& screen) {
+    if (!focusRing_) return;
+    // A light band inside a dark one, a little outside the control, so it reads on light and
+    // dark pictures alike.
+    const LocalRect& r = *focusRing_;
+    const Vec2 tl = screen.apply({r.left, r.top}), br = screen.apply({r.left + r.width, r.top + r.height});
+    const float unit = screen.a;  // logical units to output pixels
+    // Recorded as untextured quads with the rest of the frame, so a ring that moves or goes
+    // counts as a change of the frame.
+    auto frame = [&](float out, float thick, SDL_Color c) {
+        const float x0 = tl.x - out * unit, y0 = tl.y - out * unit, x1 = br.x + out * unit, y1 = br.y + out * unit;
+        const float t = thick * unit;
+        const SDL_FRect sides[4] = {{x0, y0, x1 - x0, t}, {x0, y1 - t, x1 - x0, t}, {x0, y0, t, y1 - y0}, {x1 - t, y0, t, y1 - y0}};
+        for (const SDL_FRect& q : sides) {
+            const SDL_Vertex v[4] = {{{q.x, q.y}, c, {0, 0}}, {{q.x + q.w, q.y}, c, {0, 0}},
+                                     {{q.x + q.w, q.y + q.h}, c, {0, 0}}, {{q.x, q.y + q.h}, c, {0, 0}}};
+            static constexpr int indices[6] = {0, 1, 2, 0, 2, 3};
+            prepared_.geometry(nullptr, v, 4, indices, 6);
+        }
+    };
+    frame(9, 8, SDL_Color{20, 24, 40, 230});
+    frame(7, 4, SDL_Color{255, 214, 0, 255});
 }
 
 }  // namespace ludo::sdl

@@ -135,6 +135,10 @@ const std::string& Window::error() const { return p_->error; }
 void Window::requestQuit() { p_->quit = true; }
 bool Window::quitRequested() const { return p_->quit; }
 InputRouter& Window::input() { return *p_->input; }
+const std::vector<DrawnText>& Window::drawnTexts() const {
+    static const std::vector<DrawnText> none;
+    return p_->scene ? p_->scene->drawnTexts() : none;
+}
 const std::filesystem::path& Window::screenshotFolder() const { return p_->screenshotFolder; }
 void Window::setBackListener(std::function<bool()> fn) {
     if (p_->input) p_->input->setBackListener(std::move(fn));
@@ -197,6 +201,25 @@ bool Window::handle(const SDL_Event& e) {
                 case SDLK_BACKSPACE: in.key = Key::Backspace; break;
                 case SDLK_ESCAPE:
                 case SDLK_AC_BACK: in.key = Key::Escape; break;
+                case SDLK_SPACE: in.key = Key::Space; break;
+                case SDLK_TAB:
+                    in.key = Key::Tab;
+                    in.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
+                    break;
+                case SDLK_UP: in.key = Key::Up; break;
+                case SDLK_DOWN: in.key = Key::Down; break;
+                case SDLK_LEFT: in.key = Key::Left; break;
+                case SDLK_RIGHT: in.key = Key::Right; break;
+                case SDLK_1: case SDLK_2: case SDLK_3: case SDLK_4: case SDLK_5:
+                case SDLK_6: case SDLK_7: case SDLK_8: case SDLK_9:
+                    in.key = Key::Number;
+                    in.number = static_cast<int>(e.key.keysym.sym - SDLK_0);
+                    break;
+                case SDLK_KP_1: case SDLK_KP_2: case SDLK_KP_3: case SDLK_KP_4: case SDLK_KP_5:
+                case SDLK_KP_6: case SDLK_KP_7: case SDLK_KP_8: case SDLK_KP_9:
+                    in.key = Key::Number;
+                    in.number = static_cast<int>(e.key.keysym.sym - SDLK_KP_1) + 1;
+                    break;
                 case SDLK_v:
                     // Paste into the field being edited.
                     if ((e.key.keysym.mod & KMOD_CTRL) && p_->input && p_->input->editing()) {
@@ -245,6 +268,7 @@ void Window::draw() {
     p.outputSize(w, h);
     p.scene->setEditing(p.input->editing());
     p.scene->setPressed(p.input->pressed());
+    p.scene->setFocusRing(p.input->focusRing(p.device.engine()));
     p.scene->draw(p.device.engine(), w, h);
     SDL_RenderPresent(p.renderer.get());
     p.exposed = false;
@@ -257,6 +281,7 @@ bool Window::drawIfChanged() {
     p.outputSize(w, h);
     p.scene->setEditing(p.input->editing());
     p.scene->setPressed(p.input->pressed());
+    p.scene->setFocusRing(p.input->focusRing(p.device.engine()));
     if (!p.scene->prepare(p.device.engine(), w, h) && !p.exposed) return false;
     p.scene->submit();
     SDL_RenderPresent(p.renderer.get());
@@ -310,6 +335,7 @@ std::optional<Screenshot> Window::capture() {
     p.outputSize(w, h);
     p.scene->setEditing(p.input->editing());
     p.scene->setPressed(p.input->pressed());
+    p.scene->setFocusRing(p.input->focusRing(p.device.engine()));
     p.scene->draw(p.device.engine(), w, h);
     Screenshot shot;
     shot.width = w;

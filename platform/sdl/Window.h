@@ -21,6 +21,7 @@
 #include "platform/DeviceServices.h"
 #include "platform/engine/Transform.h"
 #include "platform/sdl/InputRouter.h"
+#include "platform/sdl/SceneRenderer.h"
 
 union SDL_Event;
 
@@ -92,6 +93,8 @@ public:
     std::optional<Vec2> centreOf(const GameObject& object) const;
 
     InputRouter& input();
+    // The texts the last drawing put on screen (tests check that each fits its box).
+    const std::vector<DrawnText>& drawnTexts() const;
     // Escape / the back key outside text editing.
     void setBackListener(std::function<bool()> fn);
     // The application minimised or sent to the background (true) and back.

@@ -142,6 +142,9 @@ Result<SessionGrant> AccountService::registerUser(const std::string& titleId,
         if (store_.accountByEmail(normalised)) {
             return serviceError(ErrorCode::EmailTaken, "Email address already exists");
         }
+        if (!userName.empty() && store_.accountById(userName)) {
+            return serviceError(ErrorCode::InvalidName, "Display name is taken");
+        }
         store::AccountRow row;
         row.email = normalised;
         row.displayName = userName;
@@ -222,7 +225,8 @@ Status AccountService::sendAccountRecoveryEmail(const std::string& titleId,
         auto account = store_.accountByEmail(normalised);
         if (!account) return serviceError(ErrorCode::AccountNotFound, "Account not found");
         auto token = randomHex(kSecretBytes);
-        store_.insertToken(store::TokenKind::PasswordReset, secretHash(token),
+        const auto tokenHash = secretHash(token);
+        store_.insertToken(store::TokenKind::PasswordReset, tokenHash,
                            store::TokenRow{account->id, {}, clock_.nowMs() +
                                                                 settings_.resetTokenLifetimeMs});
         MailMessage message;
@@ -234,6 +238,8 @@ Status AccountService::sendAccountRecoveryEmail(const std::string& titleId,
             " minutes:\r\n\r\n" + token + "\r\n\r\nIf it was not you, ignore this message.\r\n";
         auto sent = mail_.send(message);
         if (!sent) {
+            // A code that never reached its owner must not stay usable: both or neither.
+            store_.takeToken(store::TokenKind::PasswordReset, tokenHash);
             // The operator learns why; the client only that no mail went out.
             log("Recovery mail not sent: " + sent.error().message);
             return serviceError(sent.error().code, "The recovery mail could not be sent");
@@ -308,6 +314,11 @@ Result<std::string> AccountService::updateDisplayName(const std::string& account
     try {
         if (!store_.accountById(accountId)) {
             return serviceError(ErrorCode::AccountNotFound, "Account not found");
+        }
+        // Friends lists show a friend by his display name, and by convention it is his own id:
+        // another account's id would let one player pass for another.
+        if (displayName != accountId && store_.accountById(displayName)) {
+            return serviceError(ErrorCode::InvalidName, "Display name is taken");
         }
         store_.setDisplayName(accountId, displayName);
         return displayName;

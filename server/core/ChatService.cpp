@@ -94,7 +94,7 @@ ChatService::~ChatService() = default;
 
 Result<ConnectionId> ChatService::connect(const ChatAuth& auth, const std::string& applicationId,
                                           const std::string& appVersion, ChatSink sink) {
-    if (!isPlainText(applicationId, 128) || !isPlainText(appVersion, 32, true)) {
+    if (!isPlainText(applicationId, 128, true) || !isPlainText(appVersion, 32, true)) {
         return serviceError(ErrorCode::InvalidRequest, "Invalid application id or version");
     }
     auto account = impl_->tokens.verify(auth.token, auth.userName, {});

@@ -6,6 +6,7 @@
 
 #include "base/Log.h"
 #include "server/core/Crypto.h"
+#include "server/core/RateLimiter.h"
 #include "server/core/RoomStream.h"
 #include "server/core/Validation.h"
 
@@ -37,6 +38,7 @@ struct Room {
 struct Connection {
     ConnectionId id = 0;
     std::string account;
+    std::string address;
     std::string realm;
     RealtimeSink sink;
     bool inLobby = false;
@@ -51,7 +53,24 @@ struct Realm {
     std::map<std::string, std::set<std::uint64_t>> index;   // lobby property value -> joinable rooms
     std::set<std::uint64_t> joinable;
     std::set<ConnectionId> lobby;
+    // Lists to the lobby are coalesced: at most one per interval, the last change included.
+    bool lobbyDirty = false;
+    std::int64_t lastListMs = 0;
+    bool listedOnce = false;
 };
+
+// Bytes a room shows in the lobby: names and text values of its lobby-visible properties.
+std::size_t lobbyBytes(const std::vector<std::string>& lobbyProps, const RoomProperties& props) {
+    std::size_t n = 0;
+    for (const auto& key : lobbyProps) {
+        n += key.size();
+        if (auto it = props.find(key); it != props.end()) {
+            if (const auto* text = std::get_if<std::string>(&it->second)) n += text->size();
+            else n += sizeof(int);
+        }
+    }
+    return n;
+}
 
 std::string postingKey(const std::string& key, const RoomPropertyValue& value) {
     if (const int* i = std::get_if<int>(&value)) return key + '\x1f' + "i" + std::to_string(*i);
@@ -74,9 +93,26 @@ struct RoomService::Impl {
     std::map<std::string, Realm> realms;
     ConnectionId nextConnection = 1;
     std::uint64_t nextRoomSeq = 1;
+    // Lookups and joins by a name that matched no room, per address and per account.
+    RateBuckets missesByAddress;
+    RateBuckets missesByAccount;
 
     Impl(TokenService& t, const Clock& c, const ServiceSettings& s, std::shared_ptr<RoomStreams> st)
-        : tokens(t), clock(c), settings(s), streams(st ? std::move(st) : std::make_shared<LocalRoomStreams>()) {}
+        : tokens(t),
+          clock(c),
+          settings(s),
+          streams(st ? std::move(st) : std::make_shared<LocalRoomStreams>()),
+          missesByAddress(RateSpec{s.roomNameMissesPerMinute, 60}),
+          missesByAccount(RateSpec{s.roomNameMissesPerMinute, 60}) {}
+
+    // False once this connection's address or account has used up its misses for now.
+    bool mayLookUp(const Connection& c) {
+        return missesByAddress.available(c.address) && missesByAccount.available(c.account);
+    }
+    void missed(const Connection& c) {
+        missesByAddress.spend(c.address);
+        missesByAccount.spend(c.account);
+    }
 
     Connection* find(ConnectionId id) {
         auto it = connections.find(id);
@@ -149,10 +185,34 @@ struct RoomService::Impl {
         to.sink(std::move(list));
     }
 
+    // Every change of a listed room would otherwise send the whole list to every lobby member:
+    // with many rooms and members that is a flood one client can set off at will. So a change
+    // sends at once only when the last list is older than the interval; otherwise it waits for
+    // flushLobbyLists.
     void lobbyChanged(Realm& realm) {
+        const auto interval = settings.lobbyListIntervalMs;
+        const auto now = clock.nowMs();
+        if (interval > 0 && realm.listedOnce && now - realm.lastListMs < interval) {
+            realm.lobbyDirty = true;
+            return;
+        }
+        sendLobbyLists(realm, now);
+    }
+
+    void sendLobbyLists(Realm& realm, std::int64_t now) {
+        realm.lobbyDirty = false;
+        realm.lastListMs = now;
+        realm.listedOnce = true;
         for (auto id : realm.lobby) {
             if (auto* c = find(id)) sendLobbyList(realm, *c);
         }
+    }
+
+    bool isMaster(const Connection& c, const Room& room) const {
+        for (const auto& m : room.members) {
+            if (m.connection == c.id) return m.actor == room.master;
+        }
+        return false;
     }
 
     void leaveLobby(Connection& c, bool tell) {
@@ -270,8 +330,9 @@ struct RoomService::Impl {
             return serviceError(ErrorCode::InvalidRequest, "Invalid maximum of players");
         }
         if (auto bad = checkProperties(options.customProperties, 0)) return *bad;
-        if (options.lobbyProperties.size() > settings.maxRoomProperties) {
-            return serviceError(ErrorCode::LimitExceeded, "Too many lobby properties");
+        if (options.lobbyProperties.size() > settings.maxLobbyProperties ||
+            lobbyBytes(options.lobbyProperties, options.customProperties) > settings.maxLobbyPropertyBytes) {
+            return serviceError(ErrorCode::LimitExceeded, "Too many or too large lobby properties");
         }
         for (const auto& key : options.lobbyProperties) {
             if (!isPlainText(key, settings.maxPropertyKeyLength)) {
@@ -310,8 +371,9 @@ RoomService::RoomService(TokenService& tokens, const Clock& clock, const Service
 RoomService::~RoomService() = default;
 
 Result<ConnectionId> RoomService::connect(const RealtimeAuth& auth, const std::string& applicationId,
-                                          const std::string& gameVersion, RealtimeSink sink) {
-    if (!isPlainText(applicationId, 128) || !isPlainText(gameVersion, 32, true)) {
+                                          const std::string& gameVersion, RealtimeSink sink,
+                                          const std::string& peerAddress) {
+    if (!isPlainText(applicationId, 128, true) || !isPlainText(gameVersion, 32, true)) {
         return serviceError(ErrorCode::InvalidRequest, "Invalid application id or version");
     }
     auto account = impl_->tokens.verify(auth.token, auth.userName, applicationId);
@@ -323,6 +385,7 @@ Result<ConnectionId> RoomService::connect(const RealtimeAuth& auth, const std::s
     Connection c;
     c.id = impl_->nextConnection++;
     c.account = account.value();
+    c.address = peerAddress;
     c.realm = applicationId + '\n' + gameVersion;
     c.sink = std::move(sink);
     auto id = c.id;
@@ -343,6 +406,10 @@ void RoomService::disconnect(ConnectionId connection, DisconnectCause cause) {
 
 namespace {
 ServiceError unknownConnection() { return serviceError(ErrorCode::NotConnected, "Not connected"); }
+// The room's state is the master client's to change; the others see it change.
+ServiceError notMaster() {
+    return serviceError(ErrorCode::NotMasterClient, "Only the master client changes the room");
+}
 }  // namespace
 
 Status RoomService::joinLobby(ConnectionId connection) {
@@ -378,10 +445,16 @@ Status RoomService::findRoom(ConnectionId connection, std::uint64_t requestId, c
                                                              "Too many room lookups, try again later")});
         return ok();
     }
+    if (!impl_->mayLookUp(*c)) {
+        c->sink(rt::RoomLookupFailed{requestId, serviceError(ErrorCode::LimitExceeded,
+                                                             "Too many games not found, try again later")});
+        return ok();
+    }
     c->lookups.push_back(now);
     auto& realm = impl_->realms[c->realm];
     auto it = isPlainText(name, impl_->settings.maxRoomNameLength) ? realm.rooms.find(name) : realm.rooms.end();
     if (it == realm.rooms.end()) {
+        impl_->missed(*c);
         c->sink(rt::RoomLookupFailed{requestId, serviceError(ErrorCode::RoomNotFound, "Game does not exist")});
     } else {
         c->sink(rt::RoomFound{requestId, impl_->info(*it->second)});
@@ -458,9 +531,13 @@ Status RoomService::joinRoom(ConnectionId connection, const std::string& name) {
         return ok();
     };
     if (!c->room.empty()) return fail(ErrorCode::AlreadyInRoom, "Already in a room");
+    if (!impl_->mayLookUp(*c)) return fail(ErrorCode::LimitExceeded, "Too many games not found, try again later");
     auto& realm = impl_->realms[c->realm];
     auto it = realm.rooms.find(name);
-    if (it == realm.rooms.end()) return fail(ErrorCode::RoomNotFound, "Game does not exist");
+    if (it == realm.rooms.end()) {
+        impl_->missed(*c);
+        return fail(ErrorCode::RoomNotFound, "Game does not exist");
+    }
     Room& room = *it->second;
     if (!room.open) return fail(ErrorCode::RoomClosed, "Game closed");
     if (static_cast<int>(room.members.size()) >= impl_->capacity(room)) {
@@ -486,6 +563,7 @@ Status RoomService::setRoomOpen(ConnectionId connection, bool open) {
     Room* room = impl_->roomOf(*c);
     if (room == nullptr) return serviceError(ErrorCode::NotInRoom, "Not in a room");
     if (room->open == open) return ok();
+    if (!impl_->isMaster(*c, *room)) return notMaster();
     room->open = open;
     auto& realm = impl_->realms[c->realm];
     impl_->reindex(realm, *room);
@@ -501,6 +579,7 @@ Status RoomService::setRoomVisible(ConnectionId connection, bool visible) {
     Room* room = impl_->roomOf(*c);
     if (room == nullptr) return serviceError(ErrorCode::NotInRoom, "Not in a room");
     if (room->visible == visible) return ok();
+    if (!impl_->isMaster(*c, *room)) return notMaster();
     bool wasListed = Impl::listed(*room);
     room->visible = visible;
     auto& realm = impl_->realms[c->realm];
@@ -516,6 +595,7 @@ Status RoomService::setRoomProperties(ConnectionId connection, const RoomPropert
     if (c == nullptr) return unknownConnection();
     Room* room = impl_->roomOf(*c);
     if (room == nullptr) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+    if (!impl_->isMaster(*c, *room)) return notMaster();
     std::size_t fresh = 0;
     for (const auto& kv : properties) fresh += room->props.count(kv.first) == 0 ? 1 : 0;
     if (auto bad = impl_->checkProperties(properties, 0)) return *bad;
@@ -523,10 +603,15 @@ Status RoomService::setRoomProperties(ConnectionId connection, const RoomPropert
         return serviceError(ErrorCode::LimitExceeded, "Too many room properties");
     }
     bool lobbyTouched = false;
-    for (const auto& [key, value] : properties) {
-        room->props[key] = value;
-        lobbyTouched = lobbyTouched || isLobbyProperty(*room, key);
+    for (const auto& kv : properties) lobbyTouched = lobbyTouched || isLobbyProperty(*room, kv.first);
+    if (lobbyTouched) {
+        RoomProperties merged = room->props;
+        for (const auto& [key, value] : properties) merged[key] = value;
+        if (lobbyBytes(room->lobbyProps, merged) > impl_->settings.maxLobbyPropertyBytes) {
+            return serviceError(ErrorCode::LimitExceeded, "Lobby properties too large");
+        }
     }
+    for (const auto& [key, value] : properties) room->props[key] = value;
     auto& realm = impl_->realms[c->realm];
     if (lobbyTouched) impl_->reindex(realm, *room);
     room->stream->append(rt::RoomPropertiesChanged{properties});
@@ -554,6 +639,15 @@ Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPay
     if (sender < 0) return serviceError(ErrorCode::NotInRoom, "Not in a room");
     room->stream->append(rt::Event{RealtimeEvent{code, sender, payload}}, sender);
     return ok();
+}
+
+void RoomService::flushLobbyLists() {
+    std::lock_guard lock(impl_->mutex);
+    const auto now = impl_->clock.nowMs();
+    for (auto& [key, realm] : impl_->realms) {
+        if (realm.lobbyDirty && now - realm.lastListMs >= impl_->settings.lobbyListIntervalMs)
+            impl_->sendLobbyLists(realm, now);
+    }
 }
 
 std::size_t RoomService::roomCount() const {

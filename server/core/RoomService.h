@@ -9,7 +9,12 @@
 // - the relay rule lives here: an event's code is 0..255, its text within the size limit, its
 //   sender a member, stamped with its actor number, and it reaches every member but the sender;
 // - the lobby lists only visible rooms the service named itself; rooms created with a chosen
-//   name (private codes) are found only by exact name, and lookups are rate-limited;
+//   name (private codes) are found only by exact name; lookups are rate-limited per
+//   connection, and lookups and joins by a name that does not exist per address and per
+//   account, so nobody walks the code space by opening more connections;
+// - only the master client changes a room's properties and its open and visible flags;
+// - lobby-visible properties are bounded in count and bytes, and lobby lists are coalesced to
+//   one per list interval, so no client can make the lobby a flood;
 // - the master client is the oldest remaining member; an empty room is removed.
 // Thread-safe: one mutex guards all state; sinks are called under it.
 #pragma once
@@ -40,9 +45,11 @@ public:
     ~RoomService();
 
     // Authenticates and opens a connection; on success the sink at once gets ConnectedToMaster.
-    // On failure nothing is opened and the caller reports AuthenticationFailed.
+    // On failure nothing is opened and the caller reports AuthenticationFailed. peerAddress is
+    // the client's network address (empty: not limited by address).
     Result<ConnectionId> connect(const RealtimeAuth& auth, const std::string& applicationId,
-                                 const std::string& gameVersion, RealtimeSink sink);
+                                 const std::string& gameVersion, RealtimeSink sink,
+                                 const std::string& peerAddress = {});
     // Leaves any room (others are told) and forgets the connection. The sink gets
     // Disconnected(cause) unless the cause is ConnectionLost (nobody to tell).
     void disconnect(ConnectionId connection, DisconnectCause cause);
@@ -71,6 +78,10 @@ public:
     // For tests and the server's status line.
     std::size_t roomCount() const;
     std::size_t connectionCount() const;
+
+    // Sends the lobby lists that waited for the list interval to pass; a transport calls it
+    // about once an interval (nothing waits when the interval is 0).
+    void flushLobbyLists();
 
 private:
     struct Impl;

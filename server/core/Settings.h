@@ -48,8 +48,17 @@ struct ServiceSettings {
     std::size_t maxPropertyTextLength = 4096;
     std::size_t maxEventTextLength = 4096;
     std::size_t maxListedRooms = 100;
+    // What one room may show in the lobby: lobby-visible property names, and their names and
+    // text values together in bytes.
+    std::size_t maxLobbyProperties = 4;
+    std::size_t maxLobbyPropertyBytes = 256;
+    // Lobby lists go out at most once per this many milliseconds (0: at every change).
+    std::int64_t lobbyListIntervalMs = 0;
     // Lookups by name per connection per minute; keeps anyone from walking the code space.
     int maxRoomLookupsPerMinute = 30;
+    // Lookups and joins by a name that matches no room, per address and per account (of all
+    // their connections together) per minute.
+    double roomNameMissesPerMinute = 30;
 
     // Chat.
     std::size_t maxChatMessageLength = 2000;

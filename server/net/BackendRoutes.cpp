@@ -3,6 +3,7 @@
 
 #include "base/Log.h"
 #include "server/core/Services.h"
+#include "server/core/Validation.h"
 #include "server/store/Store.h"
 
 namespace ludo::server {
@@ -19,6 +20,17 @@ HttpAnswer okAnswer(Json body) { return HttpAnswer{200, wire::dump(body)}; }
 HttpAnswer errorAnswer(const ServiceError& e) {
     return HttpAnswer{wire::httpStatusFor(e.code), wire::httpError(e.code, e.message)};
 }
+
+HttpAnswer tooMany(std::string_view message, int retryAfterSeconds) {
+    return HttpAnswer{429, wire::httpError(ErrorCode::LimitExceeded, message), std::max(1, retryAfterSeconds)};
+}
+
+bool isLogin(const std::string& target) {
+    return target == "/v1/login/custom" || target == "/v1/login/email" || target == "/v1/register" ||
+           target == "/v1/login/social" || target == "/v1/recovery/reset";
+}
+
+core::RateSpec perMinute(double count) { return core::RateSpec{count, 60}; }
 
 HttpAnswer bad(std::string_view message) {
     return HttpAnswer{400, wire::httpError(ErrorCode::InvalidRequest, message)};
@@ -42,14 +54,38 @@ Json recordJson(const UserData& data) {
 }  // namespace
 
 BackendRoutes::BackendRoutes(core::Services& services, const ServerSettings& settings)
-    : services_(services), settings_(settings) {}
+    : services_(services),
+      settings_(settings),
+      sessionRates_(core::RateSpec{settings.requestBurst, settings.requestBurst / settings.requestsPerSecond}),
+      loginsByAddress_(perMinute(settings.loginsPerMinute)),
+      newAccountsByAddress_(perMinute(settings.newAccountsPerMinute)),
+      recoveriesByAddress_(perMinute(settings.recoveriesPerMinute)),
+      recoveriesByAccount_(core::RateSpec{settings.recoveriesPerAccountPerHour, 3600}),
+      passwordGuessesByAccount_(perMinute(settings.passwordGuessesPerMinute)) {}
+
+bool BackendRoutes::checksPassword(const std::string& target) {
+    return target == "/v1/login/email" || target == "/v1/register" || target == "/v1/recovery/reset";
+}
+
+std::optional<HttpAnswer> BackendRoutes::admit(const std::string& target, const std::string& address) {
+    if (isLogin(target) && !loginsByAddress_.allow(address)) {
+        return tooMany("too many logins from this address", loginsByAddress_.secondsUntilAllowed(address));
+    }
+    if (target == "/v1/register" && !newAccountsByAddress_.allow(address)) {
+        return tooMany("too many new accounts from this address", newAccountsByAddress_.secondsUntilAllowed(address));
+    }
+    if (target == "/v1/recovery" && !recoveriesByAddress_.allow(address)) {
+        return tooMany("too many recovery mails from this address", recoveriesByAddress_.secondsUntilAllowed(address));
+    }
+    return std::nullopt;
+}
 
 HttpAnswer BackendRoutes::handle(const std::string& target, std::string_view body,
-                                 const std::string& bearer) {
+                                 const std::string& bearer, const std::string& address) {
     auto json = wire::parseObject(body.empty() ? std::string_view("{}") : body);
     if (!json) return bad("body must be a JSON object");
     try {
-        return route(target, *json, bearer);
+        return route(target, *json, bearer, address);
     } catch (const store::StoreError& e) {
         // The store's message may name tables or paths; the client gets a plain answer.
         log(std::string("Store error on ") + target + ": " + e.what());
@@ -60,18 +96,10 @@ HttpAnswer BackendRoutes::handle(const std::string& target, std::string_view bod
     }
 }
 
-bool BackendRoutes::allowSession(const std::string& account) {
-    std::lock_guard lock(rateMutex_);
-    auto it = rates_.find(account);
-    if (it == rates_.end()) {
-        // Bounded: forget idle sessions once the map grows large.
-        if (rates_.size() > 100000) rates_.clear();
-        it = rates_.emplace(account, RateLimiter(settings_.requestsPerSecond, settings_.requestBurst)).first;
-    }
-    return it->second.allow();
-}
+bool BackendRoutes::allowSession(const std::string& account) { return sessionRates_.allow(account); }
 
-HttpAnswer BackendRoutes::route(const std::string& target, const Json& body, const std::string& bearer) {
+HttpAnswer BackendRoutes::route(const std::string& target, const Json& body, const std::string& bearer,
+                                const std::string& address) {
     auto& accounts = services_.accounts();
     const std::string titleId = wire::text(body, "titleId", kMaxId, true).value_or("");
 
@@ -79,14 +107,29 @@ HttpAnswer BackendRoutes::route(const std::string& target, const Json& body, con
         auto customId = wire::text(body, "customId", kMaxField);
         auto create = body.contains("create") ? wire::boolean(body, "create") : std::optional<bool>(false);
         if (!customId || !create) return bad("needs customId (text) and create (bool)");
-        auto r = accounts.loginWithCustomId(titleId, *customId, *create);
+        // Only a login that would create an account counts against the new-account limit;
+        // a device coming back to its own account is never held up by it.
+        const bool mayCreate = *create && newAccountsByAddress_.available(address);
+        auto r = accounts.loginWithCustomId(titleId, *customId, mayCreate);
+        if (*create && !mayCreate && !r && r.error().code == ErrorCode::AccountNotFound) {
+            return tooMany("too many new accounts from this address", newAccountsByAddress_.secondsUntilAllowed(address));
+        }
+        if (r && r.value().newlyCreated) newAccountsByAddress_.spend(address);
         return r ? okAnswer(grantJson(r.value())) : errorAnswer(r.error());
     }
     if (target == "/v1/login/email") {
         auto email = wire::text(body, "email", kMaxField);
         auto password = wire::text(body, "password", kMaxField, true);
         if (!email || !password) return bad("needs email and password");
+        // Guesses are counted per account, whatever address they come from; a failed guess
+        // spends, a right password does not.
+        const std::string guessKey = core::normaliseEmail(*email, services_.settings().maxEmailLength);
+        if (!passwordGuessesByAccount_.available(guessKey)) {
+            return tooMany("too many failed logins for this account, try again later",
+                           passwordGuessesByAccount_.secondsUntilAllowed(guessKey));
+        }
         auto r = accounts.loginWithEmail(titleId, *email, *password);
+        if (!r && r.error().code == ErrorCode::InvalidCredentials) passwordGuessesByAccount_.spend(guessKey);
         return r ? okAnswer(grantJson(r.value())) : errorAnswer(r.error());
     }
     if (target == "/v1/register") {
@@ -100,6 +143,11 @@ HttpAnswer BackendRoutes::route(const std::string& target, const Json& body, con
     if (target == "/v1/recovery") {
         auto email = wire::text(body, "email", kMaxField);
         if (!email) return bad("needs email");
+        const std::string mailKey = core::normaliseEmail(*email, services_.settings().maxEmailLength);
+        if (!recoveriesByAccount_.allow(mailKey)) {
+            return tooMany("too many recovery mails for this account, try again later",
+                           recoveriesByAccount_.secondsUntilAllowed(mailKey));
+        }
         auto r = accounts.sendAccountRecoveryEmail(titleId, *email);
         return r ? okAnswer(Json::object()) : errorAnswer(r.error());
     }

@@ -1,14 +1,16 @@
 // The backend over HTTP: one POST route per backend operation, JSON in and out. Logins answer
 // a session ticket; every other route needs it in "Authorization: Bearer <ticket>", and the
-// account it names is the only one the call acts for. Runs on the blocking pool.
+// account it names is the only one the call acts for. Runs on the blocking pool (the routes that
+// check a password on the hashing workers). Before login nothing but the address tells clients
+// apart: logins, registrations and recovery mails are limited per address and per target
+// account, and failed password checks per account, each answered 429 with Retry-After.
 #pragma once
 
-#include <map>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "server/net/RateLimiter.h"
+#include "server/core/RateLimiter.h"
 #include "server/net/ServerContext.h"
 #include "server/net/Wire.h"
 
@@ -22,12 +24,20 @@ class BackendRoutes {
 public:
     BackendRoutes(core::Services& services, const ServerSettings& settings);
 
-    // target is the path without the query; bearer the ticket or empty.
-    HttpAnswer handle(const std::string& target, std::string_view body, const std::string& bearer);
+    // target is the path without the query; bearer the ticket or empty; address the client's
+    // (empty: not limited by address).
+    HttpAnswer handle(const std::string& target, std::string_view body, const std::string& bearer,
+                      const std::string& address = {});
+    // The per-address limits, checked on the network thread before any work is queued: an
+    // answer when the request is over them.
+    std::optional<HttpAnswer> admit(const std::string& target, const std::string& address);
+    // Routes whose work checks or hashes a password.
+    static bool checksPassword(const std::string& target);
 
 private:
     using Json = wire::Json;
-    HttpAnswer route(const std::string& target, const Json& body, const std::string& bearer);
+    HttpAnswer route(const std::string& target, const Json& body, const std::string& bearer,
+                     const std::string& address);
     HttpAnswer authorised(const std::string& target, const Json& body, const std::string& account);
     HttpAnswer redeemRecovery(const Json& body);
     // Requests per session per second, keyed by account (a ticket maps to one account).
@@ -35,8 +45,12 @@ private:
 
     core::Services& services_;
     const ServerSettings& settings_;
-    std::mutex rateMutex_;
-    std::map<std::string, RateLimiter> rates_;
+    core::RateBuckets sessionRates_;
+    core::RateBuckets loginsByAddress_;
+    core::RateBuckets newAccountsByAddress_;
+    core::RateBuckets recoveriesByAddress_;
+    core::RateBuckets recoveriesByAccount_;
+    core::RateBuckets passwordGuessesByAccount_;
 };
 
 }  // namespace ludo::server

@@ -1,4 +1,4 @@
-// Per-address connection counting.
+// Per-address and total connection counting.
 #include "server/net/ConnectionLimiter.h"
 
 namespace ludo::server {
@@ -7,12 +7,14 @@ ConnectionLimiter::Slot::~Slot() {
     if (auto owner = owner_.lock()) owner->release(address_);
 }
 
-std::unique_ptr<ConnectionLimiter::Slot> ConnectionLimiter::acquire(const std::string& address) {
+ConnectionLimiter::Admission ConnectionLimiter::acquire(const std::string& address) {
     std::lock_guard lock(mutex_);
-    int& count = open_[address];
-    if (count >= perAddress_) return nullptr;
-    ++count;
-    return std::make_unique<Slot>(weak_from_this(), address);
+    if (openTotal_ >= total_) return {nullptr, Refusal::Total};
+    auto it = open_.find(address);
+    if (it != open_.end() && it->second >= perAddress_) return {nullptr, Refusal::Address};
+    ++open_[address];
+    ++openTotal_;
+    return {std::make_unique<Slot>(weak_from_this(), address), Refusal::None};
 }
 
 int ConnectionLimiter::openFrom(const std::string& address) const {
@@ -21,10 +23,16 @@ int ConnectionLimiter::openFrom(const std::string& address) const {
     return it == open_.end() ? 0 : it->second;
 }
 
+int ConnectionLimiter::open() const {
+    std::lock_guard lock(mutex_);
+    return openTotal_;
+}
+
 void ConnectionLimiter::release(const std::string& address) {
     std::lock_guard lock(mutex_);
     auto it = open_.find(address);
     if (it == open_.end()) return;
+    --openTotal_;
     if (--it->second <= 0) open_.erase(it);
 }
 

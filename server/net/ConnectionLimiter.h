@@ -1,6 +1,6 @@
-// Counts open connections per remote address and refuses one more than the limit. A connection
-// holds a Slot for as long as it lives; the slot gives its place back when destroyed, whichever
-// thread that happens on.
+// Counts open connections per remote address and in all, and refuses one more than either
+// limit. A connection holds a Slot for as long as it lives; the slot gives its place back when
+// destroyed, whichever thread that happens on.
 #pragma once
 
 #include <map>
@@ -12,7 +12,7 @@ namespace ludo::server {
 
 class ConnectionLimiter : public std::enable_shared_from_this<ConnectionLimiter> {
 public:
-    explicit ConnectionLimiter(int perAddress) : perAddress_(perAddress) {}
+    ConnectionLimiter(int perAddress, int total) : perAddress_(perAddress), total_(total) {}
 
     class Slot {
     public:
@@ -28,16 +28,25 @@ public:
         std::string address_;
     };
 
-    // A slot for one more connection from this address, or null when it already has the limit.
-    std::unique_ptr<Slot> acquire(const std::string& address);
+    enum class Refusal { None, Address, Total };
+    struct Admission {
+        std::unique_ptr<Slot> slot;  // null when refused
+        Refusal refusal = Refusal::None;
+    };
+
+    // A slot for one more connection from this address, or the limit that refuses it.
+    Admission acquire(const std::string& address);
     int openFrom(const std::string& address) const;
+    int open() const;
 
 private:
     void release(const std::string& address);
 
     int perAddress_;
+    int total_;
     mutable std::mutex mutex_;
     std::map<std::string, int> open_;
+    int openTotal_ = 0;
 };
 
 }  // namespace ludo::server

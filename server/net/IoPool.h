@@ -7,6 +7,8 @@
 #include <boost/asio/io_context.hpp>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -20,8 +22,10 @@ public:
     boost::asio::io_context& first() { return *contexts_.front(); }
     boost::asio::io_context& next();  // round-robin
 
-    // Runs every context, the first on the calling thread; returns once all are stopped.
-    void run();
+    // Runs every context, the first on the calling thread; returns once all are stopped. An
+    // exception out of a handler is reported (one line) and the context runs on.
+    using Report = std::function<void(const std::string&)>;
+    void run(const Report& report);
     void stop();
 
 private:

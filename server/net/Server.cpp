@@ -5,10 +5,10 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/thread_pool.hpp>
 
 #include <fcntl.h>
 #include <sodium.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +26,7 @@
 #include "server/net/BusBridge.h"
 #include "server/net/Listener.h"
 #include "server/net/ServerContext.h"
+#include "server/net/WorkPool.h"
 #include "server/net/WsSession.h"
 #include "server/core/OpenStore.h"
 
@@ -86,11 +87,15 @@ std::string Server::loadOrCreateSecretKey(const std::string& dataDir) {
 
 namespace {
 
+// Lobby lists go out at most five times a second; the timer below sends what waited.
+constexpr std::int64_t kLobbyListIntervalMs = 200;
+
 core::ServiceSettings serviceSettings(const ServerSettings& s) {
     core::ServiceSettings out;
     out.sessionLifetimeMs = static_cast<std::int64_t>(s.ticketLifetimeSeconds) * 1000;
     out.realtimeTokenLifetimeMs = static_cast<std::int64_t>(s.tokenLifetimeSeconds) * 1000;
     out.maxListedRooms = static_cast<std::size_t>(s.maxRoomsListed);
+    out.lobbyListIntervalMs = kLobbyListIntervalMs;
     return out;
 }
 
@@ -114,6 +119,35 @@ std::unique_ptr<core::Services> openServices(const ServerSettings& settings) {
     }
 }
 
+// Descriptors the process needs besides connections: the store and its journal, the outbox, the
+// log, the listener, the threads' wake-up descriptors, with room to spare.
+constexpr int kReservedDescriptors = 64;
+
+// Raises the soft descriptor limit to the hard one (many connections are the normal case for
+// this process) and keeps the connection cap below it, so the server refuses a flood itself
+// before the kernel does. False when the limit leaves no room for connections at all.
+bool fitConnectionsToDescriptors(ServerSettings& settings) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return true;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    if (limit.rlim_cur == RLIM_INFINITY) return true;
+    const long long room = static_cast<long long>(limit.rlim_cur) - kReservedDescriptors;
+    if (room < 1) {
+        log("The descriptor limit (" + std::to_string(limit.rlim_cur) + ") leaves no room for connections");
+        return false;
+    }
+    if (settings.maxConnections > room) {
+        log("Connection limit lowered from " + std::to_string(settings.maxConnections) + " to " +
+            std::to_string(room) + " to stay below the descriptor limit of " + std::to_string(limit.rlim_cur));
+        settings.maxConnections = static_cast<int>(room);
+    }
+    return true;
+}
+
 }  // namespace
 
 struct Server::Impl {
@@ -123,7 +157,8 @@ struct Server::Impl {
     SessionRegistry sessions;
     std::atomic<bool> stopping{false};
     IoPool io;
-    std::unique_ptr<asio::thread_pool> pool;
+    std::unique_ptr<WorkPool> pool;
+    std::unique_ptr<WorkPool> hashing;
     std::unique_ptr<ServerContext> context;
     std::shared_ptr<Listener> listener;
     std::unique_ptr<BusBridge> bus;
@@ -152,11 +187,20 @@ struct Server::Impl {
         timer->async_wait([this, timer, deadline](boost::system::error_code) { waitForSessions(timer, deadline); });
     }
 
+    void scheduleLobbyLists(std::shared_ptr<asio::steady_timer> timer) {
+        timer->expires_after(std::chrono::milliseconds(kLobbyListIntervalMs));
+        timer->async_wait([this, timer](boost::system::error_code ec) {
+            if (ec || stopping) return;
+            services->rooms().flushLobbyLists();
+            scheduleLobbyLists(timer);
+        });
+    }
+
     void schedulePurge(std::shared_ptr<asio::steady_timer> timer) {
         timer->expires_after(std::chrono::minutes(10));
         timer->async_wait([this, timer](boost::system::error_code ec) {
             if (ec || stopping) return;
-            asio::post(*pool, [this] {
+            pool->post([this] {
                 try {
                     services->purgeExpired();
                 } catch (const std::exception& e) {
@@ -184,6 +228,7 @@ int Server::run() {
         log("Listen address must be a numeric IP address: " + address->host);
         return 2;
     }
+    if (!fitConnectionsToDescriptors(d.settings)) return 1;
     d.services = openServices(d.settings);
     if (!d.services) return 1;
     if (!d.settings.bus.empty()) {
@@ -214,11 +259,16 @@ int Server::run() {
         log("Node " + nodeId + " on the bus");
     }
     d.backend = std::make_unique<BackendRoutes>(*d.services, d.settings);
-    d.pool = std::make_unique<asio::thread_pool>(d.settings.backendThreads);
+    auto report = [](const std::string& line) { log(line); };
+    d.pool = std::make_unique<WorkPool>("Backend", d.settings.backendThreads, report);
+    d.hashing = std::make_unique<WorkPool>("Password", d.settings.hashWorkers, report,
+                                           static_cast<std::size_t>(d.settings.hashQueue));
     d.context.reset(new ServerContext{
-        d.settings, std::make_shared<ConnectionLimiter>(d.settings.maxConnectionsPerAddress), *d.backend,
-        *d.services, d.sessions,
-        [&d](std::function<void()> work) { asio::post(*d.pool, std::move(work)); },
+        d.settings,
+        std::make_shared<ConnectionLimiter>(d.settings.maxConnectionsPerAddress, d.settings.maxConnections),
+        *d.backend, *d.services, d.sessions,
+        [&d](std::function<void()> work) { d.pool->post(std::move(work)); },
+        [&d](std::function<void()> work) { return d.hashing->tryPost(std::move(work)); },
         [&d] { return d.stopping.load(); }, [&d] { return !d.bus || d.bus->usable(); }});
     d.listener = std::make_shared<Listener>(d.io, *d.context);
     if (!d.listener->open(tcp::endpoint(ip, address->port))) return 1;
@@ -230,6 +280,8 @@ int Server::run() {
     });
     auto purgeTimer = std::make_shared<asio::steady_timer>(d.io.first());
     d.schedulePurge(purgeTimer);
+    auto lobbyTimer = std::make_shared<asio::steady_timer>(d.io.first());
+    d.scheduleLobbyLists(lobbyTimer);
 
     auto local = d.listener->localEndpoint();
     // Tests and scripts wait for this line; it carries the port actually bound (for port 0).
@@ -239,9 +291,10 @@ int Server::run() {
         std::to_string(d.settings.threads) + " threads, data in " + d.settings.dataDir +
         (d.settings.store.empty() ? std::string(", SQLite store") : ", PostgreSQL store"));
 
-    d.io.run();
+    d.io.run([](const std::string& line) { log(line); });
 
     // Backend work already started finishes and commits before the store closes.
+    d.hashing->join();
     d.pool->join();
     d.context.reset();
     d.backend.reset();

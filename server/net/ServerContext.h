@@ -25,6 +25,7 @@ class BackendRoutes;
 struct HttpAnswer {
     unsigned status = 200;
     std::string body;  // JSON
+    int retryAfterSeconds = 0;  // sent as Retry-After when above 0 (429 answers)
 };
 
 struct ServerContext {
@@ -33,8 +34,11 @@ struct ServerContext {
     BackendRoutes& backend;
     core::Services& services;
     SessionRegistry& sessions;
-    // Runs a blocking backend call (store, password hashing) away from the network threads.
+    // Runs a blocking backend call (store) away from the network threads.
     std::function<void(std::function<void()>)> runBlocking;
+    // Runs a call that checks or hashes a password on workers of its own, so store work never
+    // waits behind it; false when its bounded queue is full (nothing was queued).
+    std::function<bool(std::function<void()>)> runHashing;
     // True once shutdown began: new upgrades and requests are refused.
     std::function<bool()> stopping;
     // False while the bus of a multi-node deployment is lost: realtime and chat hellos are

@@ -45,7 +45,14 @@ std::optional<std::string> validate(const ServerSettings& s) {
     if (s.maxHeaderBytes < 1024) return "header limit must be at least 1024 bytes";
     if (s.maxMessageBytes < 256) return "message limit must be at least 256 bytes";
     if (s.maxQueuedMessages < 16) return "queued message limit must be at least 16";
+    if (s.maxQueuedBytes < 64 * 1024) return "queued bytes limit must be at least 64 KiB";
     if (s.maxConnectionsPerAddress < 1) return "connections per address must be at least 1";
+    if (s.maxConnections < 1) return "connections must be at least 1";
+    if (!(s.loginsPerMinute > 0) || !(s.newAccountsPerMinute > 0) || !(s.recoveriesPerMinute > 0) ||
+        !(s.recoveriesPerAccountPerHour > 0) || !(s.passwordGuessesPerMinute > 0))
+        return "login, account, recovery and password-guess rates must be positive";
+    if (s.hashWorkers < 1 || s.hashWorkers > 64) return "hash workers must be between 1 and 64";
+    if (s.hashQueue < 1) return "hash queue must be at least 1";
     if (!(s.requestsPerSecond > 0) || !(s.requestBurst >= 1)) return "request rate and burst must be positive";
     if (s.handshakeTimeoutSeconds < 1 || s.idleTimeoutSeconds < 1) return "time-outs must be at least 1 second";
     if (s.maxRoomsListed < 1) return "rooms listed must be at least 1";

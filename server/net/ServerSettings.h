@@ -32,13 +32,27 @@ struct ServerSettings {
     std::size_t maxHeaderBytes = 8 * 1024;       // HTTP request header block
     std::size_t maxMessageBytes = 16 * 1024;     // one WebSocket message
     std::size_t maxQueuedMessages = 4096;        // outgoing backlog before a slow reader is dropped
+    std::size_t maxQueuedBytes = 1024 * 1024;    // the same backlog in bytes
     int maxConnectionsPerAddress = 64;
+    // Open connections in all; kept below the descriptor limit (checked at start), so a flood
+    // of sockets is refused by us rather than by the kernel.
+    int maxConnections = 10000;
     double requestsPerSecond = 50;               // per session, sustained
     double requestBurst = 100;                   // per session, short burst above the rate
     int handshakeTimeoutSeconds = 10;            // TCP accept to first HTTP request / WS hello
     int idleTimeoutSeconds = 60;                 // no traffic (pings count) for this long closes
     int maxRoomsListed = 200;                    // rooms in one lobby listing
 
+    // Before login nothing identifies a client but its address, and a password check costs
+    // tens of milliseconds of a core: these bound what one address (or one target account)
+    // can ask for. Each is a count per minute; up to that count may come at once.
+    double loginsPerMinute = 120;            // login and registration requests per address
+    double newAccountsPerMinute = 30;        // guest accounts created and registrations per address
+    double recoveriesPerMinute = 5;          // recovery mails asked for per address
+    double recoveriesPerAccountPerHour = 3;  // recovery mails to one account
+    double passwordGuessesPerMinute = 10;    // failed password checks per account
+    int hashWorkers = 2;                     // threads that check and hash passwords
+    int hashQueue = 64;                      // password requests waiting for them; more are refused
     // Recovery mail: through this SMTP relay ("smtp://host:port") when set, else into the data
     // directory's outbox/ for a local relay to pick up.
     std::string smtpRelay;

@@ -17,6 +17,7 @@ using json::Json;
 using json::kProtocolVersion;
 using json::parseObject;
 using json::text;
+using json::optionalText;
 using json::integer;
 using json::boolean;
 using json::textListField;

@@ -67,7 +67,13 @@ void WsSession::onRead(beast::error_code ec, std::size_t) {
             closeNow(websocket::close_code::bad_payload, "text frames only");
         } else {
             auto data = buffer_.cdata();
-            onMessage(std::string_view(static_cast<const char*>(data.data()), data.size()));
+            try {
+                onMessage(std::string_view(static_cast<const char*>(data.data()), data.size()));
+            } catch (const std::exception& e) {
+                // A fault of ours on this message: this connection ends, the server goes on.
+                log("WebSocket message from " + remote_ + " ended the connection: " + e.what());
+                closeNow(websocket::close_code::internal_error, "internal error");
+            }
         }
     }
     buffer_.consume(buffer_.size());
@@ -82,15 +88,30 @@ void WsSession::send(SharedText message) {
 
 void WsSession::sendNow(SharedText message) {
     if (closing_ || closed_) return;
-    if (queue_.size() >= settings_.maxQueuedMessages) {
-        // A reader this far behind would make the server hold its backlog forever.
+    if (queue_.size() >= settings_.maxQueuedMessages ||
+        queuedBytes_ + message->size() > settings_.maxQueuedBytes) {
+        // A reader this far behind would make the server hold its backlog for ever. It cannot
+        // be sent a close either (it does not read), so its connection goes at once; the
+        // failed write ends the session and gives back everything it held.
         log("Dropping slow WebSocket reader " + remote_);
-        queue_.clear();
-        closeNow(websocket::close_code::policy_error, "too slow");
+        closing_ = true;
+        dropQueued();
+        beast::error_code ec;
+        beast::get_lowest_layer(ws_).close(ec);
+        if (!writing_) finish();
         return;
     }
+    queuedBytes_ += message->size();
     queue_.push_back(std::move(message));
     if (!writing_) doWrite();
+}
+
+void WsSession::dropQueued() {
+    // A message being written stays until its write completes: the write still reads it.
+    while (queue_.size() > (writing_ ? 1u : 0u)) {
+        queuedBytes_ -= queue_.back()->size();
+        queue_.pop_back();
+    }
 }
 
 void WsSession::doWrite() {
@@ -106,8 +127,12 @@ void WsSession::doWrite() {
 }
 
 void WsSession::onWrite(beast::error_code ec, std::size_t) {
-    if (ec) return fail(ec, "write");
+    queuedBytes_ -= queue_.front()->size();
     queue_.pop_front();
+    if (ec) {
+        writing_ = false;
+        return fail(ec, "write");
+    }
     doWrite();
 }
 
@@ -156,7 +181,7 @@ void WsSession::fail(beast::error_code ec, const char* what) {
 
 void WsSession::finish() {
     helloTimer_.cancel();
-    queue_.clear();
+    dropQueued();
     if (closed_) return;
     closed_ = true;
     onClosed();

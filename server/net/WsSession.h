@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "server/net/ConnectionLimiter.h"
-#include "server/net/RateLimiter.h"
+#include "server/core/RateLimiter.h"
 #include "server/net/ServerSettings.h"
 #include "server/net/Socket.h"
 
@@ -78,15 +78,17 @@ private:
     void onClose(beast::error_code ec);
     void fail(beast::error_code ec, const char* what);
     void finish();
+    void dropQueued();
 
     websocket::stream<Socket> ws_;
     beast::flat_buffer buffer_;
     const ServerSettings& settings_;
     std::unique_ptr<ConnectionLimiter::Slot> slot_;
     std::string remote_;
-    RateLimiter limiter_;
+    core::RateLimiter limiter_;
     asio::steady_timer helloTimer_;
     std::deque<SharedText> queue_;
+    std::size_t queuedBytes_ = 0;
     bool writing_ = false;
     bool closing_ = false;   // a close frame is queued or sent
     bool closed_ = false;    // onClosed has run

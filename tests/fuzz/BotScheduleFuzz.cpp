@@ -1,6 +1,6 @@
 // The bot schedule "bt" a room carries. Every device of the room reads the same text and must
 // play the bots identically, so whatever the reader accepts must be well formed (values 1..6,
-// finite delays that are not negative, one delay per value) and must survive being written
+// delays from 0 to the longest allowed, one delay per value) and must survive being written
 // again by the room's creator. Both readers of the format get the same text.
 //
 // Input: the property text.
@@ -20,23 +20,21 @@ bool wellFormed(const std::vector<int>& values, const std::vector<float>& delays
     for (int v : values)
         if (v < 1 || v > 6) return false;
     for (float d : delays)
-        if (!std::isfinite(d) || d < 0) return false;
+        if (!std::isfinite(d) || d < 0 || d > kMaxBotDelay) return false;
     return true;
 }
-
-// Written with 7 significant digits: read back within a few parts in ten million.
-bool close(float a, float b) { return std::fabs(a - b) <= 1e-6f * std::max(1.0f, std::fabs(a)); }
 
 void botMoves(std::string_view text) {
     auto moves = parseBotMoves(text);
     if (!moves) return;
     LUDO_FUZZ_CHECK(wellFormed(moves->diceValues, moves->delays));
-    auto again = parseBotMoves(formatBotMoves(*moves));
+    const std::string written = formatBotMoves(*moves);
+    // Plain decimal on every device: no exponent is ever written.
+    LUDO_FUZZ_CHECK(written.find_first_of("eE") == std::string::npos);
+    auto again = parseBotMoves(written);
     LUDO_FUZZ_CHECK(again.has_value());
     LUDO_FUZZ_CHECK(again->diceValues == moves->diceValues);
-    LUDO_FUZZ_CHECK(again->delays.size() == moves->delays.size());
-    for (std::size_t i = 0; i < moves->delays.size(); ++i)
-        LUDO_FUZZ_CHECK(close(again->delays[i], moves->delays[i]));
+    LUDO_FUZZ_CHECK(again->delays == moves->delays);
 }
 
 void botSchedule(std::string_view text) {

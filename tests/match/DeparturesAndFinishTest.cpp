@@ -8,6 +8,7 @@
 #include "match/PlayerAvatarController.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Text.h"
 #include "rules/LudoPawnController.h"
 
 using namespace ludo;
@@ -114,6 +115,11 @@ TEST(Finish, TwoHumansFinishInTurnOnBothDevices) {
         EXPECT_FALSE(g->frameOf(g->GetPlayerPosition(w.devices[B].id))->Crown->activeSelf());
         EXPECT_EQ(g->GameFinishWindow->shownIds(), expected);
     }
+    // Each device tells its own player how he did, and what the win paid.
+    EXPECT_EQ(w.gui(A)->GameFinishWindow->Title->text(), "YOU WON");
+    EXPECT_EQ(w.gui(A)->GameFinishWindow->CoinsWon->text(), "Coins won: 200");
+    EXPECT_EQ(w.gui(B)->GameFinishWindow->Title->text(), "YOU LOST");
+    EXPECT_EQ(w.gui(B)->GameFinishWindow->CoinsWon->text(), "");
 }
 
 TEST(Finish, AHumanAheadOfTheLastBotEndsTheMatchAtOnce) {
@@ -160,6 +166,10 @@ TEST(Finish, FourPlayersPayTheFirstTwoPlacesOnlyAndShowTheTipWhileOthersPlay) {
     EXPECT_EQ(w.manager(order[1]).myPlayerData.GetCoins(), 900 + 100);
     EXPECT_EQ(w.manager(order[2]).myPlayerData.GetCoins(), 900);
     EXPECT_EQ(w.manager(last).myPlayerData.GetCoins(), 900);
+    const std::pair<int, const char*> titles[] = {
+        {order[0], "YOU WON"}, {order[1], "YOU PLACED 2nd"}, {order[2], "YOU PLACED 3rd"}, {last, "YOU LOST"}};
+    for (auto [device, title] : titles) EXPECT_EQ(w.gui(device)->GameFinishWindow->Title->text(), title) << device;
+    EXPECT_EQ(w.gui(order[1])->GameFinishWindow->CoinsWon->text(), "Coins won: 100");
     auto* g = w.gui(last);
     int crowns = 0;
     for (int p = 0; p < 4; ++p) crowns += g->frameOf(p)->Crown->activeSelf() ? 1 : 0;

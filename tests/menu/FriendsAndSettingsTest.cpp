@@ -103,6 +103,25 @@ TEST(FriendsScreen, ListsFriendsWithNameAndStatusFiltersAndRemoves) {
     EXPECT_EQ(itemOf(me, "Anna"), nullptr);
 }
 
+TEST(FriendsScreen, AFriendIsShownFromHisOwnRecordWhateverDisplayNameHeChose) {
+    // The display name is the friend's to choose; it must not decide whose record is shown.
+    MenuWorld world;
+    Player& me = world.guestInMenu("me");
+    Player& anna = world.guestInMenu("anna");
+    bool renamed = false;
+    {
+        auto s = anna.scope();
+        anna.gm().myPlayerData.UpdateUserData({{"PlayerName", "Anna"}});
+        anna.device->service<IBackend>()->updateDisplayName("Someone else", [&](const std::string&) { renamed = true; }, {});
+    }
+    ASSERT_TRUE(world.runUntil([&] { return renamed; }, 2));
+    befriend(world, me, anna);
+    world.advance(0.5);
+
+    ASSERT_TRUE(me.press("MenuScene/MenuCanvas/FriendsButton"));
+    EXPECT_TRUE(world.runUntil([&] { return shownNames(me) == std::vector<std::string>{"Anna"}; }, 3));
+}
+
 TEST(FriendsScreen, InvitingWithoutARoomOpensOneThatTheFriendJoins) {
     MenuWorld world;
     Player& me = world.guestInMenu("host");

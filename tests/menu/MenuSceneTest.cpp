@@ -89,6 +89,7 @@ TEST(TableSelection, AFeeAboveTheBalanceIsRefusedAndOneEqualToItStarts) {
     // Table 5 asks 10000 of a balance of 5000.
     ASSERT_TRUE(p.press("MenuScene/TablesCanvas/Table5"));
     EXPECT_TRUE(p.shown("MenuScene/NotEnoughCoinsDialog"));
+    EXPECT_NE(p.text("MenuScene/NotEnoughCoinsDialog/Panel/Message").find("entry fee"), std::string::npos);
     EXPECT_FALSE(p.shown("MenuScene/MatchPlayers"));
     world.advance(6);
     EXPECT_EQ(p.scene(), "MenuScene");

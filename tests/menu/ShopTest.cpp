@@ -44,6 +44,8 @@ TEST(Shop, BuyingAPackPaysItsPriceAndMarksItOwned) {
     world.advance(0.2);
     ASSERT_TRUE(p.press(kEmoji + "EmojiPack0/BuyButton"));
     EXPECT_TRUE(p.shown("MenuScene/NotEnoughCoinsDialog"));
+    // It speaks of the pack, not of a table's fee.
+    EXPECT_NE(p.text("MenuScene/NotEnoughCoinsDialog/Panel/Message").find("pack"), std::string::npos);
     EXPECT_EQ(p.text(kEmoji + "EmojiPack0/BuyButton/Label"), "Buy");
 
     // The record keeps the pack: the next menu shows it owned.

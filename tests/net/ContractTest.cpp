@@ -201,9 +201,9 @@ TEST_P(Contract, EventsPropertiesAndFlagsArriveInOneOrderWithTheSenderStamped) {
     a.realtime->setRoomOpen(false);
     a.realtime->raiseEvent(174, std::monostate{});
     a.realtime->setRoomVisible(false);
-    b.realtime->raiseEvent(51, 9);
-    ASSERT_TRUE(until([&] { return b.rec.events.size() == 3 && !a.rec.events.empty(); }));
-    ASSERT_TRUE(until([&] { return !b.realtime->currentRoom()->isVisible; }));
+    ASSERT_TRUE(until([&] { return b.rec.events.size() == 3 && !b.realtime->currentRoom()->isVisible; }));
+    b.realtime->raiseEvent(51, 9);  // only now: the service would order a concurrent one either way
+    ASSERT_TRUE(until([&] { return !a.rec.events.empty(); }));
     EXPECT_EQ(b.rec.lines, (std::vector<std::string>{"ev 50 from 1: 3;1", "props fp=2", "ev 172 from 1: 1",
                                                       "ev 174 from 1: -"}));
     EXPECT_EQ(a.rec.lines, (std::vector<std::string>{"props fp=2", "ev 51 from 2: 9"}));  // not its own events

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 
 #include "NetDevice.h"
@@ -98,10 +99,12 @@ TEST(Durability, AcknowledgedWritesOnThreeNodesSurviveANodeKillAndEndedDatabaseC
     }
     bool cut = false;
     int refused = 0;
-    auto runFor = [&](std::chrono::milliseconds span, bool sending) {
-        auto end = std::chrono::steady_clock::now() + span;
+    // Sends while `more` holds (bounded), then waits for the answers still on their way.
+    auto run = [&](const std::function<bool()>& more, std::chrono::seconds bound) {
+        auto end = std::chrono::steady_clock::now() + bound;
         pumpUntil(devices, [&] {
             auto now = std::chrono::steady_clock::now();
+            bool sending = more() && now < end;
             for (auto& w : writers) {
                 // Paced below the per-session request rate; the killed node's clients stop.
                 if (!sending || w.inFlight || (cut && w.node == 0) || now - w.lastSent < std::chrono::milliseconds(30))
@@ -123,18 +126,21 @@ TEST(Durability, AcknowledgedWritesOnThreeNodesSurviveANodeKillAndEndedDatabaseC
                         ++refused;
                     });
             }
-            if (sending) return now >= end;
+            if (sending) return false;
             return std::all_of(writers.begin(), writers.end(),
-                               [](const Writer& w) { return !w.inFlight || w.node == 0; }) ||
-                   now >= end;
-        });
+                               [&](const Writer& w) { return !w.inFlight || (cut && w.node == 0); });
+        }, static_cast<double>(bound.count()) + 10);
     };
-    runFor(std::chrono::milliseconds(1500), true);
+    // Everyone has written a few times before the cut, and the survivors a few times after it.
+    run([&] { return std::any_of(writers.begin(), writers.end(), [](const Writer& w) { return w.acknowledged.size() < 20; }); },
+        std::chrono::seconds(30));
     nodes[0]->kill9();
     cut = true;
     ASSERT_GE(postgres.terminateClients(), 1);
-    runFor(std::chrono::milliseconds(1500), true);
-    runFor(std::chrono::milliseconds(10000), false);  // answers still on their way
+    run([&] {
+        return std::any_of(writers.begin(), writers.end(),
+                           [](const Writer& w) { return w.node != 0 && w.acknowledgedAfterTheCut < 20; });
+    }, std::chrono::seconds(30));
 
     auto store = core::openStore(address, 1);
     std::size_t total = 0;
@@ -145,11 +151,11 @@ TEST(Durability, AcknowledgedWritesOnThreeNodesSurviveANodeKillAndEndedDatabaseC
         auto record = store->record(account->id);
         for (int n : w.acknowledged) EXPECT_TRUE(record.count("w" + std::to_string(n))) << "writer " << i << " write " << n;
         total += w.acknowledged.size();
+        EXPECT_GE(w.acknowledged.size(), 20u) << "writer " << i;
         if (w.node != 0) {
-            EXPECT_GT(w.acknowledgedAfterTheCut, 0) << "writer " << i << " on node " << w.node;
+            EXPECT_GE(w.acknowledgedAfterTheCut, 20) << "writer " << i << " on node " << w.node;
         }
     }
-    EXPECT_GT(total, 200u);
     std::cout << "acknowledged writes checked: " << total << ", refused: " << refused << "\n";
 }
 

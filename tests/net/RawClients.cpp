@@ -2,7 +2,10 @@
 #include "RawClients.h"
 
 #include <boost/beast/http.hpp>
+#include <boost/asio/write.hpp>
 #include <nlohmann/json.hpp>
+
+#include <functional>
 
 namespace ludo::nettest {
 
@@ -11,14 +14,30 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = boost::asio::ip::tcp;
 
+namespace {
+
+tcp::endpoint serverAt(int port) {
+    return tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port));
+}
+
+void bindFrom(tcp::socket& socket, const std::string& from, beast::error_code& ec) {
+    if (from.empty()) return;
+    socket.open(tcp::v4(), ec);
+    if (!ec) socket.bind(tcp::endpoint(boost::asio::ip::make_address(from), 0), ec);
+}
+
+}  // namespace
+
 HttpReply httpCall(int port, const std::string& method, const std::string& target, const std::string& body,
-                   const std::map<std::string, std::string>& headers) {
+                   const std::map<std::string, std::string>& headers, const std::string& from) {
     boost::asio::io_context ioc;
     beast::tcp_stream stream(ioc);
     HttpReply out;
     beast::error_code ec;
     stream.expires_after(std::chrono::seconds(20));
-    stream.connect(tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)), ec);
+    bindFrom(stream.socket(), from, ec);
+    if (ec) return out;
+    stream.connect(serverAt(port), ec);
     if (ec) return out;
     http::request<http::string_body> req{http::string_to_verb(method), target, 11};
     req.set(http::field::host, "127.0.0.1");
@@ -33,17 +52,70 @@ HttpReply httpCall(int port, const std::string& method, const std::string& targe
     if (ec && res.result_int() == 0) return out;
     out.status = res.result_int();
     out.body = res.body();
+    if (auto it = res.find(http::field::retry_after); it != res.end()) out.retryAfter = std::string(it->value());
     auto j = nlohmann::json::parse(out.body, nullptr, false);
     if (j.is_object() && j.contains("error") && j["error"].is_object() && j["error"].contains("code"))
         out.errorCode = j["error"]["code"].get<std::string>();
     return out;
 }
 
-RawWs::RawWs(int port, const std::string& path) : ws_(ioc_) {
+RawTcp::RawTcp(int port, const std::string& from) : socket_(ioc_) {
+    beast::error_code ec;
+    bindFrom(socket_, from, ec);
+    if (!ec) socket_.connect(serverAt(port), ec);
+    connected_ = !ec;
+}
+
+bool RawTcp::send(const std::string& bytes, double seconds) {
+    if (!connected_) return false;
+    bool ok = false;
+    bool done = false;
+    boost::asio::async_write(socket_, boost::asio::buffer(bytes), [&](beast::error_code ec, std::size_t) {
+        ok = !ec;
+        done = true;
+    });
+    ioc_.restart();
+    ioc_.run_for(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds)));
+    if (!done) {
+        socket_.cancel();
+        ioc_.restart();
+        ioc_.run();
+    }
+    return ok;
+}
+
+std::string RawTcp::readAll(double seconds) {
+    std::string out;
+    if (!connected_) return out;
+    char chunk[4096];
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::duration<double>(seconds));
+    std::function<void()> next = [&] {
+        socket_.async_read_some(boost::asio::buffer(chunk), [&](beast::error_code ec, std::size_t n) {
+            out.append(chunk, n);
+            if (ec) {
+                if (ec != boost::asio::error::operation_aborted) closedByServer_ = true;
+                return;
+            }
+            next();
+        });
+    };
+    next();
+    ioc_.restart();
+    ioc_.run_until(deadline);
+    if (!ioc_.stopped()) {
+        socket_.cancel();
+        ioc_.restart();
+        ioc_.run();
+    }
+    return out;
+}
+
+RawWs::RawWs(int port, const std::string& path, const std::string& from) : ws_(ioc_) {
     beast::error_code ec;
     beast::get_lowest_layer(ws_).expires_after(std::chrono::seconds(20));
-    beast::get_lowest_layer(ws_).connect(
-        tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)), ec);
+    bindFrom(beast::get_lowest_layer(ws_).socket(), from, ec);
+    if (!ec) beast::get_lowest_layer(ws_).connect(serverAt(port), ec);
     if (!ec) ws_.handshake("127.0.0.1", path, ec);
     beast::get_lowest_layer(ws_).expires_never();
     if (ec) closed_ = true;

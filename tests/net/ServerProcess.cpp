@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,6 +57,10 @@ bool ServerProcess::start() {
     const std::string logPath = (dataDir_ / "server.log").string();
     pid_ = ::fork();
     if (pid_ == 0) {
+        if (fileLimit_ > 0) {
+            rlimit limit{fileLimit_, fileLimit_};
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
         ::dup2(out[1], STDOUT_FILENO);
         int err = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         if (err >= 0) ::dup2(err, STDERR_FILENO);
@@ -97,6 +102,16 @@ bool ServerProcess::start() {
     if (port_ <= 0) {
         std::cerr << "ludo-server did not start (" << binary() << "):\n" << log() << "\n";
         if (pid_ > 0) kill9();
+        return false;
+    }
+    return true;
+}
+
+bool ServerProcess::alive() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
         return false;
     }
     return true;

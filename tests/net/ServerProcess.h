@@ -17,7 +17,11 @@ public:
     explicit ServerProcess(std::vector<std::string> extraArgs = {}, std::filesystem::path dataDir = {});
     ~ServerProcess();
 
+    // The descriptor limit (soft and hard) the server starts under; 0 leaves the test's own.
+    void setFileLimit(unsigned long limit) { fileLimit_ = limit; }
     bool start();  // false (with the server's log printed) when it does not listen in time
+    // False once the process has ended (for any reason); reaps it then.
+    bool alive();
     int port() const { return port_; }
     std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
     const std::filesystem::path& dataDir() const { return dataDir_; }
@@ -36,6 +40,7 @@ private:
     bool ownDir_ = false;
     pid_t pid_ = -1;
     int port_ = 0;
+    unsigned long fileLimit_ = 0;
 };
 
 }  // namespace ludo::nettest

@@ -122,6 +122,36 @@ TEST(BotMoves, DamagedTextIsRefusedWhole) {
     EXPECT_EQ(ok->diceValues, std::vector<int>{6});
 }
 
+TEST(BotMoves, WhatIsReadIsWrittenInPlainDecimalAndReadBackExactly) {
+    // Delays beyond any turn time are refused; everything accepted survives the next device
+    // writing it again, and no written delay carries an exponent.
+    struct Case {
+        const char* text;
+        bool accepted;
+    } cases[] = {
+        {"1;10000000", false},    // 10^7 s: would need an exponent
+        {"1;12345678", false},    // more digits than the text keeps
+        {"1;3600.5", false},      // above the longest delay
+        {"1;3600", true},
+        {"1;0.00001", true},      // tiny delays are written with a fixed point
+        {"1;1.00000012", true},   // more digits than are written: kept as written
+        {"1;1e1", true},
+        {"2,3;2.31734,0", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto once = parseBotMoves(c.text);
+        ASSERT_EQ(once.has_value(), c.accepted);
+        if (!once) continue;
+        std::string written = formatBotMoves(*once);
+        EXPECT_EQ(written.find_first_of("eE"), std::string::npos) << written;
+        auto twice = parseBotMoves(written);
+        ASSERT_TRUE(twice);
+        EXPECT_EQ(twice->delays, once->delays) << written;
+        EXPECT_EQ(formatBotMoves(*twice), written);
+    }
+}
+
 TEST(Invitation, FieldsComeFromTheEndsSoNamesMayHoldSemicolons) {
     struct Case {
         const char* text;

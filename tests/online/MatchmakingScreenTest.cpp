@@ -71,7 +71,24 @@ TEST_F(MatchmakingScreen, ResetPreparesTheSlotsForTheTable) {
         EXPECT_EQ(shown(screen->startButtonPrivate->gameObject().handle()), c.codePanel);
         EXPECT_EQ(mine->avatar->picture(), "avatar_2");
         EXPECT_EQ(gm.controlAvatars.get(), screen);
+        // A private room has its own Cancel: the quick match's is not shown beside it.
+        EXPECT_EQ(shown(screen->cancelGameButton), c.type != MyGameType::Private);
+        EXPECT_EQ(screen->statusTitle->text(), ControlAvatars::SearchingTitle);
     }
+}
+
+TEST_F(MatchmakingScreen, AnArrivedOpponentShowsHisNameAndAFullTableSaysItIsStarting) {
+    gm.type = MyGameType::TwoPlayer;
+    mine->MatchPlayer();
+    gm.currentPlayersCount = 1;
+    gm.opponentsIDs[0] = "ann-id";
+    gm.opponentsNames[0] = "Ann";
+    screen->PlayerJoined(0, "ann-id");
+    EXPECT_EQ(screen->OppoName[0]->text(), "Ann");
+    EXPECT_EQ(screen->statusTitle->text(), ControlAvatars::StartingTitle);
+    screen->PlayerDisconnected(0);
+    EXPECT_EQ(screen->OppoName[0]->text(), "");
+    EXPECT_EQ(screen->statusTitle->text(), ControlAvatars::SearchingTitle);
 }
 
 TEST_F(MatchmakingScreen, AnOpponentWhoLeftBeforeItsDataArrivedNeverAppears) {

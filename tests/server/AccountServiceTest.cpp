@@ -137,6 +137,42 @@ TEST(AccountService, RecoveryMailsASingleUseExpiringResetCode) {
               ErrorCode::TokenExpired);
 }
 
+// Takes the message, then reports that it could not deliver it.
+class FailingOutbox final : public MailOutbox {
+public:
+    Status send(const MailMessage& message) override {
+        last = message;
+        return serviceError(ErrorCode::Internal, "mail relay down");
+    }
+    MailMessage last;
+};
+
+TEST(AccountService, ARecoveryMailThatFailsLeavesNoUsableResetCode) {
+    auto clock = std::make_shared<ManualClock>();
+    auto mail = std::make_shared<FailingOutbox>();
+    Services services(std::make_unique<store::SqliteStore>(":memory:"), clock, mail, ServiceSettings::forTests());
+    auto& accounts = services.accounts();
+    ASSERT_TRUE(accounts.registerUser("", "ann@example.org", "old-password", "").ok());
+    EXPECT_FALSE(accounts.sendAccountRecoveryEmail("", "ann@example.org").ok());
+    auto body = mail->last.body;
+    auto start = body.find("\r\n\r\n");
+    ASSERT_NE(start, std::string::npos);
+    auto code = body.substr(start + 4, 64);
+    EXPECT_EQ(accounts.resetPassword(code, "new-password").error().code, ErrorCode::TokenInvalid);
+    EXPECT_TRUE(accounts.loginWithEmail("", "ann@example.org", "old-password").ok());
+}
+
+TEST(AccountService, ADisplayNameMayNotBeAnotherAccountsId) {
+    ServicesFixture f;
+    auto& accounts = f.services.accounts();
+    auto ann = f.guest("ann-device");
+    auto bob = f.guest("bob-device");
+    EXPECT_EQ(accounts.updateDisplayName(bob, ann).error().code, ErrorCode::InvalidName);
+    EXPECT_EQ(accounts.updateDisplayName(bob, bob).value(), bob);
+    EXPECT_EQ(accounts.updateDisplayName(bob, "Bobby").value(), "Bobby");
+    EXPECT_EQ(accounts.registerUser("", "eve@example.org", "password1", ann).error().code, ErrorCode::InvalidName);
+}
+
 class FakeProvider final : public SocialTokenVerifier {
 public:
     Result<std::string> verify(const std::string& token) override {

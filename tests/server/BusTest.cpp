@@ -147,10 +147,10 @@ TEST_F(BusTest, QuickMatchFillsOneRoomBeforeMakingAnother) {
     EXPECT_EQ(second.members, (std::map<int, std::string>{{1, "u1"}, {2, "u4"}}));
     // Full: the next player starts a room of his own.
     EXPECT_TRUE(ok(a.joinOrCreate("Classic;TwoPlayer;100", 2, "u5", "r5", props)).created);
-    // A seat freed in an open room is offered again; a closed room never.
+    // A closed room is never offered; a seat freed in an open room is offered again.
+    ok(a.change("r5", 1, "u5", false, std::nullopt, {}));
     ASSERT_TRUE(a.leave("r1", 2));
     EXPECT_EQ(ok(b.joinOrCreate("Classic;TwoPlayer;100", 2, "u6", "r6", props)).room, "r1");
-    ok(a.change("r5", 1, "u5", false, std::nullopt, {}));
     EXPECT_EQ(ok(b.joinOrCreate("Classic;TwoPlayer;100", 2, "u7", "r7", props)).room, "r7");
 }
 

@@ -301,7 +301,7 @@ TEST(RoomService, EveryMemberGetsOneNumberedStreamWhateverTheKindOfEntry) {
     f.rooms.setRoomProperties(a.id, {{"k", 1}});         // 4
     auto& c = f.connect("c");
     f.rooms.joinRoom(c.id, "room");                      // 5: c entered
-    f.rooms.setRoomOpen(b.id, false);                    // 6
+    f.rooms.setRoomOpen(a.id, false);                    // 6: the master closes it
     f.rooms.raiseEvent(b.id, 51, 2);                     // 7
     f.rooms.leaveRoom(a.id);                             // 8: a left, 9: b is master
 

@@ -1,4 +1,4 @@
-// Messages on their way to one in-process client: each gets a delivery time from the device's
+// Messages on their way to one client (in process, or received from the network): each gets a delivery time from the device's
 // own (virtual) time plus a latency and a seeded jitter, but never earlier than the message
 // before it, so jitter delays without reordering. Only what was queued before a poll started
 // is delivered by it, so an answer to a request made in a callback waits for the next frame.
@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-namespace ludo::inproc {
+namespace ludo {
 
 struct LatencyOptions {
     // Seconds of the device's time (its engine's clock). Empty: no latency, next poll.
@@ -74,4 +74,4 @@ private:
     double lastAt_ = 0;
 };
 
-}  // namespace ludo::inproc
+}  // namespace ludo
