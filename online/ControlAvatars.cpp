@@ -157,7 +157,7 @@ void ControlAvatars::ShowJoinFailed(const std::string&) { setShown(FailedToJoinR
 void ControlAvatars::CancelWaitingForPlayer() {
     // A search still waiting for the lobby must not join a room after the player left.
     if (PlayFabManager* online = manager()) {
-        online->cancelScheduled("joinRandomRoom");
+        online->cancelScheduled(PlayFabManager::JoinOrCreateTask);
         online->cancelScheduled("createRoom");
     }
     if (IRealtime* realtime = device().service<IRealtime>()) realtime->leaveRoom();

@@ -28,6 +28,8 @@ public:
     static constexpr const char* ObjectName = "PlayFabManager";
     static constexpr const char* GameVersion = "1.4";
     static constexpr const char* InvitationsChannel = "invitationsChannel";
+    // The quick match's pending join-or-create while the lobby is not there yet.
+    static constexpr const char* JoinOrCreateTask = "joinOrCreateRoom";
 
     // Creates the manager's scene object in the engine (what the login scene's layout does).
     static PlayFabManager& createIn(Engine& engine);
@@ -137,7 +139,6 @@ public:
     void onConnectedToMaster() override;
     void onJoinedLobby() override;
     void onLeftLobby() override;
-    void onJoinRandomFailed(const ServiceError& error) override;
     void onCreatedRoom() override;
     void onCreateRoomFailed(const ServiceError& error) override;
     void onJoinedRoom() override;

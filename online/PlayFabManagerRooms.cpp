@@ -79,28 +79,25 @@ void PlayFabManager::onDisconnected(DisconnectCause) { switchUser(); }
 
 // --- quick match ------------------------------------------------------------------------------
 
+// Join a random room with this match key or, when there is none, create one seeded with the
+// bots' schedule and the first player: one request, which the service answers in one step, so
+// two players pressing Start at the same instant meet instead of each opening a room and each
+// getting a bot. What comes back are the callbacks of a join or of a create.
 void PlayFabManager::JoinRoomAndStartGame() {
     GameManager& gm = GameManager::Instance();
-    RoomProperties expected{{"m", matchKey(gm.mode, gm.type, gm.payoutCoins)}};
-    auto me = self();
-    whenInLobby("joinRandomRoom", [me, expected] {
-        if (IRealtime* r = me->realtime()) r->joinRandomRoom(expected, 0);
-    });
-}
-
-void PlayFabManager::onJoinRandomFailed(const ServiceError&) {
-    GameManager& gm = GameManager::Instance();
+    std::string key = matchKey(gm.mode, gm.type, gm.payoutCoins);
+    RoomProperties expected{{"m", key}};
     RoomOptions options;
     options.lobbyProperties = {"m", "v"};
-    options.customProperties["m"] = matchKey(gm.mode, gm.type, gm.payoutCoins);
+    options.customProperties["m"] = key;
     options.customProperties["bt"] = generateBotMoves();
     options.customProperties["fp"] = engine().random().rangeInclusive(0, gm.requiredPlayers - 1);
     options.maxPlayers = gm.requiredPlayers;
     log("Create Room: " + std::string(toString(gm.mode)) + std::string(toString(gm.type)) +
         std::to_string(gm.payoutCoins));
     auto me = self();
-    whenInLobby("createRoom", [me, options] {
-        if (IRealtime* r = me->realtime()) r->createRoom("", options);
+    whenInLobby(JoinOrCreateTask, [me, expected, options] {
+        if (IRealtime* r = me->realtime()) r->joinRandomOrCreateRoom(expected, 0, options);
     });
 }
 

@@ -96,6 +96,12 @@ public:
     // An empty name lets the service pick one (such a room is listed in the lobby); a chosen
     // name makes a private room that is found only by that name. A taken name fails.
     virtual void createRoom(const std::string& name, const RoomOptions& options) = 0;
+    // Joins a random room as joinRandomRoom picks it, or else creates a room the service names
+    // with these options, in one request the service handles in one step: two clients asking
+    // at once meet in one room. The callbacks are a join's (onJoinedRoom) or a create's
+    // (onCreatedRoom, onJoinedRoom, or onCreateRoomFailed); there is no onJoinRandomFailed.
+    virtual void joinRandomOrCreateRoom(const RoomProperties& expected, int maxPlayers,
+                                        const RoomOptions& options) = 0;
     // Fails (onJoinRoomFailed) for an unknown, full or closed room, with a message saying which.
     virtual void joinRoom(const std::string& name) = 0;
     virtual void leaveRoom() = 0;

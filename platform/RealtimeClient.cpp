@@ -45,6 +45,11 @@ void RealtimeClient::createRoom(const std::string& name, const RoomOptions& opti
     command("create room", rtc::Create{name, options});
 }
 
+void RealtimeClient::joinRandomOrCreateRoom(const RoomProperties& expected, int maxPlayers,
+                                            const RoomOptions& options) {
+    command("join random or create room", rtc::JoinRandomOrCreate{expected, maxPlayers, options});
+}
+
 void RealtimeClient::joinRoom(const std::string& name) { command("join room", rtc::Join{name}); }
 void RealtimeClient::leaveRoom() { command("leave room", rtc::Leave{}); }
 

@@ -38,6 +38,7 @@ public:
 
     void joinRandomRoom(const RoomProperties& expected, int maxPlayers) override;
     void createRoom(const std::string& name, const RoomOptions& options) override;
+    void joinRandomOrCreateRoom(const RoomProperties& expected, int maxPlayers, const RoomOptions& options) override;
     void joinRoom(const std::string& name) override;
     void leaveRoom() override;
 

@@ -63,6 +63,14 @@ Json toJson(const RoomInfo& room) {
                 {"open", room.isOpen}, {"props", toJson(room.customProperties)}};
 }
 
+Json toJson(const RoomOptions& o) {
+    return Json{{"max", o.maxPlayers},
+                {"open", o.isOpen},
+                {"visible", o.isVisible},
+                {"props", toJson(o.customProperties)},
+                {"lobbyProps", o.lobbyProperties}};
+}
+
 Json toJson(const ServiceError& e) { return Json{{"code", errorCodeName(e.code)}, {"message", e.message}}; }
 
 std::string encodeRefusal(const ServiceError& error, std::string_view re) {
@@ -358,13 +366,12 @@ std::string encode(const RealtimeCommand& command) {
             [](const JoinRandom& c) {
                 return Json{{"t", "joinRandom"}, {"expect", toJson(c.expected)}, {"max", c.maxPlayers}};
             },
-            [](const Create& c) {
-                Json o{{"max", c.options.maxPlayers},
-                       {"open", c.options.isOpen},
-                       {"visible", c.options.isVisible},
-                       {"props", toJson(c.options.customProperties)},
-                       {"lobbyProps", c.options.lobbyProperties}};
-                return Json{{"t", "create"}, {"name", c.name}, {"options", o}};
+            [](const Create& c) { return Json{{"t", "create"}, {"name", c.name}, {"options", toJson(c.options)}}; },
+            [](const JoinRandomOrCreate& c) {
+                return Json{{"t", "joinOrCreate"},
+                            {"expect", toJson(c.expected)},
+                            {"max", c.maxPlayers},
+                            {"options", toJson(c.options)}};
             },
             [](const Join& c) { return Json{{"t", "join"}, {"name", c.name}}; },
             [](const Leave&) { return Json{{"t", "leave"}}; },
@@ -414,6 +421,13 @@ Result<RealtimeCommand> decodeRealtimeCommand(const std::string& type, const Jso
         auto max = msg.contains("max") ? json::integer(msg, "max", 0, 1000) : std::optional<long long>(0);
         if (!expected || !max) return invalid("joinRandom needs expect {} and max");
         return RealtimeCommand{JoinRandom{std::move(*expected), static_cast<int>(*max)}};
+    }
+    if (type == "joinOrCreate") {
+        auto expected = properties(msg.value("expect", Json::object()));
+        auto max = msg.contains("max") ? json::integer(msg, "max", 0, 1000) : std::optional<long long>(0);
+        auto options = roomOptions(msg.value("options", Json::object()));
+        if (!expected || !max || !options) return invalid("joinOrCreate needs expect {}, max and options");
+        return RealtimeCommand{JoinRandomOrCreate{std::move(*expected), static_cast<int>(*max), std::move(*options)}};
     }
     if (type == "create") {
         auto name = msg.contains("name") ? json::text(msg, "name", kMaxIdText, true) : std::optional<std::string>("");

@@ -73,6 +73,8 @@ struct LeaveLobby {};
 struct FindRoom { std::uint64_t requestId = 0; std::string name; };
 struct JoinRandom { RoomProperties expected; int maxPlayers = 0; };
 struct Create { std::string name; RoomOptions options; };
+// A random join that creates a room with these options when no room matches, in one step.
+struct JoinRandomOrCreate { RoomProperties expected; int maxPlayers = 0; RoomOptions options; };
 struct Join { std::string name; };
 struct Leave {};
 struct SetOpen { bool value = true; };
@@ -88,7 +90,7 @@ struct Rejoin { std::string name; std::uint64_t lastSeq = 0; };
 
 using RealtimeCommand =
     std::variant<rtc::JoinLobby, rtc::LeaveLobby, rtc::FindRoom, rtc::JoinRandom, rtc::Create,
-                 rtc::Join, rtc::Leave, rtc::SetOpen, rtc::SetVisible, rtc::SetProperties,
+                 rtc::JoinRandomOrCreate, rtc::Join, rtc::Leave, rtc::SetOpen, rtc::SetVisible, rtc::SetProperties,
                  rtc::RaiseEvent, rtc::Bye, rtc::Rejoin>;
 
 }  // namespace ludo

@@ -13,6 +13,9 @@ Status execute(RoomService& rooms, ConnectionId id, const RealtimeCommand& comma
             else if constexpr (std::is_same_v<T, rtc::FindRoom>) return rooms.findRoom(id, c.requestId, c.name);
             else if constexpr (std::is_same_v<T, rtc::JoinRandom>) return rooms.joinRandomRoom(id, c.expected, c.maxPlayers);
             else if constexpr (std::is_same_v<T, rtc::Create>) return rooms.createRoom(id, c.name, c.options);
+            else if constexpr (std::is_same_v<T, rtc::JoinRandomOrCreate>) {
+                return rooms.joinRandomOrCreateRoom(id, c.expected, c.maxPlayers, c.options);
+            }
             else if constexpr (std::is_same_v<T, rtc::Join>) return rooms.joinRoom(id, c.name);
             else if constexpr (std::is_same_v<T, rtc::Leave>) return rooms.leaveRoom(id);
             else if constexpr (std::is_same_v<T, rtc::SetOpen>) return rooms.setRoomOpen(id, c.value);

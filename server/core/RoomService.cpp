@@ -346,6 +346,70 @@ struct RoomService::Impl {
         }
         return std::nullopt;
     }
+
+    // The random join's matching rule: the oldest joinable room of the realm whose lobby-visible
+    // properties hold every expected value (and of that size, when maxPlayers is set).
+    Room* randomMatch(Realm& realm, const RoomProperties& expected, int maxPlayers) {
+        // The smallest posting among the expected values bounds the candidates.
+        const std::set<std::uint64_t>* candidates = &realm.joinable;
+        for (const auto& [key, value] : expected) {
+            auto it = realm.index.find(postingKey(key, value));
+            if (it == realm.index.end()) return nullptr;
+            if (it->second.size() < candidates->size()) candidates = &it->second;
+        }
+        for (auto seq : *candidates) {
+            Room& room = *realm.bySeq.at(seq);
+            if (maxPlayers > 0 && room.maxPlayers != maxPlayers) continue;
+            bool all = std::all_of(expected.begin(), expected.end(), [&](const auto& kv) {
+                auto p = room.props.find(kv.first);
+                return isLobbyProperty(room, kv.first) && p != room.props.end() && p->second == kv.second;
+            });
+            if (all) return &room;
+        }
+        return nullptr;
+    }
+
+    // Checks the options and files a new, empty room in the realm; the caller enters it.
+    Result<Room*> makeRoom(Connection& c, Realm& realm, const std::string& name, const RoomOptions& options) {
+        if (!name.empty() && !isPlainText(name, settings.maxRoomNameLength)) {
+            return serviceError(ErrorCode::InvalidRequest, "Invalid room name");
+        }
+        if (options.maxPlayers < 0 || options.maxPlayers > settings.maxPlayersPerRoom) {
+            return serviceError(ErrorCode::InvalidRequest, "Invalid maximum of players");
+        }
+        if (auto bad = checkProperties(options.customProperties, 0)) return *bad;
+        if (options.lobbyProperties.size() > settings.maxLobbyProperties ||
+            lobbyBytes(options.lobbyProperties, options.customProperties) > settings.maxLobbyPropertyBytes) {
+            return serviceError(ErrorCode::LimitExceeded, "Too many or too large lobby properties");
+        }
+        for (const auto& key : options.lobbyProperties) {
+            if (!isPlainText(key, settings.maxPropertyKeyLength)) {
+                return serviceError(ErrorCode::InvalidRequest, "Invalid lobby property name");
+            }
+        }
+        std::string roomName = name;
+        if (roomName.empty()) {
+            do {
+                roomName = randomHex(8);
+            } while (realm.rooms.count(roomName) != 0);
+        } else if (realm.rooms.count(roomName) != 0) {
+            return serviceError(ErrorCode::RoomNameTaken, "A game with this name already exists");
+        }
+        auto room = std::make_unique<Room>();
+        room->seq = nextRoomSeq++;
+        room->name = roomName;
+        room->isPrivate = !name.empty();
+        room->open = options.isOpen;
+        room->visible = options.isVisible;
+        room->maxPlayers = options.maxPlayers;
+        room->props = options.customProperties;
+        room->lobbyProps = options.lobbyProperties;
+        room->stream = streams->open(c.realm, roomName);
+        Room* stored = room.get();
+        realm.bySeq[stored->seq] = stored;
+        realm.rooms.emplace(roomName, std::move(room));
+        return stored;
+    }
 };
 
 RoomService::RoomService(TokenService& tokens, const Clock& clock, const ServiceSettings& settings,
@@ -453,83 +517,59 @@ Status RoomService::joinRandomRoom(ConnectionId connection, const RoomProperties
     std::lock_guard lock(impl_->mutex);
     auto* c = impl_->find(connection);
     if (c == nullptr) return unknownConnection();
-    auto fail = [&](ErrorCode code, std::string message) {
-        c->sink(rt::JoinRandomFailed{serviceError(code, std::move(message))});
+    auto fail = [&](const ServiceError& error) {
+        c->sink(rt::JoinRandomFailed{error});
         return ok();
     };
-    if (!c->room.empty()) return fail(ErrorCode::AlreadyInRoom, "Already in a room");
-    if (auto bad = impl_->checkProperties(expected, 0)) return fail(bad->code, bad->message);
+    if (!c->room.empty()) return fail(serviceError(ErrorCode::AlreadyInRoom, "Already in a room"));
+    if (auto bad = impl_->checkProperties(expected, 0)) return fail(*bad);
     auto& realm = impl_->realms[c->realm];
-    // The smallest posting among the expected values bounds the candidates.
-    const std::set<std::uint64_t>* candidates = &realm.joinable;
-    for (const auto& [key, value] : expected) {
-        auto it = realm.index.find(postingKey(key, value));
-        if (it == realm.index.end()) return fail(ErrorCode::NoMatchFound, "No match found");
-        if (it->second.size() < candidates->size()) candidates = &it->second;
-    }
-    for (auto seq : *candidates) {
-        Room& room = *realm.bySeq.at(seq);
-        if (maxPlayers > 0 && room.maxPlayers != maxPlayers) continue;
-        bool all = std::all_of(expected.begin(), expected.end(), [&](const auto& kv) {
-            auto p = room.props.find(kv.first);
-            return isLobbyProperty(room, kv.first) && p != room.props.end() && p->second == kv.second;
-        });
-        if (!all) continue;
-        impl_->enter(*c, realm, room, false);
-        return ok();
-    }
-    return fail(ErrorCode::NoMatchFound, "No match found");
+    Room* room = impl_->randomMatch(realm, expected, maxPlayers);
+    if (room == nullptr) return fail(serviceError(ErrorCode::NoMatchFound, "No match found"));
+    impl_->enter(*c, realm, *room, false);
+    return ok();
 }
 
 Status RoomService::createRoom(ConnectionId connection, const std::string& name, const RoomOptions& options) {
     std::lock_guard lock(impl_->mutex);
     auto* c = impl_->find(connection);
     if (c == nullptr) return unknownConnection();
-    const auto& settings = impl_->settings;
-    auto fail = [&](ErrorCode code, std::string message) {
-        c->sink(rt::CreateRoomFailed{serviceError(code, std::move(message))});
+    if (!c->room.empty()) {
+        c->sink(rt::CreateRoomFailed{serviceError(ErrorCode::AlreadyInRoom, "Already in a room")});
         return ok();
-    };
-    if (!c->room.empty()) return fail(ErrorCode::AlreadyInRoom, "Already in a room");
-    if (!name.empty() && !isPlainText(name, settings.maxRoomNameLength)) {
-        return fail(ErrorCode::InvalidRequest, "Invalid room name");
-    }
-    if (options.maxPlayers < 0 || options.maxPlayers > settings.maxPlayersPerRoom) {
-        return fail(ErrorCode::InvalidRequest, "Invalid maximum of players");
-    }
-    if (auto bad = impl_->checkProperties(options.customProperties, 0)) return fail(bad->code, bad->message);
-    if (options.lobbyProperties.size() > settings.maxLobbyProperties ||
-        lobbyBytes(options.lobbyProperties, options.customProperties) > settings.maxLobbyPropertyBytes) {
-        return fail(ErrorCode::LimitExceeded, "Too many or too large lobby properties");
-    }
-    for (const auto& key : options.lobbyProperties) {
-        if (!isPlainText(key, settings.maxPropertyKeyLength)) {
-            return fail(ErrorCode::InvalidRequest, "Invalid lobby property name");
-        }
     }
     auto& realm = impl_->realms[c->realm];
-    std::string roomName = name;
-    if (roomName.empty()) {
-        do {
-            roomName = randomHex(8);
-        } while (realm.rooms.count(roomName) != 0);
-    } else if (realm.rooms.count(roomName) != 0) {
-        return fail(ErrorCode::RoomNameTaken, "A game with this name already exists");
+    auto made = impl_->makeRoom(*c, realm, name, options);
+    if (!made) {
+        c->sink(rt::CreateRoomFailed{made.error()});
+        return ok();
     }
-    auto room = std::make_unique<Room>();
-    room->seq = impl_->nextRoomSeq++;
-    room->name = roomName;
-    room->isPrivate = !name.empty();
-    room->open = options.isOpen;
-    room->visible = options.isVisible;
-    room->maxPlayers = options.maxPlayers;
-    room->props = options.customProperties;
-    room->lobbyProps = options.lobbyProperties;
-    room->stream = impl_->streams->open(c->realm, roomName);
-    Room& stored = *room;
-    realm.bySeq[stored.seq] = &stored;
-    realm.rooms.emplace(roomName, std::move(room));
-    impl_->enter(*c, realm, stored, true);
+    impl_->enter(*c, realm, *made.value(), true);
+    return ok();
+}
+
+Status RoomService::joinRandomOrCreateRoom(ConnectionId connection, const RoomProperties& expected,
+                                           int maxPlayers, const RoomOptions& options) {
+    // One lock from the search to the entry: two players asking at the same instant cannot both
+    // miss each other's room, because the second search runs after the first room is filed.
+    std::lock_guard lock(impl_->mutex);
+    auto* c = impl_->find(connection);
+    if (c == nullptr) return unknownConnection();
+    auto fail = [&](const ServiceError& error) {
+        c->sink(rt::CreateRoomFailed{error});
+        return ok();
+    };
+    if (!c->room.empty()) return fail(serviceError(ErrorCode::AlreadyInRoom, "Already in a room"));
+    if (auto bad = impl_->checkProperties(expected, 0)) return fail(*bad);
+    auto& realm = impl_->realms[c->realm];
+    if (Room* room = impl_->randomMatch(realm, expected, maxPlayers)) {
+        impl_->enter(*c, realm, *room, false);
+        return ok();
+    }
+    // The service names the room, as for any room found at random.
+    auto made = impl_->makeRoom(*c, realm, "", options);
+    if (!made) return fail(made.error());
+    impl_->enter(*c, realm, *made.value(), true);
     return ok();
 }
 

@@ -65,6 +65,12 @@ public:
     Status findRoom(ConnectionId connection, std::uint64_t requestId, const std::string& name);
     Status joinRandomRoom(ConnectionId connection, const RoomProperties& expected, int maxPlayers);
     Status createRoom(ConnectionId connection, const std::string& name, const RoomOptions& options);
+    // The quick match's one step: joins a random room as joinRandomRoom would pick it (the sink
+    // gets what a join gets), or else creates a room the service names with these options (what
+    // a create gets), under one lock, so players asking at once meet instead of each opening a
+    // room. Failures arrive as CreateRoomFailed.
+    Status joinRandomOrCreateRoom(ConnectionId connection, const RoomProperties& expected, int maxPlayers,
+                                  const RoomOptions& options);
     Status joinRoom(ConnectionId connection, const std::string& name);
     Status leaveRoom(ConnectionId connection);
     Status setRoomOpen(ConnectionId connection, bool open);

@@ -157,6 +157,40 @@ TEST_P(Contract, RoomLifeFromTheLobbyToLeavingAsEveryMemberSeesIt) {
     EXPECT_EQ(a.rec.failures.back().code, ErrorCode::NoMatchFound);
 }
 
+// The quick match's one request: the first client gets a create's callbacks, the next a join's
+// into that room; neither hears a failed random join.
+TEST_P(Contract, JoinRandomOrCreateGivesACreateThenAJoin) {
+    auto& a = add();
+    auto& b = add();
+    online(a, "a");
+    online(b, "b");
+    RoomOptions options;
+    options.maxPlayers = 2;
+    options.customProperties = {{"m", std::string("QuickTwoPlayer100")}, {"fp", 1}};
+    options.lobbyProperties = {"m", "v"};
+    const RoomProperties key{{"m", std::string("QuickTwoPlayer100")}};
+    a.rec.lines.clear();
+    b.rec.lines.clear();
+    a.realtime->joinRandomOrCreateRoom(key, 0, options);
+    ASSERT_TRUE(until([&] { return a.realtime->isInRoom(); }));
+    auto other = options;
+    other.customProperties["fp"] = 0;
+    b.realtime->joinRandomOrCreateRoom(key, 0, other);
+    ASSERT_TRUE(until([&] { return b.realtime->isInRoom() && a.rec.has("playerEntered 2"); }));
+    EXPECT_EQ(a.rec.lines, (std::vector<std::string>{"createdRoom", "joinedRoom", "playerEntered 2"}));
+    EXPECT_EQ(b.rec.lines, (std::vector<std::string>{"joinedRoom"}));
+    EXPECT_EQ(b.realtime->currentRoom()->name, a.realtime->currentRoom()->name);
+    EXPECT_EQ(std::get<int>(b.realtime->currentRoom()->customProperties.at("fp")), 1);  // the creator's
+    EXPECT_EQ(b.realtime->currentRoom()->playerCount(), 2);
+
+    // A refusal is a failed create; the client stays where it was.
+    b.rec.lines.clear();
+    b.realtime->joinRandomOrCreateRoom(key, 0, options);
+    ASSERT_TRUE(until([&] { return b.rec.has("createFailed"); }));
+    EXPECT_EQ(b.rec.failures.back().code, ErrorCode::AlreadyInRoom);
+    EXPECT_EQ(b.realtime->currentRoom()->name, a.realtime->currentRoom()->name);
+}
+
 TEST_P(Contract, EventsPropertiesAndFlagsArriveInOneOrderWithTheSenderStamped) {
     auto& a = add();
     auto& b = add();

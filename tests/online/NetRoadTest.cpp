@@ -66,5 +66,66 @@ TEST(NetRoad, AGuestReachesTheGameSceneWithBotsOverTheNetwork) {
     ASSERT_TRUE(runFrames(device, [&] { return gm.playerObjects.size() == 2; }, 5));
 }
 
+// Two devices over the network press Start in the same frame at the same table: they meet in
+// one room and play each other, with no bot.
+TEST(NetRoad, TwoDevicesPressingStartAtOnceMeetOverTheNetworkWithoutBots) {
+    if (!std::filesystem::exists(nettest::ServerProcess::binary())) GTEST_SKIP() << "ludo-server is not built";
+    nettest::ServerProcess server;
+    ASSERT_TRUE(server.start());
+    net::NetOptions net;
+    ASSERT_TRUE(net::setServerAddress(net, server.address()));
+
+    std::vector<std::unique_ptr<headless::HeadlessDevice>> devices;
+    for (const char* name : {"net-a", "net-b"}) {
+        headless::HeadlessOptions options;
+        options.name = name;
+        options.step = 1.0f / 30;
+        options.seed = devices.size() + 7;
+        auto device = std::make_unique<headless::HeadlessDevice>(options);
+        Device::Scope scope(*device);
+        device->setService<IBackend>(std::make_unique<net::NetBackend>(net));
+        device->setService<IRealtime>(std::make_unique<net::NetRealtime>(net));
+        device->setService<IChat>(std::make_unique<net::NetChat>(net));
+        AvatarPictureTable::current().avatars = {"avatar_0", "avatar_1", "avatar_2"};
+        registerHeadlessRoadScenes(device->engine());
+        registerGameScene(device->engine());
+        device->engine().loadScene("LoginSplash");
+        device->frame();
+        ASSERT_TRUE(GameManager::Instance().playfabManager);
+        ASSERT_TRUE(startGuestLogin());
+        devices.push_back(std::move(device));
+    }
+    // Every device one frame per round, each under its own scope.
+    auto run = [&](const std::function<bool(headless::HeadlessDevice&)>& done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            bool all = true;
+            for (auto& d : devices) {
+                Device::Scope scope(*d);
+                if (!done(*d)) all = false;
+            }
+            if (all) return true;
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            for (auto& d : devices) {
+                Device::Scope scope(*d);
+                d->frame();
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    };
+    ASSERT_TRUE(run([](headless::HeadlessDevice& d) { return d.engine().activeScene() == "MenuScene"; })) << server.log();
+    std::vector<std::string> ids;
+    for (auto& d : devices) {
+        Device::Scope scope(*d);
+        ids.push_back(GameManager::Instance().playfabManager->PlayFabId);
+        ASSERT_TRUE(startQuickMatch({MyGameMode::Classic, MyGameType::TwoPlayer, 0}));
+    }
+    ASSERT_TRUE(run([](headless::HeadlessDevice& d) { return d.engine().activeScene() == "GameScene"; })) << server.log();
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+        Device::Scope scope(*devices[i]);
+        EXPECT_EQ(GameManager::Instance().opponentsIDs[0], ids[1 - i]) << "device " << i;
+    }
+}
+
 }  // namespace
 }  // namespace ludo

@@ -74,6 +74,26 @@ TEST_F(RoadTest, TwoDevicesAtTheSameTableMeetAndStartTogether) {
     EXPECT_FALSE(cap.contains("Close room - add bots"));
 }
 
+// Start pressed in the same frame on two devices: both requests are on the way before either
+// room exists, and still they meet in one room and play each other, not a bot each.
+TEST_F(RoadTest, TwoDevicesPressingStartInTheSameFrameMeetWithoutBots) {
+    OnlineDevice& a = world.addDevice("a");
+    OnlineDevice& b = world.addDevice("b");
+    world.loginToMenu(a);
+    world.loginToMenu(b);
+    LogCapture cap;
+    quickMatch(a, MyGameMode::Classic, MyGameType::TwoPlayer, 100);
+    quickMatch(b, MyGameMode::Classic, MyGameType::TwoPlayer, 100);
+    ASSERT_TRUE(world.runUntil([&] { return a.scene() == "GameScene" && b.scene() == "GameScene"; }, 20));
+    EXPECT_EQ(a.gm().opponentsIDs[0], b.manager()->PlayFabId);
+    EXPECT_EQ(b.gm().opponentsIDs[0], a.manager()->PlayFabId);
+    EXPECT_FALSE(hasBot(a.gm().opponentsIDs) || hasBot(b.gm().opponentsIDs));
+    EXPECT_FALSE(cap.contains("Close room - add bots"));
+    // One created the room, the other joined it: one back button stays, one is hidden.
+    EXPECT_NE(a.manager()->roomOwner, b.manager()->roomOwner);
+    EXPECT_EQ(a.gm().firstPlayerInGame, b.gm().firstPlayerInGame);
+}
+
 TEST_F(RoadTest, ALoneDeviceGetsBotsAfterTheWait) {
     OnlineDevice& a = world.addDevice("a");
     world.loginToMenu(a);

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "tests/server/ServicesFixture.h"
@@ -72,6 +75,67 @@ TEST(Concurrency, RandomJoinNeverOverfillsARoom) {
     EXPECT_EQ(seen.overfilled.load(), 0);
     // Filling rooms first: every room but the last few racing creations is full.
     EXPECT_LE(f.services.rooms().roomCount(), static_cast<std::size_t>(kThreads * kPerThread / 4 + kThreads));
+}
+
+// Players pressing Start at the same instant, each with the quick match's one step, on a table of
+// two: every pair meets and no room is left half empty (which would seat a bot). The road of a
+// random join and then a create, run the same way, leaves half-empty rooms.
+TEST(Concurrency, JoinRandomOrCreateAtOnceFillsEveryTwoSeatRoom) {
+    testing::ServicesFixture f;
+    constexpr int kPlayers = 64;
+    std::vector<std::pair<std::string, std::string>> players;
+    for (int i = 0; i < kPlayers; ++i) {
+        auto id = f.guest("q" + std::to_string(i));
+        players.emplace_back(id, f.services.tokens().issue(id, "app").value());
+    }
+    RoomOptions options;
+    options.maxPlayers = 2;
+    options.customProperties = {{"m", std::string("QuickTwoPlayer100")}};
+    options.lobbyProperties = {"m", "v"};
+    const RoomProperties expected{{"m", std::string("QuickTwoPlayer100")}};
+
+    struct Seen {
+        std::mutex mutex;
+        std::map<std::string, int> seated;  // room -> players who joined it
+        int created = 0;
+        int failed = 0;
+    } seen;
+    std::vector<ConnectionId> ids;
+    for (const auto& [account, token] : players) {
+        auto sink = [&seen](RealtimeMessage m) {
+            std::lock_guard lock(seen.mutex);
+            if (auto* j = std::get_if<rt::JoinedRoom>(&m)) ++seen.seated[j->room.name];
+            if (std::holds_alternative<rt::CreatedRoom>(m)) ++seen.created;
+            if (std::holds_alternative<rt::CreateRoomFailed>(m) || std::holds_alternative<rt::JoinRandomFailed>(m)) {
+                ++seen.failed;
+            }
+        };
+        auto id = f.services.rooms().connect({account, token, account}, "app", "1.4", sink);
+        ASSERT_TRUE(id.ok());
+        ids.push_back(id.value());
+    }
+    for (int round = 0; round < 20; ++round) {
+        std::latch start(kPlayers);
+        std::vector<std::thread> threads;
+        for (auto id : ids) {
+            threads.emplace_back([&, id] {
+                start.arrive_and_wait();
+                f.services.rooms().joinRandomOrCreateRoom(id, expected, 0, options);
+            });
+        }
+        for (auto& t : threads) t.join();
+        {
+            std::lock_guard lock(seen.mutex);
+            EXPECT_EQ(seen.failed, 0);
+            EXPECT_EQ(seen.created, kPlayers / 2) << "round " << round;
+            EXPECT_EQ(seen.seated.size(), static_cast<std::size_t>(kPlayers / 2)) << "round " << round;
+            for (const auto& [room, count] : seen.seated) EXPECT_EQ(count, 2) << "round " << round << ", room " << room;
+            seen.seated.clear();
+            seen.created = 0;
+        }
+        EXPECT_EQ(f.services.rooms().roomCount(), static_cast<std::size_t>(kPlayers / 2));
+        for (auto id : ids) f.services.rooms().leaveRoom(id);  // the sinks are called under the service's lock
+    }
 }
 
 }  // namespace

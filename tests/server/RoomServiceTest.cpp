@@ -86,6 +86,64 @@ TEST(RoomService, RandomJoinMatchesLobbyPropertiesOnly) {
     }
 }
 
+// The quick match's one step: a join's messages when a room matches (by the random join's rule),
+// a create's when none does, and every refusal as a failed create.
+TEST(RoomService, JoinRandomOrCreateJoinsAMatchOrMakesTheRoomItDescribes) {
+    RoomFixture f;
+    const RoomProperties key{{"m", std::string("QuickTwoPlayer100")}};
+    auto& first = f.connect("first");
+    f.rooms.joinRandomOrCreateRoom(first.id, key, 0, RoomFixture::quick("QuickTwoPlayer100", 2));
+    ASSERT_TRUE(first.got<rt::CreatedRoom>());
+    const auto made = first.last<rt::JoinedRoom>().room;
+    EXPECT_EQ(made.maxPlayers, 2);
+    EXPECT_EQ(made.lobbyProperties, (std::vector<std::string>{"m", "v"}));
+    EXPECT_EQ(std::get<std::string>(made.customProperties.at("bt")), "1,2;2.0,2.1");
+
+    // The second finds it, keeps the creator's schedule, and its own options go unused.
+    auto& second = f.connect("second");
+    auto other = RoomFixture::quick("QuickTwoPlayer100", 2);
+    other.customProperties["bt"] = std::string("6;2.2");
+    f.rooms.joinRandomOrCreateRoom(second.id, key, 0, other);
+    ASSERT_TRUE(second.got<rt::JoinedRoom>());
+    EXPECT_FALSE(second.got<rt::CreatedRoom>());
+    EXPECT_EQ(second.last<rt::JoinedRoom>().room.name, made.name);
+    EXPECT_EQ(second.last<rt::JoinedRoom>().room.playerCount(), 2);
+    EXPECT_EQ(std::get<std::string>(second.last<rt::JoinedRoom>().room.customProperties.at("bt")), "1,2;2.0,2.1");
+
+    // Full now: a third opens a room of its own; so does another stake.
+    for (const char* stake : {"QuickTwoPlayer100", "QuickTwoPlayer500"}) {
+        auto& later = f.connect(stake);
+        f.rooms.joinRandomOrCreateRoom(later.id, {{"m", std::string(stake)}}, 0, RoomFixture::quick(stake, 2));
+        ASSERT_TRUE(later.got<rt::CreatedRoom>()) << stake;
+        EXPECT_NE(later.last<rt::JoinedRoom>().room.name, made.name);
+        EXPECT_FALSE(later.got<rt::JoinRandomFailed>());
+    }
+
+    auto badOptions = RoomFixture::quick("QuickTwoPlayer200", 2);
+    badOptions.maxPlayers = -1;
+    struct Case {
+        const char* what;
+        Peer* who;
+        RoomProperties expected;
+        RoomOptions options;
+        ErrorCode code;
+    };
+    auto& fresh = f.connect("fresh");
+    const Case cases[] = {
+        {"already in a room", &first, key, RoomFixture::quick("QuickTwoPlayer100", 2), ErrorCode::AlreadyInRoom},
+        {"bad options", &fresh, {{"m", std::string("QuickTwoPlayer200")}}, badOptions, ErrorCode::InvalidRequest},
+        {"bad expected name", &fresh, {{"", std::string("x")}}, RoomFixture::quick("x", 2), ErrorCode::InvalidRequest},
+    };
+    for (const auto& c : cases) {
+        c.who->inbox.clear();
+        EXPECT_TRUE(f.rooms.joinRandomOrCreateRoom(c.who->id, c.expected, 0, c.options).ok()) << c.what;
+        ASSERT_TRUE(c.who->got<rt::CreateRoomFailed>()) << c.what;
+        EXPECT_EQ(c.who->last<rt::CreateRoomFailed>().error.code, c.code) << c.what;
+        EXPECT_FALSE(c.who->got<rt::JoinedRoom>()) << c.what;
+    }
+    EXPECT_EQ(f.rooms.roomCount(), 3u);
+}
+
 TEST(RoomService, RandomJoinSkipsClosedFullAndPrivateRooms) {
     RoomFixture f;
     const RoomProperties key{{"m", std::string("QuickTwoPlayer100")}};
