@@ -202,6 +202,8 @@ const std::string& reapNode() {
 local node, offline = ARGV[1], tonumber(ARGV[2])
 -- Checked here, inside the step: a node whose heartbeat came back is not reaped.
 if redis.call('EXISTS', P .. 'node:' .. node .. ':alive') == 1 then return -1 end
+-- Several live nodes may find the same dead one: only the first to get here clears and reports it.
+if redis.call('SISMEMBER', P .. 'nodes', node) == 0 then return -1 end
 local removed = 0
 local seats = redis.call('SMEMBERS', P .. 'node:' .. node .. ':seats')
 table.sort(seats)

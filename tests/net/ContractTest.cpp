@@ -95,9 +95,12 @@ protected:
         ASSERT_TRUE(until([&] { return !d.account.empty(); }));
         d.backend->getRealtimeToken("ludo-test", [&](const std::string& t) { d.token = t; }, nullptr);
         ASSERT_TRUE(until([&] { return !d.token.empty(); }));
+        // Realtime and chat are two connections with no order between them: connect one after
+        // the other so that what the recorder sees does not depend on which answers first.
         d.realtime->connect(RealtimeAuth{d.account, d.token, d.account}, "ludo-test", "1.4");
+        ASSERT_TRUE(until([&] { return d.realtime->isConnected(); }));
         d.chat->connect(ChatAuth{d.account, d.account, d.token}, "ludo-chat", "1.4");
-        ASSERT_TRUE(until([&] { return d.realtime->isConnected() && d.chat->isConnected(); }));
+        ASSERT_TRUE(until([&] { return d.chat->isConnected(); }));
     }
 
     // a made room "room", b joined it; both recorders cleared.

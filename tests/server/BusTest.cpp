@@ -310,8 +310,13 @@ TEST_F(BusTest, ADeadNodesSeatsAreFreedByTheOthers) {
         pool_->command({"SET", "ludo:node:dead:alive", "1", "PX", "100000"});
     }
     std::vector<std::pair<std::string, long long>> reaped;
+    std::atomic<int> beats{0};
     NodeLiveness liveness(*pool_, "live", NodeLiveness::Options{1h, 3000ms, 0},
-                          {nullptr, nullptr, [&](const std::string& n, long long freed) { reaped.emplace_back(n, freed); }});
+                          {nullptr, nullptr, [&](const std::string& n, long long freed) { reaped.emplace_back(n, freed); },
+                           [&] { ++beats; }});
+    // The node's own thread beats once at start; from then on only this test beats, so the
+    // reaping below is seen in one order.
+    ASSERT_TRUE(eventually([&] { return beats.load() >= 1; }));
     EXPECT_TRUE(liveness.beatOnce());
     EXPECT_TRUE(reaped.empty());  // still beating
     pool_->command({"DEL", "ludo:node:dead:alive"});  // as if it had died: the key expires
