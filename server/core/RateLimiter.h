@@ -68,7 +68,7 @@ private:
 
 // A rate given as "count per period": a bucket that holds count tokens and refills them over
 // the period.
-struct RateSpec {
+struct RateAllowance {
     double count = 1;
     double periodSeconds = 60;
 };
@@ -77,7 +77,7 @@ class RateBuckets {
 public:
     using Clock = RateLimiter::Clock;
 
-    explicit RateBuckets(RateSpec spec, std::size_t maxKeys = 100000) : spec_(spec), maxKeys_(maxKeys) {}
+    explicit RateBuckets(RateAllowance allowance, std::size_t maxKeys = 100000) : allowance_(allowance), maxKeys_(maxKeys) {}
 
     // An empty key is never limited (a caller without an address, such as a test transport).
     bool allow(const std::string& key, Clock::time_point now = Clock::now()) {
@@ -116,11 +116,11 @@ private:
             // growing; the oldest entries go.
             while (buckets_.size() >= maxKeys_) buckets_.erase(buckets_.begin());
         }
-        double rate = spec_.count / std::max(spec_.periodSeconds, 1e-3);
-        return buckets_.emplace(key, RateLimiter(rate, spec_.count)).first->second;
+        double rate = allowance_.count / std::max(allowance_.periodSeconds, 1e-3);
+        return buckets_.emplace(key, RateLimiter(rate, allowance_.count)).first->second;
     }
 
-    RateSpec spec_;
+    RateAllowance allowance_;
     std::size_t maxKeys_;
     std::mutex mutex_;
     std::map<std::string, RateLimiter> buckets_;

@@ -104,8 +104,8 @@ struct RoomService::Impl {
           clock(c),
           settings(s),
           streams(st ? std::move(st) : std::make_shared<LocalRoomStreams>(s.roomBacklogEntries)),
-          missesByAddress(RateSpec{s.roomNameMissesPerMinute, 60}),
-          missesByAccount(RateSpec{s.roomNameMissesPerMinute, 60}) {}
+          missesByAddress(RateAllowance{s.roomNameMissesPerMinute, 60}),
+          missesByAccount(RateAllowance{s.roomNameMissesPerMinute, 60}) {}
 
     // False once this connection's address or account has used up its misses for now.
     bool mayLookUp(const Connection& c) {

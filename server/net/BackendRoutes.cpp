@@ -30,7 +30,7 @@ bool isLogin(const std::string& target) {
            target == "/v1/login/social" || target == "/v1/recovery/reset";
 }
 
-core::RateSpec perMinute(double count) { return core::RateSpec{count, 60}; }
+core::RateAllowance perMinute(double count) { return core::RateAllowance{count, 60}; }
 
 HttpAnswer bad(std::string_view message) {
     return HttpAnswer{400, wire::httpError(ErrorCode::InvalidRequest, message)};
@@ -56,11 +56,11 @@ Json recordJson(const UserData& data) {
 BackendRoutes::BackendRoutes(core::Services& services, const ServerSettings& settings)
     : services_(services),
       settings_(settings),
-      sessionRates_(core::RateSpec{settings.requestBurst, settings.requestBurst / settings.requestsPerSecond}),
+      sessionRates_(core::RateAllowance{settings.requestBurst, settings.requestBurst / settings.requestsPerSecond}),
       loginsByAddress_(perMinute(settings.loginsPerMinute)),
       newAccountsByAddress_(perMinute(settings.newAccountsPerMinute)),
       recoveriesByAddress_(perMinute(settings.recoveriesPerMinute)),
-      recoveriesByAccount_(core::RateSpec{settings.recoveriesPerAccountPerHour, 3600}),
+      recoveriesByAccount_(core::RateAllowance{settings.recoveriesPerAccountPerHour, 3600}),
       passwordGuessesByAccount_(perMinute(settings.passwordGuessesPerMinute)) {}
 
 bool BackendRoutes::checksPassword(const std::string& target) {
