@@ -57,6 +57,8 @@ struct WorldConfig {
     // host:port of a ludo-server to play against over the network clients; empty: the
     // in-process services. Latency and jitter are then applied on receipt, in device time.
     std::string server;
+    // The last human's device does not play checked dice.
+    bool uncheckedDevice = false;
 };
 
 struct SimHuman {

@@ -38,6 +38,8 @@ struct MatchPlan {
     std::function<void(GameManager&, int device)> customize;
     // Devices that do not load the game scene at start (a late device).
     std::vector<int> lateDevices;
+    // Devices whose hello does not list checked dice (as a device that does not know them).
+    std::vector<int> uncheckedDevices;
 };
 
 // A local record as the backend would have loaded it.
