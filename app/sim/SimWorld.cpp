@@ -154,7 +154,8 @@ SimHuman& SimWorld::addHuman(int rank) {
     }
     h.realtime = h.device->service<IRealtime>();
     // The last device may be one that does not know checked dice.
-    if (config_.uncheckedDevice && rank == config_.humans - 1) h.realtime->setCheckedDiceSupported(false);
+    if (!config_.checkedDice || (config_.uncheckedDevice && rank == config_.humans - 1))
+        h.realtime->setCheckedDiceSupported(false);
     clock.add(*h.device, ho.step);
     humans.push_back(std::move(h));
     return humans.back();

@@ -59,6 +59,8 @@ struct WorldConfig {
     std::string server;
     // The last human's device does not play checked dice.
     bool uncheckedDevice = false;
+    // Off: no device plays checked dice (scripted replays choose every roll).
+    bool checkedDice = true;
 };
 
 struct SimHuman {
