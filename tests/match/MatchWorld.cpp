@@ -26,7 +26,7 @@ inproc::ServicesOptions servicesOptions(headless::VirtualClock& clock) {
 
 }  // namespace
 
-MatchWorld::MatchWorld(MatchPlan s) : services(servicesOptions(clock)), plan(std::move(s)) {
+MatchWorld::MatchWorld(MatchPlan s) : seeded(s.seed), services(servicesOptions(clock)), plan(std::move(s)) {
     int n = 0;
     for (const auto& label : plan.humans) {
         SeatedDevice d;

@@ -17,6 +17,7 @@
 #include "platform/headless/VirtualClock.h"
 #include "platform/inproc/InprocServices.h"
 #include "rules/BoardSnapshot.h"
+#include "tests/support/SeededCrypto.h"
 
 namespace ludo::test {
 
@@ -91,6 +92,7 @@ public:
     // Sends an event from a device's realtime client, whatever it claims (forgery tests).
     void raiseFrom(int device, int code, EventPayload payload);
 
+    testsupport::SeededCrypto seeded{1};
     headless::VirtualClock clock;
     inproc::Services services;
     std::vector<SeatedDevice> devices;
