@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "server/core/Services.h"
-#include "server/store/SqliteStore.h"
+#include "server/core/OpenStore.h"
 
 namespace ludo::core::testing {
 
@@ -36,7 +36,7 @@ struct ServicesFixture {
     explicit ServicesFixture(ServiceSettings settings = ServiceSettings::forTests())
         : clock(std::make_shared<ManualClock>()),
           mail(std::make_shared<MemoryMailOutbox>()),
-          services(std::make_unique<store::SqliteStore>(":memory:"), clock, mail, std::move(settings)) {}
+          services(core::openStore(":memory:"), clock, mail, std::move(settings)) {}
 
     // A fresh guest account and its id.
     std::string guest(const std::string& customId) {
