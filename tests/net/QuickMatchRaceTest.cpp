@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "NetDevice.h"
-#include "ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 namespace ludo::nettest {
 namespace {

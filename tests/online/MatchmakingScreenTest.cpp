@@ -14,7 +14,7 @@
 #include "platform/engine/Image.h"
 #include "platform/engine/Text.h"
 #include "platform/headless/HeadlessDevice.h"
-#include "tests/online/RecordingBackend.h"
+#include "tests/support/RecordingBackend.h"
 
 namespace ludo {
 namespace {
