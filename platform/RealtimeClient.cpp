@@ -218,7 +218,7 @@ void RealtimeClient::receive(RealtimeMessage& message) {
                     dice_.serviceEvent(m.event, room_ ? &*room_ : nullptr);
                     return;
                 }
-                handlers_.dispatch(m.event);
+                handlers_.call(m.event);
             } else if constexpr (std::is_same_v<T, rt::Refused>) {
                 log("Realtime request refused: " + m.error.message);
             } else if constexpr (std::is_same_v<T, rt::PlayerReconnecting>) {

@@ -10,7 +10,7 @@
 #include "protocol/DiceDraw.h"
 #include "server/core/MailOutbox.h"
 #include "server/core/Services.h"
-#include "server/store/SqliteStore.h"
+#include "server/core/OpenStore.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::vector<std::pair<std::string, int>> mixedKeys() {
 struct World {
     World()
         : clock(std::make_shared<ManualClock>()),
-          services(std::make_unique<store::SqliteStore>(":memory:"), clock, std::make_shared<MemoryMailOutbox>(),
+          services(core::openStore(":memory:"), clock, std::make_shared<MemoryMailOutbox>(),
                    ServiceSettings::forTests()) {}
 
     ConnectionId connect(const std::string& account, RealtimeSink sink, bool checkedDice = false) {
