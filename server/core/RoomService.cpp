@@ -21,8 +21,8 @@ struct Member {
     std::string nick;
     std::int64_t heldUntil = 0;   // while held: when the seat is given up
     std::uint64_t eventsAccepted = 0;
-    bool dice = false;  // his device plays checked dice
     bool remote = false;          // a shared room's member on another node (or leaving from here)
+    bool dice = false;            // his device plays checked dice
 };
 
 struct Room {
@@ -294,7 +294,11 @@ struct RoomService::Impl {
             room.props["bt"] = *steps.botSchedule;
             room.stream->append(rt::RoomPropertiesChanged{RoomProperties{{"bt", *steps.botSchedule}}});
         }
-        for (auto& e : steps.events) room.stream->append(rt::Event{std::move(e)});
+        for (auto& e : steps.events) {
+            RealtimeMessage entry{std::in_place_type<rt::Event>};
+            std::get<rt::Event>(entry).event = std::move(e);
+            room.stream->append(std::move(entry));
+        }
         if (steps.finished) finishedDraws.push_back(std::move(*steps.finished));
     }
     void drawsLeft(Room& room, int actor) {
