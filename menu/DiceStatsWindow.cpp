@@ -100,6 +100,7 @@ DiceStatsWindow& buildDiceStatsWindow(GameObject& parent) {
     for (std::size_t i = 0; i < kShownMatches; ++i) {
         ButtonLook look;
         look.fontSize = 18;
+        look.captionWhenEmpty = true;
         auto& b = button(panel, "Match" + std::to_string(i), "", {0, -80.0f - 72.0f * static_cast<float>(i)}, {600, 62},
                          "button_green", [self, i] { if (self) self->openMatch(i); }, look);
         b.gameObject().setActive(false);

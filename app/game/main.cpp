@@ -181,7 +181,8 @@ int main(int argc, char** argv) {
             if (!f.untilFinish) continue;
             const ludo::GameGUIController* gui = ludo::findGameGUIController(engine);
             if (finishSeenAt < 0 && gui && gui->FinishWindowActive) finishSeenAt = i;
-            if (finishSeenAt >= 0 && i - finishSeenAt >= 30 + lastAfterFinish) break;
+            // A second after the finish, or a few frames after the last press that follows it.
+            if (finishSeenAt >= 0 && i - finishSeenAt >= (lastAfterFinish > 0 ? lastAfterFinish + 4 : 30)) break;
         }
         bool saved = window.saveScreenshot(f.screenshot);
         if (!saved) std::cerr << "ludo: screenshot not saved: " << f.screenshot << "\n";
