@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "MenuWorld.h"
+#include "tests/support/menu/MenuWorld.h"
 #include "base/Log.h"
 #include "online/OnlinePorts.h"
 

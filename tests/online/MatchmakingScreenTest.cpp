@@ -16,7 +16,7 @@
 #include "platform/engine/PictureSource.h"
 #include "platform/headless/HeadlessDevice.h"
 #include "platform/headless/ScriptedImageDownload.h"
-#include "tests/online/RecordingBackend.h"
+#include "tests/support/RecordingBackend.h"
 
 namespace ludo {
 namespace {
