@@ -1,18 +1,21 @@
 // The ludo-server that `ludo-sim --net` plays against when it is given none: the binary beside
 // ludo-sim, started on a free loopback port (the kernel picks it; the server reports it on its
-// LISTENING line) with a fresh temporary data directory, stopped and removed at the end.
+// LISTENING line) with a fresh temporary data directory, stopped and removed at the end. Several
+// of them on one shared store and bus make the nodes of one deployment.
 #pragma once
 
 #include <sys/types.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace ludo::sim {
 
 class SimServer {
 public:
-    explicit SimServer(std::string binary);
+    // extraArgs: appended to the server's own command line (e.g. --store, --bus, --node-id).
+    explicit SimServer(std::string binary, std::vector<std::string> extraArgs = {});
     ~SimServer();
     SimServer(const SimServer&) = delete;
     SimServer& operator=(const SimServer&) = delete;
@@ -25,6 +28,7 @@ private:
     void stop();
 
     std::string binary_;
+    std::vector<std::string> extraArgs_;
     std::filesystem::path dir_;
     pid_t pid_ = -1;
     int port_ = 0;
