@@ -199,5 +199,18 @@ TEST_F(SharedRooms, AKilledNodesSeatsAreFreedOnTheOthersInOneOrderAndTheMatchGoe
     EXPECT_EQ(b.rec().events.back().code, 9);
 }
 
+TEST_F(SharedRooms, AGameGivenSeveralAddressesPlaysThroughTheFirstNodeThatAnswers) {
+    nodes_[0]->kill9();
+    // The first address is a dead node: login, realtime and chat go to the next one.
+    devices_.push_back(std::make_unique<NetDevice>(nodes_[0]->address() + "," + nodes_[1]->address()));
+    NetDevice& roaming = *devices_.back();
+    ASSERT_TRUE(roaming.goOnline("roaming"));
+    NetDevice& other = player("other", 2);
+    quickMatch(roaming, "Classic2", 2);
+    ASSERT_TRUE(pumpUntil(all(), [&] { return roaming.realtime().isInRoom(); }, 20));
+    quickMatch(other, "Classic2", 2);
+    ASSERT_TRUE(pumpUntil(all(), [&] { return playersIn(roaming) == 2 && playersIn(other) == 2; }, 20));
+}
+
 }  // namespace
 }  // namespace ludo::nettest
