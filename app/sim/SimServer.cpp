@@ -34,12 +34,13 @@ bool SimServer::start() {
     int out[2];
     if (::pipe(out) != 0) return false;
     // Several server threads, as in production. Every simulated device comes from 127.0.0.1, and
-    // virtual time lets a device send far faster than a person could, so the per-address and
-    // per-session bounds are raised: a refused event would end the match for a reason no real
-    // player meets.
+    // virtual time lets a device send far faster than a person could (and every match logs in
+    // new accounts), so the per-address and per-session bounds are raised: a refused event
+    // would end the match for a reason no real player meets.
     std::vector<std::string> args{binary_, "--listen", "127.0.0.1:0", "--data", (dir_ / "data").string(),
                                   "--threads", "4", "--max-connections-per-address", "10000",
-                                  "--requests-per-second", "1000000", "--request-burst", "1000000"};
+                                  "--requests-per-second", "1000000", "--request-burst", "1000000",
+                                  "--logins-per-minute", "1000000", "--new-accounts-per-minute", "1000000"};
     args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
     const std::string logPath = (dir_ / "server.log").string();
     pid_ = ::fork();
