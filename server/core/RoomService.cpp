@@ -802,9 +802,19 @@ Status RoomService::createRoom(ConnectionId connection, const std::string& name,
             fail(*bad);
             return ok();
         }
+        // A room the service names is public: a random join expecting exactly its lobby-visible
+        // values finds it. A chosen name (a private code) is found by that name only.
+        const RoomOptions seats = impl_->withSeats(options);
+        std::string key;
+        if (name.empty()) {
+            RoomProperties shown;
+            for (const auto& k : options.lobbyProperties) {
+                if (auto p = options.customProperties.find(k); p != options.customProperties.end()) shown.insert(*p);
+            }
+            key = quickKey(c->realm, shown, seats.maxPlayers);
+        }
         const std::string roomName = name.empty() ? randomHex(8) : name;
-        impl_->seatShared(*c, impl_->shared->create(sharedName(c->realm, roomName), c->account, impl_->withSeats(options)),
-                          fail);
+        impl_->seatShared(*c, impl_->shared->create(sharedName(c->realm, roomName), c->account, seats, key), fail);
         return ok();
     }
     auto& realm = impl_->realms[c->realm];
