@@ -8,9 +8,11 @@
 #
 #   ./run-nodes.sh N [P_ms=250] [D_s=20]
 #   env: NODES=3 BASE_PORT=7800 THREADS=2 LUDO_SERVER=path/to/ludo-server WORKERS JOIN_RATE ...
+#   SHARED=0 NODES=1: the same load on one node alone (SQLite, rooms in memory), the other side
+#   of the comparison, started with the same flags.
 #
-# Compare with ./run.sh N (the same load on one node, no PostgreSQL, no Redis). Loopback only;
-# every wait is bounded.
+# Every client comes from 127.0.0.1, so the per-address bounds (connections, logins, new
+# accounts) are raised to admit all of them. Loopback only; every wait is bounded.
 set -u
 cd "$(dirname "$0")"
 HERE=$(pwd)
@@ -19,6 +21,7 @@ N=${1:?usage: run-nodes.sh N [P_ms] [D_s]}
 P=${2:-250}
 D=${3:-20}
 NODES=${NODES:-3}
+SHARED=${SHARED:-1}
 BASE_PORT=${BASE_PORT:-7800}
 THREADS=${THREADS:-2}
 SERVER=${LUDO_SERVER:-$HERE/../../build/app/ludo-server}
@@ -51,6 +54,7 @@ cleanup() {
 trap cleanup EXIT
 die() { echo "run-nodes.sh: $*" >&2; exit 1; }
 
+start_engines() {
 # PostgreSQL without fsync (the figure of interest is the relay, not the disk).
 mkdir -p "$TMP/pg"
 [ ${#AS[@]} -gt 0 ] && chown postgres "$TMP/pg"
@@ -70,14 +74,20 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 [ -S "$TMP/redis/r.sock" ] || sleep 1
+}
+SHARED_ARGS=()
+if [ "$SHARED" = 1 ]; then
+  start_engines
+  SHARED_ARGS=(--store "$STORE" --bus "redis://$TMP/redis/r.sock")
+fi
 
 PORTS=""
 for k in $(seq 0 $((NODES - 1))); do
   port=$((BASE_PORT + k))
   mkdir -p "$TMP/n$k"
   "$SERVER" --listen "127.0.0.1:$port" --data "$TMP/n$k/data" --threads "$THREADS" \
-    --max-connections-per-address $((N + 1000)) --store "$STORE" --bus "redis://$TMP/redis/r.sock" \
-    --node-id "n$k" >"$TMP/n$k/out" 2>"$TMP/n$k/err" &
+    --max-connections-per-address $((N + 1000)) --logins-per-minute $((N * 10)) \
+    --new-accounts-per-minute $((N * 10)) "${SHARED_ARGS[@]}" --node-id "n$k" >"$TMP/n$k/out" 2>"$TMP/n$k/err" &
   NODE_PIDS+=($!)
   PORTS="$PORTS${PORTS:+,}$port"
 done
@@ -96,10 +106,10 @@ LIMIT=$(( (180 + D + 90) * 20 ))
 T0=""; C0=""; R0=""; T1=""; C1=""; R1=""
 for _ in $(seq 1 "$LIMIT"); do
   if [ -z "$T0" ] && grep -q '^SEND_START' "$TMP/load.out"; then
-    T0=$(now_s); C0=$(cpu_ticks "${NODE_PIDS[@]}"); R0=$(cpu_ticks "$REDIS_PID")
+    T0=$(now_s); C0=$(cpu_ticks "${NODE_PIDS[@]}"); R0=$(cpu_ticks $REDIS_PID)
   fi
   if [ -n "$T0" ] && [ -z "$T1" ] && grep -q '^SEND_END' "$TMP/load.out"; then
-    T1=$(now_s); C1=$(cpu_ticks "${NODE_PIDS[@]}"); R1=$(cpu_ticks "$REDIS_PID")
+    T1=$(now_s); C1=$(cpu_ticks "${NODE_PIDS[@]}"); R1=$(cpu_ticks $REDIS_PID)
   fi
   kill -0 "$LPID" 2>/dev/null || break
   sleep 0.05
@@ -120,8 +130,8 @@ else
   CPU_JSON='{"server_cpu_s":null,"redis_cpu_s":null}'
 fi
 jq -c -n --argjson r "$RESULT" --argjson cpu "$CPU_JSON" --argjson lrc "$LRC" --argjson alive "$ALIVE" \
-  --arg nodes "$NODES" --arg threads "$THREADS" --arg load "$(cut -d' ' -f1-3 /proc/loadavg)" --arg nproc "$(nproc)" \
-  '$r + $cpu + { server: "ludo-server", nodes: ($nodes|tonumber), server_threads: ($threads|tonumber),
+  --arg nodes "$NODES" --argjson shared "$SHARED" --arg threads "$THREADS" --arg load "$(cut -d' ' -f1-3 /proc/loadavg)" --arg nproc "$(nproc)" \
+  '$r + $cpu + { server: "ludo-server", nodes: ($nodes|tonumber), shared_engines: ($shared == 1), server_threads: ($threads|tonumber),
      servers_alive_after: $alive, load_exit: $lrc, nproc: ($nproc|tonumber), loadavg_after: $load }
    | . + { server_cpu_s_per_1k_delivered:
              (if (.received // 0) > 0 and .server_cpu_s != null then (.server_cpu_s / (.received / 1000) * 10000 | round / 10000) else null end),

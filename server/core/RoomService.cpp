@@ -982,7 +982,7 @@ Status RoomService::setRoomProperties(ConnectionId connection, const RoomPropert
 }
 
 Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPayload& payload) {
-    std::lock_guard lock(impl_->mutex);
+    std::unique_lock lock(impl_->mutex);
     auto* c = impl_->find(connection);
     if (c == nullptr) return unknownConnection();
     if (code < 0 || code > 255) return serviceError(ErrorCode::InvalidRequest, "Event code must be 0 to 255");
@@ -999,9 +999,19 @@ Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPay
         if (m.connection == c->id) sender = m.actor;
     }
     if (sender < 0) return serviceError(ErrorCode::NotInRoom, "Not in a room");
-    if (room->shared) return impl_->sharedStep(*c, *room, [&](const std::string& shared, int actor) {
-        return impl_->shared->publish(shared, actor, c->account, RealtimeEvent{code, actor, payload});
-    });
+    if (room->shared) {
+        // The relay's hot path does not hold the service's lock over the bus's round trip: the
+        // bus checks the membership itself in the same step, and one connection's events are
+        // raised one after another, so their order is kept.
+        const std::string name = sharedName(c->realm, room->name);
+        const std::string account = c->account;
+        SharedRooms* shared = impl_->shared;
+        lock.unlock();
+        if (auto refused = shared->publish(name, sender, account, RealtimeEvent{code, sender, payload})) {
+            return refusedBy(*refused);
+        }
+        return ok();
+    }
     for (auto& m : room->members) {
         if (m.actor == sender) ++m.eventsAccepted;
     }
