@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "NetDevice.h"
-#include "ServerProcess.h"
 #include "tests/support/EngineServers.h"
+#include "tests/support/ServerProcess.h"
 
 namespace ludo::nettest {
 namespace {
