@@ -108,7 +108,9 @@ bool installNetwork(ludo::Device& device, const std::string& address) {
 int main(int argc, char** argv) {
     Flags f;
     CLI::App app{"ludo: the Ludo game"};
-    app.add_option("--server", f.server, "host:port of ludo-server (default: the configured service address)");
+    app.add_option("--server", f.server,
+                   "host:port of ludo-server, or several nodes' comma-separated, tried in order "
+                   "(default: the configured service address)");
     app.add_flag("--offline-services", f.offlineServices, "Run the services inside the game, without a server");
     app.add_option("--screenshot", f.screenshot, "Save a screenshot to this PNG file after --frames frames, then exit");
     app.add_option("--frames", f.frames, "Frames of 1/30 s to run before the screenshot")->check(CLI::NonNegativeNumber);

@@ -27,6 +27,19 @@ namespace {
 
 constexpr const char* kGameVersion = "1.0";
 
+// The node device `rank` plays on: the nodes of a comma-separated list in turn.
+std::string nodeFor(const std::string& servers, int rank) {
+    std::vector<std::string> nodes;
+    std::size_t from = 0;
+    for (;;) {
+        auto cut = servers.find(',', from);
+        nodes.push_back(servers.substr(from, cut == std::string::npos ? std::string::npos : cut - from));
+        if (cut == std::string::npos) break;
+        from = cut + 1;
+    }
+    return nodes[static_cast<std::size_t>(rank) % nodes.size()];
+}
+
 // Logs the custom ids in with clients of no device, only to learn their account ids.
 std::vector<std::string> accountIdsOf(inproc::Services& services, headless::VirtualClock& clock,
                                       const std::string& server, const std::vector<std::string>& customIds) {
@@ -40,7 +53,7 @@ std::vector<std::string> accountIdsOf(inproc::Services& services, headless::Virt
             clients.push_back(std::move(inproc::makeClients(services, co).backend));
         } else {
             net::NetOptions no;
-            net::setServerAddress(no, server);
+            net::setServerAddress(no, nodeFor(server, static_cast<int>(i)));
             clients.push_back(std::make_unique<net::NetBackend>(no));
         }
         clients.back()->loginWithCustomId(customIds[i], true, [&ids, &answered, i](const LoginResult& r) {
@@ -138,7 +151,7 @@ SimHuman& SimWorld::addHuman(int rank) {
         // Every device on connections of its own; what it receives waits out the emulated
         // latency in its own time, on top of the real network's.
         net::NetOptions no;
-        net::setServerAddress(no, config_.server);
+        net::setServerAddress(no, nodeFor(config_.server, rank));
         Device* d = h.device.get();
         no.timeSource = [d] { return d->engine().timeExact(); };
         no.receiveLatency = co.latency;

@@ -56,6 +56,7 @@ struct WorldConfig {
     bool road = false;
     // host:port of a ludo-server to play against over the network clients; empty: the
     // in-process services. Latency and jitter are then applied on receipt, in device time.
+    // Several nodes of one deployment, comma-separated: the devices are spread over them in turn.
     std::string server;
     // The last human's device does not play checked dice.
     bool uncheckedDevice = false;

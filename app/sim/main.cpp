@@ -2,12 +2,13 @@
 //
 //   ludo-sim --matches N --seed S --mode Classic|Master|Quick --seats 2|4 --humans H
 //            --latency-ms L --jitter-ms J --leave-rate P [--step SECONDS] [--road]
-//            [--net [--server HOST:PORT]]
+//            [--net [--server HOST:PORT[,HOST:PORT...]] [--nodes N --store URI --bus URI]]
 //   ludo-sim --replay FILE
 //   ludo-sim --verify FILE
 //
 // With --net the devices use the network clients against a real ludo-server: the one given by
-// --server, or one started here on a free loopback port with a temporary data directory. The
+// --server, or one started here on a free loopback port with a temporary data directory (or N
+// nodes on one shared store and bus; the devices of each match are spread over the nodes). The
 // emulated latency is applied on receipt in each device's virtual time, on top of the real
 // network; before virtual time moves on after a message was sent, the wire is given time to
 // settle, so the real network's own delays stay small against the emulated ones.
@@ -68,7 +69,16 @@ int main(int argc, char** argv) {
     app.add_flag("--road", road, "start each match through guest login, matchmaking and bot fill-in");
     app.add_option("--replay", replay, "play one scripted match from a JSON file");
     app.add_flag("--net", net, "play over the network clients against a real ludo-server");
-    app.add_option("--server", server, "host:port of the ludo-server for --net (default: start one)");
+    app.add_option("--server", server,
+                   "host:port of the ludo-server for --net, or several nodes' comma-separated, over which the "
+                   "devices are spread (default: start them)");
+    int nodes = 1;
+    std::string store;
+    std::string bus;
+    app.add_option("--nodes", nodes, "ludo-server nodes to start for --net, the devices spread over them")
+        ->check(CLI::Range(1, 16));
+    app.add_option("--store", store, "the nodes' shared store (postgresql://...), needed with --nodes above 1");
+    app.add_option("--bus", bus, "the nodes' shared bus (redis://...), needed with --nodes above 1");
     app.add_option("--verify", verifyFile, "recompute the dice of a saved draw record (JSON file)");
     app.add_option("--records", recordsDir, "write each match's draw record to DIR/match-SEED.json");
     app.add_flag("--unchecked-device", uncheckedDevice,
@@ -103,15 +113,24 @@ int main(int argc, char** argv) {
     o.road = road;
     o.uncheckedDevice = uncheckedDevice;
 
-    std::unique_ptr<ludo::LudoServerProcess> ownServer;
+    std::vector<std::unique_ptr<ludo::LudoServerProcess>> ownServers;
     if (net && server.empty()) {
+        if (nodes > 1 && (store.empty() || bus.empty())) {
+            std::cerr << "--nodes above 1 needs --store and --bus: the nodes share them\n";
+            return 2;
+        }
         // The server binary sits beside this one in the build.
         char self[4096] = {};
         ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
         std::filesystem::path dir = n > 0 ? std::filesystem::path(std::string(self, n)).parent_path() : ".";
-        ownServer = ludo::sim::startSimServer((dir / "ludo-server").string());
-        if (!ownServer) return 1;
-        server = ownServer->address();
+        for (int k = 0; k < nodes; ++k) {
+            std::vector<std::string> extra;
+            if (!store.empty()) extra.insert(extra.end(), {"--store", store});
+            if (!bus.empty()) extra.insert(extra.end(), {"--bus", bus, "--node-id", "sim" + std::to_string(k)});
+            ownServers.push_back(ludo::sim::startSimServer((dir / "ludo-server").string(), extra));
+            if (!ownServers.back()) return 1;
+            server += (k == 0 ? "" : ",") + ownServers.back()->address();
+        }
     }
     if (net) o.server = server;
 
