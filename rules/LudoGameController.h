@@ -15,6 +15,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "config/IMiniGame.h"
@@ -22,6 +24,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/Routine.h"
+#include "rules/MovePayloads.h"
 
 namespace ludo {
 
@@ -103,6 +106,10 @@ private:
     void flushPending();
     void handleDiceRoll(const RealtimeEvent& event);
     void handlePawnMove(const RealtimeEvent& event);
+    // Why a well-formed board event from a peer cannot be played here; nothing when it can.
+    std::optional<std::string> rejectDiceRoll(const RealtimeEvent& event, const DiceRollPayload& roll) const;
+    std::optional<std::string> rejectPawnMove(const RealtimeEvent& event, const PawnMovePayload& move) const;
+    std::optional<std::string> rejectSender(const RealtimeEvent& event, int playerIndex) const;
     std::shared_ptr<PlayerObject> playerAt(int index) const;
 
     Handle<Component> gui_;
