@@ -90,7 +90,7 @@ struct RoomService::Impl {
     const Clock& clock;
     const ServiceSettings& settings;
     std::shared_ptr<RoomStreams> streams;
-    mutable std::mutex mutex;
+    mutable ServiceLock mutex;
     std::map<ConnectionId, Connection> connections;
     std::map<std::string, Realm> realms;
     ConnectionId nextConnection = 1;
