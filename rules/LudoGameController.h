@@ -76,6 +76,10 @@ public:
     void setEventChannel(std::unique_ptr<IMatchEventChannel> channel);
     void raiseEvent(int code, EventPayload payload);
 
+    // Told of every die of this device that shows its value (the player whose die it is, the
+    // value), for tests and tools that follow a match.
+    std::function<void(int player, int value)> diceShownObserver;
+
     // No walk running and no board action waiting.
     bool boardAtRest() const { return walks_ == 0 && pending_.empty(); }
     // Runs `action` now when the board is at rest, else after the actions before it.
