@@ -34,11 +34,12 @@ bool SimServer::start() {
     if (::pipe(out) != 0) return false;
     // Several server threads, as in production. Every simulated device comes from 127.0.0.1, and
     // virtual time lets a device send far faster than a person could, so the per-address and
-    // per-session bounds are raised: a refused event would end the match for a reason no real
-    // player meets.
+    // per-session bounds are raised: a refused event, login or new account would end the match
+    // for a reason no real player meets (each match makes and logs in accounts of its own).
     std::vector<std::string> args{binary_, "--listen", "127.0.0.1:0", "--data", (dir_ / "data").string(),
                                   "--threads", "4", "--max-connections-per-address", "10000",
-                                  "--requests-per-second", "1000000", "--request-burst", "1000000"};
+                                  "--requests-per-second", "1000000", "--request-burst", "1000000",
+                                  "--logins-per-minute", "1000000", "--new-accounts-per-minute", "1000000"};
     const std::string logPath = (dir_ / "server.log").string();
     pid_ = ::fork();
     if (pid_ == 0) {
