@@ -22,7 +22,7 @@ struct Member {
     std::int64_t heldUntil = 0;   // while held: when the seat is given up
     std::uint64_t eventsAccepted = 0;
     bool remote = false;          // a shared room's member on another node (or leaving from here)
-    bool dice = false;            // his device plays checked dice
+    bool dice = false;  // his device plays checked dice
 };
 
 struct Room {
@@ -39,8 +39,8 @@ struct Room {
     int master = -1;
     std::vector<std::string> indexKeys;  // postings this room is filed under
     std::unique_ptr<RoomStream> stream;  // everything the members learn, in one order
-    std::unique_ptr<RoomDraws> draws;
     bool shared = false;                 // a copy of a room in the shared state
+    std::unique_ptr<RoomDraws> draws;
 };
 
 struct Connection {
@@ -139,7 +139,7 @@ struct RoomService::Impl {
     const ServiceSettings& settings;
     std::shared_ptr<RoomStreams> streams;
     SharedRooms* shared = nullptr;
-    mutable std::mutex mutex;
+    mutable ServiceLock mutex;
     std::map<ConnectionId, Connection> connections;
     std::map<std::string, Realm> realms;
     ConnectionId nextConnection = 1;
@@ -884,9 +884,19 @@ Status RoomService::createRoom(ConnectionId connection, const std::string& name,
             fail(*bad);
             return ok();
         }
+        // A room the service names is public: a random join expecting exactly its lobby-visible
+        // values finds it. A chosen name (a private code) is found by that name only.
+        const RoomOptions seats = impl_->withSeats(options);
+        std::string key;
+        if (name.empty()) {
+            RoomProperties shown;
+            for (const auto& k : options.lobbyProperties) {
+                if (auto p = options.customProperties.find(k); p != options.customProperties.end()) shown.insert(*p);
+            }
+            key = quickKey(c->realm, shown, seats.maxPlayers);
+        }
         const std::string roomName = name.empty() ? randomHex(8) : name;
-        impl_->seatShared(*c, impl_->shared->create(sharedName(c->realm, roomName), c->account, impl_->withSeats(options)),
-                          fail);
+        impl_->seatShared(*c, impl_->shared->create(sharedName(c->realm, roomName), c->account, seats, key), fail);
         return ok();
     }
     auto& realm = impl_->realms[c->realm];
@@ -1065,7 +1075,7 @@ Status RoomService::setRoomProperties(ConnectionId connection, const RoomPropert
 
 Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPayload& payload) {
     ArchiveAfterUnlock later{[this] { impl_->archiveFinished(); }};
-    std::lock_guard lock(impl_->mutex);
+    std::unique_lock lock(impl_->mutex);
     auto* c = impl_->find(connection);
     if (c == nullptr) return unknownConnection();
     if (code < 0 || code > 255) return serviceError(ErrorCode::InvalidRequest, "Event code must be 0 to 255");
@@ -1086,9 +1096,19 @@ Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPay
     // shared between nodes has no draws and plays as before.
     if (dice::isDiceCode(code) && !room->draws)
         return serviceError(ErrorCode::InvalidRequest, "This room does not play checked dice");
-    if (room->shared) return impl_->sharedStep(*c, *room, [&](const std::string& shared, int actor) {
-        return impl_->shared->publish(shared, actor, c->account, RealtimeEvent{code, actor, payload});
-    });
+    if (room->shared) {
+        // The relay's hot path does not hold the service's lock over the bus's round trip: the
+        // bus checks the membership itself in the same step, and one connection's events are
+        // raised one after another, so their order is kept.
+        const std::string name = sharedName(c->realm, room->name);
+        const std::string account = c->account;
+        SharedRooms* shared = impl_->shared;
+        lock.unlock();
+        if (auto refused = shared->publish(name, sender, account, RealtimeEvent{code, sender, payload})) {
+            return refusedBy(*refused);
+        }
+        return ok();
+    }
     for (auto& m : room->members) {
         if (m.actor == sender) ++m.eventsAccepted;
     }

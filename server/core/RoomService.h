@@ -99,11 +99,6 @@ public:
     // calls it about once a second.
     void expireHeldSeats();
 
-    // Where a finished match's draw record goes (the players' records keep their dice); called
-    // outside the lock. Unset: records are dropped.
-    using DrawArchive = std::function<void(const dice::DrawRecord&)>;
-    void setDrawArchive(DrawArchive archive);
-
     // Rooms from now on live in the shared state (null: in this process again). Attach before
     // the first connection; the shared rooms must outlive the attachment.
     void attachShared(SharedRooms* shared);
@@ -113,6 +108,11 @@ public:
     // The shared state is out of reach: this node's copies of shared rooms are dropped (their
     // connections are being closed; the others learn of the departures from the shared state).
     void sharedLost();
+
+    // Where a finished match's draw record goes (the players' records keep their dice); called
+    // outside the lock. Unset: records are dropped.
+    using DrawArchive = std::function<void(const dice::DrawRecord&)>;
+    void setDrawArchive(DrawArchive archive);
 
     // For tests and the server's status line.
     std::size_t roomCount() const;
