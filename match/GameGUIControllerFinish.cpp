@@ -181,11 +181,11 @@ void GameGUIController::ShowDiceCheck() {
         record.note = "this device does not play checked dice";
     }
     // Seats are account ids; the players' names are what people know.
-    std::map<std::string, std::string> names;
-    for (const auto& p : playerObjects) names[p->id] = p->name;
-    diceVerifyWindow->showRecord(record, [&names](const std::string& id) {
-        auto it = names.find(id);
-        return it == names.end() ? id : it->second;
+    std::map<std::string, std::string> shownNames;
+    for (const auto& p : playerObjects) shownNames[p->id] = p->name;
+    diceVerifyWindow->showRecord(record, [&shownNames](const std::string& id) {
+        auto it = shownNames.find(id);
+        return it == shownNames.end() ? id : it->second;
     });
 }
 
