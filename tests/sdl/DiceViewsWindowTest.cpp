@@ -65,6 +65,7 @@ TEST(DiceViewsWindow, TheProfileShowsTheServicesCountsAndAKeptMatchChecksOut) {
     ASSERT_TRUE(p.press("MenuScene/DiceStatsWindow/Panel/Match0"));
     world.advance(0.5);
     EXPECT_EQ(p.text("MenuScene/DiceVerifyWindow/Panel/Verdict"), "All 187 rolls check out");
+    EXPECT_EQ(p.text("MenuScene/DiceVerifyWindow/Panel/Body").rfind("You: ", 0), 0u);
     window.draw();
     if (out) window.saveScreenshot(std::filesystem::path(out) / "dice-verify.png");
 }
