@@ -174,6 +174,7 @@ void GameGUIController::installOrderedEvents() {
         return true;
     };
     rules->setEventChannel(std::make_unique<OrderedRulesChannel>(self, realtime()));
+    rules->rollsCheckedOnArrival = true;
 }
 
 void GameGUIController::update() {

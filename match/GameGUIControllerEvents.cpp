@@ -5,6 +5,7 @@
 #include "match/GameGUIController.h"
 #include "match/MatchEvents.h"
 #include "match/PlayerAvatarController.h"
+#include "rules/LudoGameController.h"
 #include "base/Log.h"
 
 namespace ludo {
@@ -21,6 +22,9 @@ bool isTurnEvent(int c) {
 void GameGUIController::OnEvent(const RealtimeEvent& event) {
     log("Received event: " + std::to_string(event.code));
     if (isTurnEvent(event.code)) {
+        // A roll is checked against the service's draw as it arrives, where the room's order
+        // pairs each roll with its draw; once held back for its turn, it no longer is.
+        if (event.code == code(EnumGame::DiceRoll) && rules_ && !rules_->acceptDrawnRoll(event)) return;
         // Held in the sender's own queue; an event from nobody in the match goes straight to
         // its handler, which refuses it.
         const int player = GetPlayerPosition(senderNick(event.sender));

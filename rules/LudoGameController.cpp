@@ -89,6 +89,19 @@ std::optional<std::string> LudoGameController::undrawnRoll(const RealtimeEvent& 
     return std::nullopt;
 }
 
+bool LudoGameController::acceptDrawnRoll(const RealtimeEvent& event) {
+    if (!checkedDice()) return true;
+    auto roll = parseDiceRoll(event.payload, nullptr);
+    // A roll that cannot be read, or that names a seat its sender does not hold, is refused
+    // later with its own reason; no draw of the sender's is used up for it.
+    if (!roll || rejectSender(event, roll->player)) return true;
+    if (auto undrawn = undrawnRoll(event, roll->value)) {
+        log("Ignored DiceRoll event: " + *undrawn);
+        return false;
+    }
+    return true;
+}
+
 bool LudoGameController::currentIsBot() const { return GameManager::Instance().currentPlayerIsBot(); }
 
 std::shared_ptr<PlayerObject> LudoGameController::playerAt(int index) const {
@@ -320,6 +333,7 @@ std::optional<std::string> LudoGameController::rejectDiceRoll(const RealtimeEven
     if (!player) return "no such player";
     if (!player->dice) return "player has no die";
     if (auto sender = rejectSender(event, roll.player)) return sender;
+    if (rollsCheckedOnArrival) return std::nullopt;
     return undrawnRoll(event, roll.value);
 }
 
