@@ -118,8 +118,16 @@ private:
     // the server and come back to the receivers' sockets, so the real network adds next to
     // nothing to the emulated latency.
     void settleWire(double next);
-    std::uint64_t traffic() const;
-    std::uint64_t settledTraffic_ = 0;
+    // The network clients' counts, summed over the devices.
+    struct Wire {
+        std::uint64_t traffic = 0;
+        std::uint64_t relaysExpected = 0;
+        std::uint64_t eventsReceived = 0;
+        std::uint64_t otherCommands = 0;
+        bool opening = false;
+    };
+    Wire wire() const;
+    Wire settled_;
     // Until every device has started its match, virtual time keeps near the wall clock: logins,
     // matchmaking and the start are a chain of answers, and their waits are short.
     bool playing_ = false;

@@ -139,7 +139,7 @@ struct RoomService::Impl {
     const ServiceSettings& settings;
     std::shared_ptr<RoomStreams> streams;
     SharedRooms* shared = nullptr;
-    mutable std::mutex mutex;
+    mutable ServiceLock mutex;
     std::map<ConnectionId, Connection> connections;
     std::map<std::string, Realm> realms;
     ConnectionId nextConnection = 1;
