@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "tests/net/NetDevice.h"
-#include "tests/net/ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 namespace {
 
