@@ -139,7 +139,7 @@ struct RoomService::Impl {
     const ServiceSettings& settings;
     std::shared_ptr<RoomStreams> streams;
     SharedRooms* shared = nullptr;
-    mutable std::mutex mutex;
+    mutable ServiceLock mutex;
     std::map<ConnectionId, Connection> connections;
     std::map<std::string, Realm> realms;
     ConnectionId nextConnection = 1;
@@ -880,9 +880,19 @@ Status RoomService::createRoom(ConnectionId connection, const std::string& name,
             fail(*bad);
             return ok();
         }
+        // A room the service names is public: a random join expecting exactly its lobby-visible
+        // values finds it. A chosen name (a private code) is found by that name only.
+        const RoomOptions seats = impl_->withSeats(options);
+        std::string key;
+        if (name.empty()) {
+            RoomProperties shown;
+            for (const auto& k : options.lobbyProperties) {
+                if (auto p = options.customProperties.find(k); p != options.customProperties.end()) shown.insert(*p);
+            }
+            key = quickKey(c->realm, shown, seats.maxPlayers);
+        }
         const std::string roomName = name.empty() ? randomHex(8) : name;
-        impl_->seatShared(*c, impl_->shared->create(sharedName(c->realm, roomName), c->account, impl_->withSeats(options)),
-                          fail);
+        impl_->seatShared(*c, impl_->shared->create(sharedName(c->realm, roomName), c->account, seats, key), fail);
         return ok();
     }
     auto& realm = impl_->realms[c->realm];
@@ -1031,7 +1041,7 @@ Status RoomService::setRoomProperties(ConnectionId connection, const RoomPropert
     if (room == nullptr) return serviceError(ErrorCode::NotInRoom, "Not in a room");
     if (!impl_->isMaster(*c, *room)) return notMaster();
     if (auto bad = Impl::serviceProperty(properties)) return *bad;
-    if (room->draws->drewBotSchedule() && properties.count("bt") != 0)
+    if (room->draws && room->draws->drewBotSchedule() && properties.count("bt") != 0)
         return serviceError(ErrorCode::InvalidRequest, "The bots' schedule of this room was drawn by the service");
     std::size_t fresh = 0;
     for (const auto& kv : properties) fresh += room->props.count(kv.first) == 0 ? 1 : 0;
@@ -1061,7 +1071,7 @@ Status RoomService::setRoomProperties(ConnectionId connection, const RoomPropert
 
 Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPayload& payload) {
     ArchiveAfterUnlock later{[this] { impl_->archiveFinished(); }};
-    std::lock_guard lock(impl_->mutex);
+    std::unique_lock lock(impl_->mutex);
     auto* c = impl_->find(connection);
     if (c == nullptr) return unknownConnection();
     if (code < 0 || code > 255) return serviceError(ErrorCode::InvalidRequest, "Event code must be 0 to 255");
@@ -1078,9 +1088,24 @@ Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPay
         if (m.connection == c->id) sender = m.actor;
     }
     if (sender < 0) return serviceError(ErrorCode::NotInRoom, "Not in a room");
-    if (room->shared) return impl_->sharedStep(*c, *room, [&](const std::string& shared, int actor) {
-        return impl_->shared->publish(shared, actor, c->account, RealtimeEvent{code, actor, payload});
-    });
+    if (room->shared) {
+        // A room on the bus offers no checked dice (it carries no commitment, so no game asks):
+        // their codes are the service's and are never relayed.
+        if (dice::isDiceCode(code)) {
+            return serviceError(ErrorCode::InvalidRequest, "Checked dice are not offered in this room");
+        }
+        // The relay's hot path does not hold the service's lock over the bus's round trip: the
+        // bus checks the membership itself in the same step, and one connection's events are
+        // raised one after another, so their order is kept.
+        const std::string name = sharedName(c->realm, room->name);
+        const std::string account = c->account;
+        SharedRooms* shared = impl_->shared;
+        lock.unlock();
+        if (auto refused = shared->publish(name, sender, account, RealtimeEvent{code, sender, payload})) {
+            return refusedBy(*refused);
+        }
+        return ok();
+    }
     for (auto& m : room->members) {
         if (m.actor == sender) ++m.eventsAccepted;
     }
