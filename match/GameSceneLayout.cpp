@@ -6,6 +6,7 @@
 
 #include "match/ChatWindowController.h"
 #include "match/FriendRequestDialog.h"
+#include "match/DiceVerifyWindow.h"
 #include "match/GameFinishWindowController.h"
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
@@ -202,9 +203,11 @@ void buildFinishWindow(Engine& engine, GameGUIController& gui) {
     }
     c._roomCode = Handle<Text>(&label(panel, "RoomCode", "", {-60, -340}, 26, kSceneText));
     Handle<GameGUIController> g(&gui);
-    button(panel, "ShareButton", "SHARE", {-150, -410}, {220, 70},
+    button(panel, "ShareButton", "SHARE", {-210, -410}, {190, 70},
            "button_green", [g] { if (g) g->ShareScreenShot(); }, kSceneButton);
-    button(panel, "MenuButton", "MENU", {150, -410}, {220, 70},
+    button(panel, "DiceButton", "DICE", {0, -410}, {190, 70},
+           "button_green", [g] { if (g) g->ShowDiceCheck(); }, kSceneButton);
+    button(panel, "MenuButton", "MENU", {210, -410}, {190, 70},
            "button_green", [g] { if (g) g->LeaveGame(true); }, kSceneButton);
     Handle<GameFinishWindowController> self(&c);
     c.copyButton = button(panel, "CopyButton", "COPY", {150, -340}, {120, 50}, "button_green", [self] {
@@ -214,6 +217,8 @@ void buildFinishWindow(Engine& engine, GameGUIController& gui) {
     window.setActive(false);
     c.Window = window.handle();
     gui.GameFinishWindow = Handle<GameFinishWindowController>(&c);
+    // Above the finish window, which opens it.
+    gui.diceVerifyWindow = Handle<DiceVerifyWindow>(&buildDiceVerifyWindow(root, kSceneButton));
 }
 
 // Asks before LEAVE forfeits the entry fee.
