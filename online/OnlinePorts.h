@@ -11,9 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/Component.h"
-#include "platform/engine/Handle.h"
-#include "platform/engine/Picture.h"
+#include "platform/engine/PortRef.h"
 
 namespace ludo {
 
@@ -57,41 +55,12 @@ public:
     virtual void updateFriendStatus(int status, const std::string& id) = 0;
 };
 
-// A port held with the life of the component that implements it.
-template <class Port>
-class PortRef {
-public:
-    template <class T>
-    void set(T* implementation) {
-        owner_ = Handle<Component>(static_cast<Component*>(implementation));
-        port_ = implementation;
-    }
-    void reset() {
-        owner_.reset();
-        port_ = nullptr;
-    }
-    Port* get() const { return owner_ ? port_ : nullptr; }
-    Port* operator->() const { return get(); }
-    explicit operator bool() const { return get() != nullptr; }
-
-private:
-    Handle<Component> owner_;
-    Port* port_ = nullptr;
-};
-
-// Downloads a picture by address and answers once, on the main thread, with the picture or
-// nothing. Installed by the app (or a test) on the device.
-using PictureDownload =
-    std::function<void(const std::string& url,
-                       std::function<void(std::shared_ptr<const Picture>)> done)>;
-
 // The device's registrations (a Device single).
 struct OnlinePorts {
     PortRef<IConnectionLostWindow> connectionLost;
     PortRef<ISignInScreen> signIn;
     PortRef<IInvitationDialog> invitationDialog;
     PortRef<IFriendsScreen> friendsScreen;
-    PictureDownload downloadPicture;
 
     static OnlinePorts& current();
 };

@@ -90,14 +90,14 @@ int main(int argc, char** argv) {
     o.step = step;
     o.road = road;
 
-    std::unique_ptr<ludo::sim::SimServer> ownServer;
+    std::unique_ptr<ludo::LudoServerProcess> ownServer;
     if (net && server.empty()) {
         // The server binary sits beside this one in the build.
         char self[4096] = {};
         ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
         std::filesystem::path dir = n > 0 ? std::filesystem::path(std::string(self, n)).parent_path() : ".";
-        ownServer = std::make_unique<ludo::sim::SimServer>((dir / "ludo-server").string());
-        if (!ownServer->start()) return 1;
+        ownServer = ludo::sim::startSimServer((dir / "ludo-server").string());
+        if (!ownServer) return 1;
         server = ownServer->address();
     }
     if (net) o.server = server;

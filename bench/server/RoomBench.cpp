@@ -9,7 +9,7 @@
 
 #include "server/core/MailOutbox.h"
 #include "server/core/Services.h"
-#include "server/store/SqliteStore.h"
+#include "server/core/OpenStore.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ std::vector<std::pair<std::string, int>> mixedKeys() {
 struct World {
     World()
         : clock(std::make_shared<ManualClock>()),
-          services(std::make_unique<store::SqliteStore>(":memory:"), clock, std::make_shared<MemoryMailOutbox>(),
+          services(core::openStore(":memory:"), clock, std::make_shared<MemoryMailOutbox>(),
                    ServiceSettings::forTests()) {}
 
     ConnectionId connect(const std::string& account, RealtimeSink sink) {

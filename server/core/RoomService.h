@@ -19,6 +19,10 @@
 // - a member whose connection is cut without a goodbye keeps his seat for a grace period
 //   (others are told he is reconnecting); back within it with the same account, he receives
 //   every entry he missed in order, and no departure happens; otherwise he leaves as usual.
+// With shared rooms attached (several nodes), the rooms live in the shared state and every
+// change is one step there; this service keeps a copy of each room that has a member on this
+// node, replays the room's numbered entries onto it as they come back, and delivers them to
+// its members here, so members on different nodes see one order.
 // Thread-safe: one mutex guards all state; sinks are called under it.
 #pragma once
 
@@ -34,6 +38,7 @@
 #include "server/core/Clock.h"
 #include "server/core/Sinks.h"
 #include "server/core/Settings.h"
+#include "server/core/SharedRooms.h"
 #include "server/core/TokenService.h"
 
 namespace ludo::core {
@@ -86,6 +91,16 @@ public:
     // Gives up the seats whose reconnect grace has passed (the usual departure). The server
     // calls it about once a second.
     void expireHeldSeats();
+
+    // Rooms from now on live in the shared state (null: in this process again). Attach before
+    // the first connection; the shared rooms must outlive the attachment.
+    void attachShared(SharedRooms* shared);
+    // An entry of a shared room's stream with a member on this node; a room's entries arrive
+    // in their order, from any thread (one that holds no lock of this service).
+    void applySharedEntry(const SharedRooms::Entry& entry);
+    // The shared state is out of reach: this node's copies of shared rooms are dropped (their
+    // connections are being closed; the others learn of the departures from the shared state).
+    void sharedLost();
 
     // For tests and the server's status line.
     std::size_t roomCount() const;

@@ -13,7 +13,7 @@
 #include "platform/net/NetBackend.h"
 #include "platform/net/NetChat.h"
 #include "platform/net/NetRealtime.h"
-#include "ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 #include "tests/support/ServiceRecorder.h"
 
 namespace ludo::nettest {
@@ -317,7 +317,7 @@ TEST_P(Contract, InvitationAndPresenceBetweenTwoPlayers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTransports, Contract, ::testing::Values("inproc", "net"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& instance) { return instance.param; });
 
 }  // namespace
 }  // namespace ludo::nettest
