@@ -73,6 +73,22 @@ void LudoGameController::raiseEvent(int eventCode, EventPayload payload) {
     if (channel_) channel_->raise(eventCode, std::move(payload));
 }
 
+ICheckedDice* LudoGameController::checkedDice() const {
+    ICheckedDice* dice = channel_ ? channel_->checkedDice() : nullptr;
+    return dice && dice->active() ? dice : nullptr;
+}
+
+std::optional<std::string> LudoGameController::undrawnRoll(const RealtimeEvent& event, int value) const {
+    ICheckedDice* dice = checkedDice();
+    if (!dice) return std::nullopt;
+    // The service's answer reaches every device before the roll it was asked for: the room's
+    // stream keeps that order.
+    auto drawn = dice->takeDrawn(event.sender);
+    if (!drawn) return "the service drew no value for this roll";
+    if (*drawn != value) return "the service drew " + std::to_string(*drawn) + ", not " + std::to_string(value);
+    return std::nullopt;
+}
+
 bool LudoGameController::currentIsBot() const { return GameManager::Instance().currentPlayerIsBot(); }
 
 std::shared_ptr<PlayerObject> LudoGameController::playerAt(int index) const {
@@ -292,6 +308,8 @@ void LudoGameController::handleDiceRoll(const RealtimeEvent& event) {
     if (roll && !(player = playerAt(roll->player))) why = "no such player", roll.reset();
     if (roll && !player->dice) why = "player has no die", roll.reset();
     if (roll && senderCheck && !senderCheck(event, roll->player)) why = "sender does not hold that seat", roll.reset();
+    if (roll)
+        if (auto undrawn = undrawnRoll(event, roll->value)) why = *undrawn, roll.reset();
     if (!roll) {
         log("Ignored DiceRoll event: " + why);
         return;

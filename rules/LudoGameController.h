@@ -15,6 +15,8 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "config/IMiniGame.h"
@@ -75,6 +77,9 @@ public:
     // Replaces the event channel (the device's realtime client by default).
     void setEventChannel(std::unique_ptr<IMatchEventChannel> channel);
     void raiseEvent(int code, EventPayload payload);
+    // The draws of the room's checked dice when this match plays them (every seed is in); null
+    // otherwise, and the dice are drawn on each device as before.
+    ICheckedDice* checkedDice() const;
 
     // No walk running and no board action waiting.
     bool boardAtRest() const { return walks_ == 0 && pending_.empty(); }
@@ -102,6 +107,9 @@ private:
     bool currentIsBot() const;
     void flushPending();
     void handleDiceRoll(const RealtimeEvent& event);
+    // Why a roll announced by another device is not the one the service drew; empty when it is,
+    // or when the match does not play checked dice.
+    std::optional<std::string> undrawnRoll(const RealtimeEvent& event, int value) const;
     void handlePawnMove(const RealtimeEvent& event);
     std::shared_ptr<PlayerObject> playerAt(int index) const;
 

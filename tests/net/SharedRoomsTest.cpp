@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "NetDevice.h"
-#include "ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 #include "tests/support/EngineServers.h"
 
 namespace ludo::nettest {
