@@ -72,10 +72,12 @@ public:
         std::vector<int> lit;  // the highlighted pawns, when the offer is a choice of pawns
     };
 
-    explicit DeviceWatch(SimWorld& w) : w_(w), seen_(w.humans.size()), frames_(w.humans.size(), kNever) {}
+    explicit DeviceWatch(SimWorld& w) : w_(w), seen_(w.humans.size()), frames_(w.humans.size(), kNever) {
+        for (auto& h : w.humans) engines_.push_back(&h.device->engine());
+    }
 
     const Seen& operator[](int human) {
-        const auto frames = w_.humans[human].device->engine().frameCount();
+        const auto frames = engines_[human]->frameCount();
         if (frames != frames_[human]) {
             frames_[human] = frames;
             look(human);
@@ -88,15 +90,15 @@ public:
 private:
     static constexpr std::uint64_t kNever = ~std::uint64_t{0};
 
+    // Reads plain fields only, so no device needs to be current.
     void look(int human) {
         Seen& s = seen_[human];
-        std::vector<int> lit = std::move(s.lit);  // keeps its storage from look to look
-        lit.clear();
-        s = Seen{};
-        s.lit = std::move(lit);
+        s.ready = s.canAct = s.finishOpen = s.atRest = false;
+        s.current = -1;
+        s.offer = Offer::Nothing;
+        s.lit.clear();
         auto* g = w_.gui(human);
         if (!g) return;
-        Device::Scope scope(*w_.humans[human].device);
         s.finishOpen = g->FinishWindowActive;
         s.ready = g->AllPlayersReady;
         s.canAct = s.ready && !s.finishOpen && !g->playerObjects.empty();
@@ -115,6 +117,7 @@ private:
     }
 
     SimWorld& w_;
+    std::vector<const Engine*> engines_;  // the devices live as long as the world
     std::vector<Seen> seen_;
     std::vector<std::uint64_t> frames_;
 };
