@@ -393,8 +393,12 @@ void PlayFabManager::onLeftRoom() {
     gm.resetAllData();
 }
 
-void PlayFabManager::onRoomPropertiesUpdate(const RoomProperties&) {
+void PlayFabManager::onRoomPropertiesUpdate(const RoomProperties& changed) {
     log("Custom properties changed: " + nowText());
+    // With checked dice the service replaces the creator's bot dice with its own draw when the
+    // match starts, so every device plays the bots from the schedule nobody chose.
+    if (auto bt = changed.find("bt"); bt != changed.end())
+        if (auto* text = std::get_if<std::string>(&bt->second)) extractBotMoves(*text);
 }
 
 }  // namespace ludo

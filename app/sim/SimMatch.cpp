@@ -4,12 +4,15 @@
 #include "app/sim/SimMatch.h"
 
 #include <nlohmann/json.hpp>
+#include <chrono>
 #include <random>
+#include <thread>
 
 #include "app/sim/SeededRandomBytes.h"
 #include "app/sim/SimWorld.h"
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
+#include "platform/Realtime.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/GameObject.h"
@@ -29,6 +32,35 @@ constexpr int kLatestLeaveTurn = 150;
 std::string shownId(const GameGUIController& g, int index) {
     const auto& p = g.playerObjects[index];
     return p->isBot ? p->id : "H" + std::to_string(index);
+}
+
+// Every device still in the room holds the match's draw record, which must verify and agree.
+void checkDraws(SimWorld& w, MatchResult& r) {
+    bool first = true;
+    for (int i = 0; i < static_cast<int>(w.humans.size()); ++i) {
+        if (w.humans[i].left) continue;
+        auto* dice = w.humans[i].realtime->checkedDice();
+        if (!dice || dice->record().kind != "checked") {
+            if (first) return;  // the room played as before
+            r.drawsFailure = "device " + std::to_string(i) + " did not play checked dice";
+            r.drawsVerified = false;
+            return;
+        }
+        const auto& record = dice->record();
+        auto v = dice::verify(record);
+        if (first) {
+            r.drawsChecked = true;
+            r.drawsVerified = v.ok;
+            r.rollsVerified = v.rollsChecked;
+            r.drawRecord = json::dump(dice::toJson(record));
+            if (!v.ok) r.drawsFailure = "device " + std::to_string(i) + ": " + v.reason;
+            first = false;
+        } else if (!v.ok || v.rollsChecked != r.rollsVerified) {
+            r.drawsVerified = false;
+            if (r.drawsFailure.empty())
+                r.drawsFailure = "device " + std::to_string(i) + ": " + (v.ok ? "another count of rolls" : v.reason);
+        }
+    }
 }
 
 // The match's draws from its seed, in this order: the first player, then the bots' dice and
@@ -53,6 +85,7 @@ WorldConfig worldFor(const MatchOptions& o, std::uint64_t seed, double now, std:
     }
     wc.road = o.road;
     wc.server = o.server;
+    wc.uncheckedDevice = o.uncheckedDevice;
     return wc;
 }
 
@@ -254,8 +287,8 @@ private:
     int lastChange_ = 0;
 };
 
-// The end as the first device still in the match has it, and what each device saw when they
-// disagree.
+// The end as the first device still in the match has it, what each device saw when they
+// disagree, and whether the draws verify.
 void readEnd(SimWorld& w, MatchResult& r) {
     r.consistent = w.consistent();
     if (!r.consistent) {
@@ -268,6 +301,7 @@ void readEnd(SimWorld& w, MatchResult& r) {
                                     placed + "\n" + w.board(i).describe());
         }
     }
+    checkDraws(w, r);
     const int ref = w.reference();
     if (ref >= 0) r.debugBoard = w.board(ref).describe();
     if (auto* g = w.gui(ref))
@@ -327,13 +361,31 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
     r.turns = observer.turns;
     r.rolls = observer.rolls;
     r.captures = observer.captures;
-    // Let the last walks and events land everywhere before comparing.
+    // Let the last walks and events land everywhere before comparing, and the service's seed,
+    // revealed once the match is over on every device, reach them.
     clock.advance(3);
+    clock.runUntil([&] {
+        for (const auto& h : w.humans) {
+            if (h.left) continue;
+            const auto* d = h.realtime->checkedDice();
+            if (d && d->record().kind == "checked" && d->record().serviceSeed.empty()) {
+                // Over the network the answer takes real time, which virtual time must wait for.
+                if (!o.server.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                return false;
+            }
+        }
+        return true;
+    }, 30);
     readEnd(w, r);
     return r;
 }
 
 std::string toJsonLine(const MatchResult& r) {
+    nlohmann::ordered_json draws;
+    draws["checked"] = r.drawsChecked;
+    if (r.drawsChecked) draws["verified"] = r.drawsVerified;
+    if (r.drawsChecked) draws["rolls"] = r.rollsVerified;
+    if (!r.drawsFailure.empty()) draws["failure"] = r.drawsFailure;
     nlohmann::ordered_json j;
     j["seed"] = r.seed;
     j["mode"] = std::string(toString(r.mode));
@@ -349,6 +401,7 @@ std::string toJsonLine(const MatchResult& r) {
     if (r.stalled) j["board"] = r.debugBoard;
     if (!r.devicesSeen.empty()) j["devices"] = r.devicesSeen;
     if (!r.left.empty()) j["left"] = r.left;
+    j["draws"] = draws;
     return j.dump();
 }
 

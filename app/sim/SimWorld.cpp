@@ -27,6 +27,19 @@ namespace {
 
 constexpr const char* kGameVersion = "1.0";
 
+// The node device `rank` plays on: the nodes of a comma-separated list in turn.
+std::string nodeFor(const std::string& servers, int rank) {
+    std::vector<std::string> nodes;
+    std::size_t from = 0;
+    for (;;) {
+        auto cut = servers.find(',', from);
+        nodes.push_back(servers.substr(from, cut == std::string::npos ? std::string::npos : cut - from));
+        if (cut == std::string::npos) break;
+        from = cut + 1;
+    }
+    return nodes[static_cast<std::size_t>(rank) % nodes.size()];
+}
+
 // Logs the custom ids in with clients of no device, only to learn their account ids.
 std::vector<std::string> accountIdsOf(inproc::Services& services, headless::VirtualClock& clock,
                                       const std::string& server, const std::vector<std::string>& customIds) {
@@ -40,7 +53,7 @@ std::vector<std::string> accountIdsOf(inproc::Services& services, headless::Virt
             clients.push_back(std::move(inproc::makeClients(services, co).backend));
         } else {
             net::NetOptions no;
-            net::setServerAddress(no, server);
+            net::setServerAddress(no, nodeFor(server, static_cast<int>(i)));
             clients.push_back(std::make_unique<net::NetBackend>(no));
         }
         clients.back()->loginWithCustomId(customIds[i], true, [&ids, &answered, i](const LoginResult& r) {
@@ -151,7 +164,7 @@ SimHuman& SimWorld::addHuman(int rank) {
         // Every device on connections of its own; what it receives waits out the emulated
         // latency in its own time, on top of the real network's.
         net::NetOptions no;
-        net::setServerAddress(no, config_.server);
+        net::setServerAddress(no, nodeFor(config_.server, rank));
         Device* d = h.device.get();
         no.timeSource = [d] { return d->engine().timeExact(); };
         no.receiveLatency = co.latency;
@@ -166,6 +179,9 @@ SimHuman& SimWorld::addHuman(int rank) {
         h.device->setService<IChat>(std::make_unique<net::NetChat>(no));
     }
     h.realtime = h.device->service<IRealtime>();
+    // The last device may be one that does not know checked dice.
+    if (!config_.checkedDice || (config_.uncheckedDevice && rank == config_.humans - 1))
+        h.realtime->setCheckedDiceSupported(false);
     clock.add(*h.device, ho.step);
     humans.push_back(std::move(h));
     return humans.back();
@@ -208,14 +224,27 @@ bool SimWorld::connect() {
     RoomOptions options;
     options.maxPlayers = config_.humans;
     options.isVisible = false;
+    // The service draws the bots' dice into this schedule when the match starts (checked dice).
+    options.customProperties["bt"] = room::encodeBotSchedule(config_.schedule);
     humans[0].realtime->createRoom(roomName, options);
     if (!clock.runUntil([&] { return humans[0].realtime->isInRoom(); }, 60)) return false;
     for (std::size_t i = 1; i < humans.size(); ++i) humans[i].realtime->joinRoom(roomName);
-    return clock.runUntil([&] {
-        return all([&](SimHuman& h) {
-            return h.realtime->isInRoom() && h.realtime->currentRoom()->playerCount() == config_.humans;
+    if (!clock.runUntil([&] {
+            return all([&](SimHuman& h) {
+                return h.realtime->isInRoom() && h.realtime->currentRoom()->playerCount() == config_.humans;
+            });
+        }, 60))
+        return false;
+    // The full room is closed by its master, as matchmaking does: the match starts, and with
+    // every device playing checked dice the service opens its draws.
+    humans[0].realtime->setRoomOpen(false);
+    clock.runUntil([&] {
+        return all([](SimHuman& h) {
+            auto* d = h.realtime->checkedDice();
+            return d == nullptr || d->active();
         });
-    }, 60);
+    }, 10);
+    return true;
 }
 
 void SimWorld::seed(SimHuman& h) {
@@ -245,8 +274,13 @@ void SimWorld::seed(SimHuman& h) {
         gm.opponentsIDs[slot] = "_BOT" + std::to_string(slot);
         gm.opponentsNames[slot] = "Bot " + std::to_string(slot);
     }
-    // Every device reads the schedule from the room's text, as it would on joining.
-    auto schedule = room::parseBotSchedule(room::encodeBotSchedule(config_.schedule));
+    // Every device reads the schedule from the room's text, as it would on joining (or, with
+    // checked dice, when the service drew it).
+    std::string text = room::encodeBotSchedule(config_.schedule);
+    if (const auto* r = h.realtime->currentRoom())
+        if (auto it = r->customProperties.find("bt"); it != r->customProperties.end())
+            if (const auto* t = std::get_if<std::string>(&it->second)) text = *t;
+    auto schedule = room::parseBotSchedule(text);
     gm.botDiceValues = schedule ? schedule->diceValues : std::vector<int>{};
     gm.botDelays = schedule ? schedule->delays : std::vector<float>{};
     // Stands in for the online manager, which counts ready players for the whole process.

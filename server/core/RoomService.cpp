@@ -8,6 +8,7 @@
 #include "base/Log.h"
 #include "server/core/Crypto.h"
 #include "server/core/RateLimiter.h"
+#include "server/core/RoomDraws.h"
 #include "server/core/RoomStream.h"
 #include "server/core/Validation.h"
 
@@ -21,6 +22,7 @@ struct Member {
     std::int64_t heldUntil = 0;   // while held: when the seat is given up
     std::uint64_t eventsAccepted = 0;
     bool remote = false;          // a shared room's member on another node (or leaving from here)
+    bool dice = false;  // his device plays checked dice
 };
 
 struct Room {
@@ -38,6 +40,7 @@ struct Room {
     std::vector<std::string> indexKeys;  // postings this room is filed under
     std::unique_ptr<RoomStream> stream;  // everything the members learn, in one order
     bool shared = false;                 // a copy of a room in the shared state
+    std::unique_ptr<RoomDraws> draws;
 };
 
 struct Connection {
@@ -49,6 +52,7 @@ struct Connection {
     bool inLobby = false;
     std::string room;  // empty outside a room
     std::deque<std::int64_t> lookups;
+    bool dice = false;  // the hello listed checked dice
 };
 
 // Rooms visible to each other: one application id and game version.
@@ -135,7 +139,7 @@ struct RoomService::Impl {
     const ServiceSettings& settings;
     std::shared_ptr<RoomStreams> streams;
     SharedRooms* shared = nullptr;
-    mutable std::mutex mutex;
+    mutable ServiceLock mutex;
     std::map<ConnectionId, Connection> connections;
     std::map<std::string, Realm> realms;
     ConnectionId nextConnection = 1;
@@ -143,6 +147,9 @@ struct RoomService::Impl {
     // Lookups and joins by a name that matched no room, per address and per account.
     RateBuckets missesByAddress;
     RateBuckets missesByAccount;
+    // Finished draw records wait here until the lock is released (the archive writes a store).
+    std::vector<dice::DrawRecord> finishedDraws;
+    DrawArchive archive;
 
     Impl(TokenService& t, const Clock& c, const ServiceSettings& s, std::shared_ptr<RoomStreams> st)
         : tokens(t),
@@ -269,9 +276,51 @@ struct RoomService::Impl {
         if (tell) c.sink(rt::LeftLobby{});
     }
 
+    static std::vector<RoomDraws::Member> drawMembers(const Room& room) {
+        std::vector<RoomDraws::Member> out;
+        for (const auto& m : room.members) out.push_back(RoomDraws::Member{m.actor, m.nick, m.dice});
+        return out;
+    }
+    static std::string botSchedule(const Room& room) {
+        auto it = room.props.find("bt");
+        if (it == room.props.end()) return {};
+        const auto* text = std::get_if<std::string>(&it->second);
+        return text ? *text : std::string{};
+    }
+    // What the draws answered, into the room's stream in order: the bots' new schedule first
+    // (so it is in place before the draws open), then the service's events to every member.
+    void applyDraws(Room& room, RoomDraws::Steps& steps) {
+        if (steps.botSchedule) {
+            room.props["bt"] = *steps.botSchedule;
+            room.stream->append(rt::RoomPropertiesChanged{RoomProperties{{"bt", *steps.botSchedule}}});
+        }
+        for (auto& e : steps.events) room.stream->append(rt::Event{std::move(e)});
+        if (steps.finished) finishedDraws.push_back(std::move(*steps.finished));
+    }
+    void drawsLeft(Room& room, int actor) {
+        if (!room.draws) return;
+        RoomDraws::Steps steps;
+        room.draws->setClock(clock.nowMs());
+        room.draws->left(actor, drawMembers(room), botSchedule(room), steps);
+        applyDraws(room, steps);
+    }
+    // Hands the finished records to the archive once the caller's lock is gone.
+    void archiveFinished() {
+        std::vector<dice::DrawRecord> out;
+        DrawArchive sink;
+        {
+            std::lock_guard lock(mutex);
+            out.swap(finishedDraws);
+            sink = archive;
+        }
+        if (sink)
+            for (const auto& r : out) sink(r);
+    }
+
     void enter(Connection& c, Realm& realm, Room& room, bool created) {
         leaveLobby(c, true);
         Member member{room.nextActor++, c.id, c.account};
+        member.dice = c.dice;
         if (room.master < 0) room.master = member.actor;
         room.stream->append(rt::PlayerEntered{RealtimePlayer{member.actor, member.nick}});
         room.members.push_back(member);
@@ -294,6 +343,7 @@ struct RoomService::Impl {
         room.stream->unsubscribe(gone.actorNumber);
         room.stream->append(rt::PlayerLeft{gone});
         if (room.members.empty()) {
+            drawsLeft(room, gone.actorNumber);
             room.open = false;  // unfiles it
             reindex(realm, room);
             bool wasListed = listed(room);
@@ -306,6 +356,7 @@ struct RoomService::Impl {
                 room.master = oldest.actor;
                 room.stream->append(rt::MasterClientSwitched{RealtimePlayer{oldest.actor, oldest.nick}});
             }
+            drawsLeft(room, gone.actorNumber);
             reindex(realm, room);
             if (listed(room)) lobbyChanged(realm);
         }
@@ -404,6 +455,12 @@ struct RoomService::Impl {
                 return serviceError(ErrorCode::InvalidRequest, "Room property " + key + " is too long");
             }
         }
+        return std::nullopt;
+    }
+
+    static std::optional<ServiceError> serviceProperty(const RoomProperties& props) {
+        if (props.count(dice::CommitmentProperty) != 0)
+            return serviceError(ErrorCode::InvalidRequest, "Room property dc is the service's own");
         return std::nullopt;
     }
 
@@ -603,6 +660,7 @@ struct RoomService::Impl {
             return serviceError(ErrorCode::InvalidRequest, "Invalid maximum of players");
         }
         if (auto bad = checkProperties(options.customProperties, 0)) return *bad;
+        if (auto bad = serviceProperty(options.customProperties)) return *bad;
         if (options.lobbyProperties.size() > settings.maxLobbyProperties ||
             lobbyBytes(options.lobbyProperties, options.customProperties) > settings.maxLobbyPropertyBytes) {
             return serviceError(ErrorCode::LimitExceeded, "Too many or too large lobby properties");
@@ -636,6 +694,9 @@ struct RoomService::Impl {
         room->props = options.customProperties;
         room->lobbyProps = options.lobbyProperties;
         room->stream = streams->open(c.realm, roomName);
+        // The hash of the service's seed is public before any player has a seed of his own.
+        room->draws = std::make_unique<RoomDraws>(roomName);
+        room->props[dice::CommitmentProperty] = room->draws->commitment();
         Room* stored = room.get();
         realm.bySeq[stored->seq] = stored;
         realm.rooms.emplace(roomName, std::move(room));
@@ -651,7 +712,8 @@ RoomService::~RoomService() = default;
 
 Result<ConnectionId> RoomService::connect(const RealtimeAuth& auth, const std::string& applicationId,
                                           const std::string& gameVersion, RealtimeSink sink,
-                                          const std::string& peerAddress) {
+                                          const std::string& peerAddress,
+                                          const std::vector<std::string>& features) {
     if (!isPlainText(applicationId, 128, true) || !isPlainText(gameVersion, 32, true)) {
         return serviceError(ErrorCode::InvalidRequest, "Invalid application id or version");
     }
@@ -667,13 +729,29 @@ Result<ConnectionId> RoomService::connect(const RealtimeAuth& auth, const std::s
     c.address = peerAddress;
     c.realm = applicationId + '\n' + gameVersion;
     c.sink = std::move(sink);
+    c.dice = std::find(features.begin(), features.end(), dice::Feature) != features.end();
     auto id = c.id;
     auto& stored = impl_->connections.emplace(id, std::move(c)).first->second;
     stored.sink(rt::ConnectedToMaster{});
     return id;
 }
 
+namespace {
+// Declared before the lock in a command that may finish a match, so that the finished records
+// are archived after the lock is released (destructors run in reverse order).
+struct ArchiveAfterUnlock {
+    std::function<void()> run;
+    ~ArchiveAfterUnlock() { run(); }
+};
+}  // namespace
+
+void RoomService::setDrawArchive(DrawArchive archive) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->archive = std::move(archive);
+}
+
 void RoomService::disconnect(ConnectionId connection, DisconnectCause cause) {
+    ArchiveAfterUnlock later{[this] { impl_->archiveFinished(); }};
     std::lock_guard lock(impl_->mutex);
     auto* c = impl_->find(connection);
     if (c == nullptr) return;
@@ -802,9 +880,19 @@ Status RoomService::createRoom(ConnectionId connection, const std::string& name,
             fail(*bad);
             return ok();
         }
+        // A room the service names is public: a random join expecting exactly its lobby-visible
+        // values finds it. A chosen name (a private code) is found by that name only.
+        const RoomOptions seats = impl_->withSeats(options);
+        std::string key;
+        if (name.empty()) {
+            RoomProperties shown;
+            for (const auto& k : options.lobbyProperties) {
+                if (auto p = options.customProperties.find(k); p != options.customProperties.end()) shown.insert(*p);
+            }
+            key = quickKey(c->realm, shown, seats.maxPlayers);
+        }
         const std::string roomName = name.empty() ? randomHex(8) : name;
-        impl_->seatShared(*c, impl_->shared->create(sharedName(c->realm, roomName), c->account, impl_->withSeats(options)),
-                          fail);
+        impl_->seatShared(*c, impl_->shared->create(sharedName(c->realm, roomName), c->account, seats, key), fail);
         return ok();
     }
     auto& realm = impl_->realms[c->realm];
@@ -891,6 +979,7 @@ Status RoomService::joinRoom(ConnectionId connection, const std::string& name) {
 }
 
 Status RoomService::leaveRoom(ConnectionId connection) {
+    ArchiveAfterUnlock later{[this] { impl_->archiveFinished(); }};
     std::lock_guard lock(impl_->mutex);
     auto* c = impl_->find(connection);
     if (c == nullptr) return unknownConnection();
@@ -914,6 +1003,12 @@ Status RoomService::setRoomOpen(ConnectionId connection, bool open) {
     auto& realm = impl_->realms[c->realm];
     impl_->reindex(realm, *room);
     room->stream->append(rt::RoomFlagsChanged{room->open, room->visible});
+    if (!open) {
+        // Closed by its master, the room's seats are set: the match starts.
+        RoomDraws::Steps steps;
+        room->draws->closed(Impl::drawMembers(*room), steps);
+        impl_->applyDraws(*room, steps);
+    }
     if (Impl::listed(*room)) impl_->lobbyChanged(realm);
     return ok();
 }
@@ -945,6 +1040,9 @@ Status RoomService::setRoomProperties(ConnectionId connection, const RoomPropert
     Room* room = impl_->roomOf(*c);
     if (room == nullptr) return serviceError(ErrorCode::NotInRoom, "Not in a room");
     if (!impl_->isMaster(*c, *room)) return notMaster();
+    if (auto bad = Impl::serviceProperty(properties)) return *bad;
+    if (room->draws && room->draws->drewBotSchedule() && properties.count("bt") != 0)
+        return serviceError(ErrorCode::InvalidRequest, "The bots' schedule of this room was drawn by the service");
     std::size_t fresh = 0;
     for (const auto& kv : properties) fresh += room->props.count(kv.first) == 0 ? 1 : 0;
     if (auto bad = impl_->checkProperties(properties, 0)) return *bad;
@@ -972,7 +1070,8 @@ Status RoomService::setRoomProperties(ConnectionId connection, const RoomPropert
 }
 
 Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPayload& payload) {
-    std::lock_guard lock(impl_->mutex);
+    ArchiveAfterUnlock later{[this] { impl_->archiveFinished(); }};
+    std::unique_lock lock(impl_->mutex);
     auto* c = impl_->find(connection);
     if (c == nullptr) return unknownConnection();
     if (code < 0 || code > 255) return serviceError(ErrorCode::InvalidRequest, "Event code must be 0 to 255");
@@ -989,17 +1088,42 @@ Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPay
         if (m.connection == c->id) sender = m.actor;
     }
     if (sender < 0) return serviceError(ErrorCode::NotInRoom, "Not in a room");
-    if (room->shared) return impl_->sharedStep(*c, *room, [&](const std::string& shared, int actor) {
-        return impl_->shared->publish(shared, actor, c->account, RealtimeEvent{code, actor, payload});
-    });
+    if (room->shared) {
+        // A room on the bus offers no checked dice (it carries no commitment, so no game asks):
+        // their codes are the service's and are never relayed.
+        if (dice::isDiceCode(code)) {
+            return serviceError(ErrorCode::InvalidRequest, "Checked dice are not offered in this room");
+        }
+        // The relay's hot path does not hold the service's lock over the bus's round trip: the
+        // bus checks the membership itself in the same step, and one connection's events are
+        // raised one after another, so their order is kept.
+        const std::string name = sharedName(c->realm, room->name);
+        const std::string account = c->account;
+        SharedRooms* shared = impl_->shared;
+        lock.unlock();
+        if (auto refused = shared->publish(name, sender, account, RealtimeEvent{code, sender, payload})) {
+            return refusedBy(*refused);
+        }
+        return ok();
+    }
     for (auto& m : room->members) {
         if (m.actor == sender) ++m.eventsAccepted;
+    }
+    if (dice::isDiceCode(code)) {
+        // The dice's own codes are for the service: never relayed, whatever the room plays.
+        RoomDraws::Steps steps;
+        room->draws->setClock(impl_->clock.nowMs());
+        Status status = room->draws->memberEvent(sender, code, payload, Impl::drawMembers(*room),
+                                                 Impl::botSchedule(*room), steps);
+        impl_->applyDraws(*room, steps);
+        return status;
     }
     room->stream->append(rt::Event{RealtimeEvent{code, sender, payload}}, sender);
     return ok();
 }
 
 Status RoomService::rejoinRoom(ConnectionId connection, const std::string& name, std::uint64_t lastSeq) {
+    ArchiveAfterUnlock later{[this] { impl_->archiveFinished(); }};
     std::lock_guard lock(impl_->mutex);
     auto* c = impl_->find(connection);
     if (c == nullptr) return unknownConnection();
@@ -1105,6 +1229,7 @@ void RoomService::sharedLost() {
 }
 
 void RoomService::expireHeldSeats() {
+    ArchiveAfterUnlock later{[this] { impl_->archiveFinished(); }};
     std::lock_guard lock(impl_->mutex);
     impl_->expireHeld();
 }
