@@ -101,8 +101,9 @@ struct PipeBuffer : std::streambuf {
 
 // Each job in a process of its own, forked before anything opens a connection or starts a
 // thread; their lines are printed in match order as they come in.
-bool playInJobs(const ludo::sim::MatchOptions& o, std::uint64_t seed, int matches, int jobs,
-                const std::string& recordsDir, Tally& tally) {
+// jobServers, when not empty, gives each job the server it plays against.
+bool playInJobs(ludo::sim::MatchOptions o, std::uint64_t seed, int matches, int jobs,
+                const std::vector<std::string>& jobServers, const std::string& recordsDir, Tally& tally) {
     std::vector<pid_t> children;
     std::vector<pollfd> pipes;
     std::cout.flush();
@@ -115,6 +116,7 @@ bool playInJobs(const ludo::sim::MatchOptions& o, std::uint64_t seed, int matche
             ::close(fds[0]);
             for (auto& p : pipes) ::close(p.fd);
             Tally mine;
+            if (!jobServers.empty()) o.server = jobServers[static_cast<std::size_t>(k)];
             PipeBuffer buffer(fds[1]);
             std::ostream out(&buffer);
             playSlice(o, seed, k, jobs, matches, recordsDir, out, mine);
@@ -256,7 +258,18 @@ int main(int argc, char** argv) {
     o.road = road;
     o.uncheckedDevice = uncheckedDevice;
 
+    jobs = std::min(jobs, matches);
+    // On the road every match asks for a quick match at the same kind of table: jobs sharing
+    // one lobby would seat one job's people at another's table. Each job then gets a server
+    // of its own, which only the single-node servers started here allow.
+    const bool serverPerJob = road && jobs > 1;
+    if (serverPerJob && (!server.empty() || nodes > 1)) {
+        std::cerr << "--road with --jobs needs the servers started here, one node each: jobs sharing a lobby "
+                     "would meet at each other's tables\n";
+        return 2;
+    }
     std::vector<std::unique_ptr<ludo::LudoServerProcess>> ownServers;
+    std::vector<std::string> jobServers;
     if (net && server.empty()) {
         if (nodes > 1 && (store.empty() || bus.empty())) {
             std::cerr << "--nodes above 1 needs --store and --bus: the nodes share them\n";
@@ -274,6 +287,12 @@ int main(int argc, char** argv) {
             if (!ownServers.back()) return 1;
             server += (k == 0 ? "" : ",") + ownServers.back()->address();
         }
+        for (int k = 1; serverPerJob && k < jobs; ++k) {
+            ownServers.push_back(ludo::sim::startSimServer((dir / "ludo-server").string(), {}));
+            if (!ownServers.back()) return 1;
+        }
+        if (serverPerJob)
+            for (auto& s : ownServers) jobServers.push_back(s->address());
     }
     if (net) o.server = server;
 
@@ -281,7 +300,7 @@ int main(int argc, char** argv) {
     Tally tally;
     const auto started = std::chrono::steady_clock::now();
     if (jobs > 1) {
-        if (!playInJobs(o, seed, matches, std::min(jobs, matches), recordsDir, tally)) {
+        if (!playInJobs(o, seed, matches, jobs, jobServers, recordsDir, tally)) {
             std::cerr << "a job of ludo-sim failed\n";
             return 1;
         }
