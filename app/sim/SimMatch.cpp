@@ -12,7 +12,6 @@
 #include "app/sim/SimWorld.h"
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
-#include "base/Log.h"
 #include "platform/Realtime.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Device.h"
@@ -106,10 +105,12 @@ public:
         std::vector<int> lit;  // the highlighted pawns, when the offer is a choice of pawns
     };
 
-    explicit DeviceWatch(SimWorld& w) : w_(w), seen_(w.humans.size()), frames_(w.humans.size(), kNever) {}
+    explicit DeviceWatch(SimWorld& w) : w_(w), seen_(w.humans.size()), frames_(w.humans.size(), kNever) {
+        for (auto& h : w.humans) engines_.push_back(&h.device->engine());
+    }
 
     const Seen& operator[](int human) {
-        const auto frames = w_.humans[human].device->engine().frameCount();
+        const auto frames = engines_[human]->frameCount();
         if (frames != frames_[human]) {
             frames_[human] = frames;
             look(human);
@@ -122,15 +123,15 @@ public:
 private:
     static constexpr std::uint64_t kNever = ~std::uint64_t{0};
 
+    // Reads plain fields only, so no device needs to be current.
     void look(int human) {
         Seen& s = seen_[human];
-        std::vector<int> lit = std::move(s.lit);  // keeps its storage from look to look
-        lit.clear();
-        s = Seen{};
-        s.lit = std::move(lit);
+        s.ready = s.canAct = s.finishOpen = s.atRest = false;
+        s.current = -1;
+        s.offer = Offer::Nothing;
+        s.lit.clear();
         auto* g = w_.gui(human);
         if (!g) return;
-        Device::Scope scope(*w_.humans[human].device);
         s.finishOpen = g->FinishWindowActive;
         s.ready = g->AllPlayersReady;
         s.canAct = s.ready && !s.finishOpen && !g->playerObjects.empty();
@@ -149,6 +150,7 @@ private:
     }
 
     SimWorld& w_;
+    std::vector<const Engine*> engines_;  // the devices live as long as the world
     std::vector<Seen> seen_;
     std::vector<std::uint64_t> frames_;
 };
@@ -285,8 +287,8 @@ private:
     int lastChange_ = 0;
 };
 
-// The end as the first device still in the match has it, and what each device saw when they
-// disagree.
+// The end as the first device still in the match has it, what each device saw when they
+// disagree, and whether the draws verify.
 void readEnd(SimWorld& w, MatchResult& r) {
     r.consistent = w.consistent();
     if (!r.consistent) {
@@ -299,6 +301,7 @@ void readEnd(SimWorld& w, MatchResult& r) {
                                     placed + "\n" + w.board(i).describe());
         }
     }
+    checkDraws(w, r);
     const int ref = w.reference();
     if (ref >= 0) r.debugBoard = w.board(ref).describe();
     if (auto* g = w.gui(ref))
@@ -374,7 +377,6 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
         return true;
     }, 30);
     readEnd(w, r);
-    checkDraws(w, r);
     return r;
 }
 
