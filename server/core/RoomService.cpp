@@ -35,6 +35,9 @@ struct Room {
     int master = -1;
     std::vector<std::string> indexKeys;  // postings this room is filed under
     std::unique_ptr<RoomStream> stream;  // everything the members learn, in one order
+    // Taken by events, which hold the service's lock only shared: appends of two events to
+    // one stream stay one after the other, while other rooms relay at the same time.
+    std::mutex eventMutex;
 };
 
 struct Connection {
@@ -43,6 +46,7 @@ struct Connection {
     std::string address;
     std::string realm;
     RealtimeSink sink;
+    RoomEntrySink entrySink;  // the room stream's entries
     bool inLobby = false;
     std::string room;  // empty outside a room
     std::deque<std::int64_t> lookups;
@@ -90,7 +94,7 @@ struct RoomService::Impl {
     const Clock& clock;
     const ServiceSettings& settings;
     std::shared_ptr<RoomStreams> streams;
-    mutable std::mutex mutex;
+    mutable std::shared_mutex mutex;
     std::map<ConnectionId, Connection> connections;
     std::map<std::string, Realm> realms;
     ConnectionId nextConnection = 1;
@@ -232,7 +236,7 @@ struct RoomService::Impl {
         room.members.push_back(member);
         // Subscribed and given the snapshot in one step under the lock: the joiner's stream
         // starts exactly after the entries its snapshot already includes.
-        room.stream->subscribe(member.actor, c.sink);
+        room.stream->subscribe(member.actor, c.entrySink);
         c.room = room.name;
         reindex(realm, room);
         if (created) c.sink(rt::CreatedRoom{});
@@ -420,7 +424,7 @@ RoomService::~RoomService() = default;
 
 Result<ConnectionId> RoomService::connect(const RealtimeAuth& auth, const std::string& applicationId,
                                           const std::string& gameVersion, RealtimeSink sink,
-                                          const std::string& peerAddress) {
+                                          const std::string& peerAddress, RoomEntrySink entrySink) {
     if (!isPlainText(applicationId, 128, true) || !isPlainText(gameVersion, 32, true)) {
         return serviceError(ErrorCode::InvalidRequest, "Invalid application id or version");
     }
@@ -435,6 +439,7 @@ Result<ConnectionId> RoomService::connect(const RealtimeAuth& auth, const std::s
     c.account = account.value();
     c.address = peerAddress;
     c.realm = applicationId + '\n' + gameVersion;
+    c.entrySink = entrySink ? std::move(entrySink) : copyingEntrySink(sink);
     c.sink = std::move(sink);
     auto id = c.id;
     auto& stored = impl_->connections.emplace(id, std::move(c)).first->second;
@@ -671,7 +676,9 @@ Status RoomService::setRoomProperties(ConnectionId connection, const RoomPropert
 }
 
 Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPayload& payload) {
-    std::lock_guard lock(impl_->mutex);
+    // Shared: nothing but this room's members and stream changes below, and those under the
+    // room's own lock; everything that changes rooms or connections holds the lock exclusively.
+    std::shared_lock lock(impl_->mutex);
     auto* c = impl_->find(connection);
     if (c == nullptr) return unknownConnection();
     if (code < 0 || code > 255) return serviceError(ErrorCode::InvalidRequest, "Event code must be 0 to 255");
@@ -679,8 +686,13 @@ Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPay
         text != nullptr && !isUtf8(*text, impl_->settings.maxEventTextLength)) {
         return serviceError(ErrorCode::InvalidRequest, "Event payload too long or not text");
     }
-    Room* room = impl_->roomOf(*c);
-    if (room == nullptr) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+    if (c->room.empty()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+    auto realm = impl_->realms.find(c->realm);
+    if (realm == impl_->realms.end()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+    auto it = realm->second.rooms.find(c->room);
+    if (it == realm->second.rooms.end()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+    Room* room = it->second.get();
+    std::lock_guard roomLock(room->eventMutex);
     // The sender's actor number is stamped here, never taken from the client; a connection
     // that is not (or no longer) a member has none and is not heard.
     int sender = -1;
@@ -738,7 +750,7 @@ Status RoomService::rejoinRoom(ConnectionId connection, const std::string& name,
     for (auto& kept : *missed) {
         if (kept.skipActor != actor) c->sink(std::move(kept.entry));
     }
-    room.stream->subscribe(actor, c->sink);
+    room.stream->subscribe(actor, c->entrySink);
     if (wasHeld) room.stream->append(rt::PlayerReconnected{player}, actor);
     return ok();
 }

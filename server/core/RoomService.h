@@ -19,12 +19,15 @@
 // - a member whose connection is cut without a goodbye keeps his seat for a grace period
 //   (others are told he is reconnecting); back within it with the same account, he receives
 //   every entry he missed in order, and no departure happens; otherwise he leaves as usual.
-// Thread-safe: one mutex guards all state; sinks are called under it.
+// Thread-safe: a shared mutex guards all state, taken exclusively by everything but events; an
+// event takes it shared and then its room's own lock, so rooms relay in parallel while a room's
+// stream keeps one order. Sinks are called under these locks.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,10 +52,12 @@ public:
 
     // Authenticates and opens a connection; on success the sink at once gets ConnectedToMaster.
     // On failure nothing is opened and the caller reports AuthenticationFailed. peerAddress is
-    // the client's network address (empty: not limited by address).
+    // the client's network address (empty: not limited by address). The entries of the room
+    // stream go to entrySink when one is given (shared by all receivers, in the same order with
+    // the sink's messages as both are called under the service's lock), else a copy to sink.
     Result<ConnectionId> connect(const RealtimeAuth& auth, const std::string& applicationId,
                                  const std::string& gameVersion, RealtimeSink sink,
-                                 const std::string& peerAddress = {});
+                                 const std::string& peerAddress = {}, RoomEntrySink entrySink = {});
     // Leaves any room (others are told) and forgets the connection. The sink gets
     // Disconnected(cause) unless the cause is ConnectionLost (nobody to tell).
     void disconnect(ConnectionId connection, DisconnectCause cause);
