@@ -80,6 +80,8 @@ private:
     void doClose();
     void onClose(beast::error_code ec);
     void fail(beast::error_code ec, const char* what);
+    void watchIdle();
+    void onIdleTick();
     void finish();
     void dropQueued();
 
@@ -90,6 +92,12 @@ private:
     std::string remote_;
     core::RateLimiter limiter_;
     asio::steady_timer helloTimer_;
+    // Silence is noticed by a tick every quarter of the idle time-out rather than by a timer
+    // moved on every read: a busy connection costs nothing per message.
+    asio::steady_timer idleTimer_;
+    bool heard_ = false;         // a frame arrived since the last tick
+    int silentTicks_ = 0;
+    bool pinging_ = false;
     std::deque<SharedText> queue_;
     std::size_t queuedBytes_ = 0;
     bool writing_ = false;

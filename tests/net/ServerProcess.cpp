@@ -52,7 +52,10 @@ std::string ServerProcess::log() const {
 bool ServerProcess::start() {
     int out[2];
     if (::pipe(out) != 0) return false;
-    std::vector<std::string> args{binary(), "--listen", "127.0.0.1:0", "--data", (dataDir_ / "data").string()};
+    // The suite runs many servers side by side: left to the scheduler, their threads go where
+    // there is room, where pinned ones would each hold on to the core they started on.
+    std::vector<std::string> args{binary(), "--listen", "127.0.0.1:0", "--data", (dataDir_ / "data").string(),
+                                  "--pin-threads", "false"};
     args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
     const std::string logPath = (dataDir_ / "server.log").string();
     pid_ = ::fork();
