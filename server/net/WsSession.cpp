@@ -7,16 +7,24 @@
 
 namespace ludo::server {
 
+namespace {
+
+// Bytes gathered for one send before the session stops handing over frames: a few hundred
+// events, enough for a backlog to leave in one write, small beside the queue's own bound.
+constexpr std::size_t kGatherBytes = 64 * 1024;
+
+}  // namespace
+
 WsSession::WsSession(Socket&& socket, const ServerSettings& settings,
                      std::unique_ptr<ConnectionLimiter::Slot> slot)
-    : ws_(std::move(socket)),
+    : ws_(std::move(socket), kGatherBytes),
       settings_(settings),
       slot_(std::move(slot)),
       limiter_(settings.requestsPerSecond, settings.requestBurst),
       helloTimer_(ws_.get_executor()),
       idleTimer_(ws_.get_executor()) {
     beast::error_code ec;
-    auto ep = ws_.next_layer().remote_endpoint(ec);
+    auto ep = beast::get_lowest_layer(ws_).remote_endpoint(ec);
     remote_ = ec ? std::string("?") : ep.address().to_string();
 }
 
@@ -155,6 +163,15 @@ void WsSession::doWrite() {
         return;
     }
     writing_ = true;
+    if (ws_.next_layer().full()) {
+        // The socket holds enough for its next send; go on once that has left.
+        ws_.next_layer().whenRoom([self = shared_from_this()] { self->writeFront(); });
+        return;
+    }
+    writeFront();
+}
+
+void WsSession::writeFront() {
     ws_.text(true);
     ws_.async_write(asio::buffer(*queue_.front()),
                     beast::bind_front_handler(&WsSession::onWrite, shared_from_this()));

@@ -16,6 +16,7 @@
 
 #include "server/net/ConnectionLimiter.h"
 #include "server/core/RateLimiter.h"
+#include "server/net/GatheringSocket.h"
 #include "server/net/ServerSettings.h"
 #include "server/net/Socket.h"
 
@@ -76,6 +77,7 @@ private:
     void doRead();
     void onRead(beast::error_code ec, std::size_t bytes);
     void doWrite();
+    void writeFront();
     void onWrite(beast::error_code ec, std::size_t bytes);
     void doClose();
     void onClose(beast::error_code ec);
@@ -85,7 +87,7 @@ private:
     void finish();
     void dropQueued();
 
-    websocket::stream<Socket> ws_;
+    websocket::stream<GatheringSocket> ws_;
     beast::flat_buffer buffer_;
     const ServerSettings& settings_;
     std::unique_ptr<ConnectionLimiter::Slot> slot_;
