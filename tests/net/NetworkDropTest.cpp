@@ -9,7 +9,7 @@
 
 #include "CutProxy.h"
 #include "NetDevice.h"
-#include "ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 namespace ludo::nettest {
 namespace {
