@@ -153,6 +153,7 @@ void GameGUIController::installOrderedEvents() {
     const int n = static_cast<int>(playerObjects.size());
     turnsStarted_.assign(n, 0);
     turnEndedAt_.assign(n, -1);
+    initSeatPlayers();
     ordered_ = std::make_unique<TurnOrderedEvents>(
         [this](int p, const TurnOrderedEvents::Item& item) { return mayRelease(p, item); },
         [this](int p, const TurnOrderedEvents::Item& item) { release(p, item); });

@@ -144,6 +144,11 @@ public:
     void onPlayerReconnected(const RealtimePlayer& player) override;
     void onReconnecting() override;
     void onReconnected() override;
+    // Who plays a seat while its player's connection is cut (see GameGUIControllerHeldSeats).
+    bool playsSeatHere(int playerIndex, bool localSeat) const override;
+    bool seatPlayedHere(int playerIndex) const;
+    // The die a seat's turn timer rolls when time runs low, if this device plays that seat.
+    GameDiceController* dieToPlay(const UpdatePlayerTimer& timer) const;
     void setPlayerDisconnected(int i);
     void LeaveGame(bool finishWindow);
     // The LEAVE button: while the local player still plays, leaving forfeits his fee, so the
@@ -154,6 +159,8 @@ public:
     // --- finish ----------------------------------------------------------------------------
     void FinishedGame() override;
     void SetFinishGame(const std::string& id, bool me);
+    // `announce`: this device played the finishing turn and tells the others.
+    void SetFinishGame(const std::string& id, bool me, bool announce);
     int GetPlayerPosition(const std::string& id) const;
     void CheckPlayersIfShouldFinishGame();
     bool CheckIfOtherPlayerIsBot();
@@ -227,7 +234,31 @@ private:
     UpdatePlayerTimer* timerOf(int playerIndex) const;
     std::string localNick() const;
 
+    // Seats of players whose connection is cut (GameGUIControllerHeldSeats.cpp).
+    void initSeatPlayers();
+    // The seat a turn event speaks for, or -1 when its payload does not say.
+    int seatOfTurnEvent(const RealtimeEvent& event) const;
+    // Whether the seat's player of the moment sent it; a stand-in's event is then relabelled as
+    // the seat's own, so the handlers judge it like his.
+    bool acceptTurnEvent(int seat, RealtimeEvent& event);
+    void seatTakenOver(const std::string& nick, bool departed);
+    void changeSeatPlayer(int seat, const std::string& player);
+    void handleSeatReturned(const RealtimeEvent& event);
+    void releaseSeatChange(int seat, const std::string& player);
+    void handBackSeats();
+    int standInFor(int seat, const std::string& cutNick) const;
+    int actorOf(const std::string& nick);
+    bool turnRuns(int seat) const;
+
     Handle<LudoGameController> rules_;
+    // Per player: who plays the seat as the room's stream has it (events are judged by it
+    // when they arrive), and who plays it at this device's point of the turn cycle (which
+    // decides what this device does); both change in stream order, the second in turn order.
+    std::vector<std::string> seatPlayer_;
+    std::vector<std::string> seatPlayerNow_;
+    std::vector<bool> reachable_;  // in the room with a live connection, as the stream has it
+    bool cut_ = false;             // this device's own connection is cut: it plays nothing
+    bool lostTurnEvents_ = false;  // turn events of ours the service did not get before the cut
     std::unique_ptr<TurnOrderedEvents> ordered_;
     std::function<void(const RealtimeEvent&)> rulesHandler_;
     // Per player: turns started here, and the turn in which his turn end was released.

@@ -21,15 +21,27 @@ bool isTurnEvent(int c) {
 void GameGUIController::OnEvent(const RealtimeEvent& event) {
     log("Received event: " + std::to_string(event.code));
     if (isTurnEvent(event.code)) {
-        // Held in the sender's own queue; an event from nobody in the match goes straight to
-        // its handler, which refuses it.
-        const int player = GetPlayerPosition(senderNick(event.sender));
+        // Held in the queue of the seat it speaks for, once its sender is found to play that
+        // seat now; an event that names no seat waits in its sender's queue, and one from
+        // nobody in the match goes straight to its handler, which refuses it.
+        RealtimeEvent e = event;
+        int player = seatOfTurnEvent(e);
+        if (player < 0 || player >= static_cast<int>(playerObjects.size()) || playerObjects[player]->isBot)
+            player = GetPlayerPosition(senderNick(e.sender));
+        else if (!acceptTurnEvent(player, e))
+            return;
         if (ordered_ && player >= 0 && !playerObjects[player]->isBot) {
-            ordered_->push(player, {false, event});
+            TurnOrderedEvents::Item item;
+            item.event = e;
+            ordered_->push(player, std::move(item));
             ordered_->pump();
         } else {
-            dispatchNow(event);
+            dispatchNow(e);
         }
+        return;
+    }
+    if (event.code == events::kSeatReturnedCode) {
+        handleSeatReturned(event);
         return;
     }
     switch (event.code) {
@@ -62,7 +74,7 @@ bool GameGUIController::mayRelease(int player, const TurnOrderedEvents::Item& it
     auto* frame = frameOf(player);
     const bool finished = frame && frame->finished;
     const bool gone = !frame || (!frame->Active && !finished);
-    if (gone) return true;
+    if (gone || item.seatChange) return true;
     if (item.departure) {
         // Before the first turn nothing stands on the board; a placed player's pawns stay; and
         // with no other person's device left in the room there is nobody to disagree with.
@@ -97,6 +109,10 @@ bool GameGUIController::othersInRoom(int except) const {
 }
 
 void GameGUIController::release(int player, const TurnOrderedEvents::Item& item) {
+    if (item.seatChange) {
+        releaseSeatChange(player, item.player);
+        return;
+    }
     if (item.departure) {
         departed(std::get<std::string>(item.event.payload));
         return;

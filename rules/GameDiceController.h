@@ -42,6 +42,9 @@ public:
 
 private:
     void findController();
+    // Whether this device rolls this die now: the local die in the local player's turn, or the
+    // die of a cut-off player whose seat this device plays for him.
+    bool rollsHere();
     int clickListener_ = 0;
 };
 
