@@ -17,6 +17,7 @@
 #include "config/PlayerObject.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
+#include "platform/engine/PortRef.h"
 
 namespace ludo {
 
@@ -29,25 +30,6 @@ class FacebookManager;
 class FacebookFriendsMenu;
 class ControlAvatars;
 class ConnectionLostController;
-
-// The rules controller of the running match: a component that implements IMiniGame. It reads
-// as empty once the game scene is gone.
-class MiniGameRef {
-public:
-    template <class T>
-    void set(T* controller) {
-        owner_ = Handle<Component>(static_cast<Component*>(controller));
-        game_ = controller;
-    }
-    void reset() { owner_.reset(), game_ = nullptr; }
-    IMiniGame* get() const { return owner_ ? game_ : nullptr; }
-    IMiniGame* operator->() const { return get(); }
-    explicit operator bool() const { return get() != nullptr; }
-
-private:
-    Handle<Component> owner_;
-    IMiniGame* game_ = nullptr;
-};
 
 class GameManager {
 public:
@@ -88,8 +70,12 @@ public:
     // Match state of the game scene.
     std::vector<std::shared_ptr<PlayerObject>> playerObjects;
     std::shared_ptr<PlayerObject> currentPlayer;
+    // The player of a player index, or nothing for an index outside the list.
+    std::shared_ptr<PlayerObject> playerAt(int index) const;
+    bool currentPlayerIsBot() const { return currentPlayer && currentPlayer->isBot; }
     int myPlayerIndex = 0;
-    MiniGameRef miniGame;
+    // The rules controller of the running match; empty once the game scene is gone.
+    PortRef<IMiniGame> miniGame;
     bool diceShot = false;
     bool needToKillOpponentToEnterHome = false;
 

@@ -19,12 +19,15 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Image.h"
+#include "platform/engine/LayoutKit.h"
 #include "platform/engine/Text.h"
 #include "rules/BoardBuilder.h"
 #include "rules/GameDiceController.h"
 #include "rules/LudoPawnController.h"
 
 namespace ludo {
+
+using namespace layout;
 
 namespace {
 
@@ -40,31 +43,9 @@ constexpr Vec2 kSeatFrame[4] = {{-282, -415}, {-282, 415}, {282, 415}, {282, -41
 // Bubbles open towards the board's centre line.
 constexpr Vec2 kBubbleOffset[4] = {{150, 95}, {150, -95}, {-150, -95}, {-150, 95}};
 
-GameObject& at(GameObject& parent, std::string name, Vec2 position, Vec2 size = {}) {
-    auto& o = parent.createChild(std::move(name));
-    o.transform().position = position;
-    o.transform().size = size;
-    return o;
-}
-
-Image& picture(GameObject& o, std::string name) { return o.addComponent<Image>(std::move(name)); }
-
-Text& label(GameObject& parent, std::string name, std::string text, Vec2 position, int size = 28) {
-    auto& o = at(parent, std::move(name), position);
-    auto& t = o.addComponent<Text>(std::move(text));
-    t.setFontSize(size);
-    return t;
-}
-
-Button& button(GameObject& parent, std::string name, std::string caption, Vec2 position, Vec2 size,
-               std::function<void()> onClick) {
-    auto& o = at(parent, std::move(name), position, size);
-    picture(o, "button_" + std::string(caption.empty() ? "icon" : "green"));
-    if (!caption.empty()) label(o, "Label", std::move(caption), {0, 0}, 26).gameObject().transform().size = {size.x - 12, size.y - 8};
-    auto& b = o.addComponent<Button>();
-    b.addClickListener(std::move(onClick));
-    return b;
-}
+// The board scene's captions are dark, and its buttons do not grey out.
+constexpr Color kSceneText{0, 0, 0, 1};
+const ButtonLook kSceneButton{.fontSize = 26, .colour = kSceneText, .inset = {12, 8}, .dimWhenDisabled = false};
 
 void defineSceneAnimations(Engine& engine) {
     if (engine.animations().find("MessageBubbleAnimation")) return;
@@ -92,7 +73,7 @@ void buildSeat(Engine& engine, GameObject& root, GameGUIController& gui, const B
     frame.Avatar = Handle<Image>(&picture(avatar, "avatar_default"));
     // Names sit on the screen's side of the ring (below it at the bottom, above it at the top),
     // lean towards the screen's middle and shrink to their box, so long ones stay on screen.
-    auto& name = label(main, "Name", "", {pos.x < 0 ? 40.0f : -40.0f, seat == 0 || seat == 3 ? -95.0f : 95.0f}, 22);
+    auto& name = label(main, "Name", "", {pos.x < 0 ? 40.0f : -40.0f, seat == 0 || seat == 3 ? -95.0f : 95.0f}, 22, kSceneText);
     name.gameObject().transform().size = {200, 30};
     name.setSingleLine(true);
     frame.Name = Handle<Text>(&name);
@@ -121,12 +102,12 @@ void buildSeat(Engine& engine, GameObject& root, GameGUIController& gui, const B
     badge.setActive(false);
     auto& left = at(main, "LeftRoom", {0, 0}, {100, 40});
     picture(left, "left_marker");
-    label(left, "Label", "LEFT", {0, 0}, 22);
+    label(left, "Label", "LEFT", {0, 0}, 22, kSceneText);
     left.setActive(false);
     // Shown while the service holds the seat of a player whose connection was cut.
     auto& reconnecting = at(main, "Reconnecting", {0, 0}, {150, 40});
     picture(reconnecting, "left_marker");
-    label(reconnecting, "Label", "Reconnecting...", {0, 0}, 20).gameObject().transform().size = {140, 34};
+    label(reconnecting, "Label", "Reconnecting...", {0, 0}, 20, kSceneText).gameObject().transform().size = {140, 34};
     reconnecting.setActive(false);
     frame.reconnectingObject = reconnecting.handle();
     for (int p = 1; p <= kPlaces; ++p) frame.PositionSprites.push_back("place_" + std::to_string(p));
@@ -174,9 +155,9 @@ void buildFinishWindow(Engine& engine, GameGUIController& gui) {
     picture(window, "panel_background").setColor({0, 0, 0, 0.6f});
     auto& panel = at(window, "Panel", {0, 0}, {640, 900});
     picture(panel, "window_background");
-    c.Title = Handle<Text>(&label(panel, "Title", "GAME OVER", {0, 390}, 40));
+    c.Title = Handle<Text>(&label(panel, "Title", "GAME OVER", {0, 390}, 40, kSceneText));
     c.Title->gameObject().transform().size = {580, 56};
-    auto& coinsWon = label(panel, "CoinsWon", "", {0, 340}, 26);
+    auto& coinsWon = label(panel, "CoinsWon", "", {0, 340}, 26, kSceneText);
     coinsWon.gameObject().transform().size = {580, 36};
     coinsWon.setColor({0.55f, 0.4f, 0.0f, 1});
     c.CoinsWon = Handle<Text>(&coinsWon);
@@ -190,14 +171,14 @@ void buildFinishWindow(Engine& engine, GameGUIController& gui) {
         picture(place, "place_" + std::to_string(r + 1));
         auto& avatar = at(row, "Avatar", {-150, 0}, {90, 90});
         c.AvatarsImage.push_back(Handle<Image>(&picture(avatar, "avatar_default")));
-        auto& name = label(row, "Name", "", {105, 0}, 28);
+        auto& name = label(row, "Name", "", {105, 0}, 28, kSceneText);
         name.gameObject().transform().size = {340, 40};
         name.setSingleLine(true);
         name.setAlign(TextAlign::Left);
         c.Names.push_back(Handle<Text>(&name));
         // The id stays in the player information window; here it is kept for the copy of a
         // placing, never shown under the name.
-        auto& id = label(row, "Id", "", {80, -30}, 18);
+        auto& id = label(row, "Id", "", {80, -30}, 18, kSceneText);
         id.gameObject().setActive(false);
         c.Ids.push_back(Handle<Text>(&id));
         c.AvatarsMain.push_back(row.handle());
@@ -210,22 +191,22 @@ void buildFinishWindow(Engine& engine, GameGUIController& gui) {
         picture(prize, "prize_background");
         picture(at(prize, "Coin", {-70, 0}, {44, 44}), "coin");
         c.PrizeMainObjects.push_back(prize.handle());
-        auto& caption = label(prize, "Caption", prizeCaptions[p], {20, 18}, 18);
+        auto& caption = label(prize, "Caption", prizeCaptions[p], {20, 18}, 18, kSceneText);
         caption.setColor({1, 0.85f, 0.3f, 1});
         caption.gameObject().transform().size = {130, 24};
-        auto& amount = label(prize, "Amount", "0", {20, -10}, 28);
+        auto& amount = label(prize, "Amount", "0", {20, -10}, 28, kSceneText);
         amount.setColor({1, 1, 1, 1});
         amount.gameObject().transform().size = {130, 36};
         c.prizeText.push_back(Handle<Text>(&amount));
     }
-    c._roomCode = Handle<Text>(&label(panel, "RoomCode", "", {-60, -340}, 26));
+    c._roomCode = Handle<Text>(&label(panel, "RoomCode", "", {-60, -340}, 26, kSceneText));
     Handle<GameGUIController> g(&gui);
-    button(panel, "ShareButton", "SHARE", {-150, -410}, {220, 70}, [g] { if (g) g->ShareScreenShot(); });
-    button(panel, "MenuButton", "MENU", {150, -410}, {220, 70}, [g] { if (g) g->LeaveGame(true); });
+    button(panel, "ShareButton", "SHARE", {-150, -410}, {220, 70}, "button_green", [g] { if (g) g->ShareScreenShot(); }, kSceneButton);
+    button(panel, "MenuButton", "MENU", {150, -410}, {220, 70}, "button_green", [g] { if (g) g->LeaveGame(true); }, kSceneButton);
     Handle<GameFinishWindowController> self(&c);
-    c.copyButton = button(panel, "CopyButton", "COPY", {150, -340}, {120, 50}, [self] {
+    c.copyButton = button(panel, "CopyButton", "COPY", {150, -340}, {120, 50}, "button_green", [self] {
         if (self && self->_roomCode) self->CopyToClipboard(*self->_roomCode);
-    }).gameObject().handle();
+    }, kSceneButton).gameObject().handle();
     c.copyButton->setActive(false);
     window.setActive(false);
     c.Window = window.handle();
@@ -237,18 +218,18 @@ void buildLeaveDialog(Engine& engine, GameGUIController& gui) {
     auto& root = engine.createObject("LeaveDialog");
     auto& window = at(root, "Window", {0, 0}, {600, 420});
     picture(window, "window_background");
-    label(window, "Title", "Leave the match?", {0, 140}, 36);
-    auto& message = label(window, "Message", "You lose your entry fee.", {0, 40}, 26);
+    label(window, "Title", "Leave the match?", {0, 140}, 36, kSceneText);
+    auto& message = label(window, "Message", "You lose your entry fee.", {0, 40}, 26, kSceneText);
     message.gameObject().transform().size = {520, 80};
     Handle<GameGUIController> g(&gui);
     Handle<GameObject> dialog = root.handle();
-    button(window, "LeaveButton", "LEAVE", {-130, -120}, {220, 80}, [g, dialog] {
+    button(window, "LeaveButton", "LEAVE", {-130, -120}, {220, 80}, "button_green", [g, dialog] {
         if (dialog) dialog->setActive(false);
         if (g) g->LeaveGame(false);
-    });
-    button(window, "StayButton", "STAY", {130, -120}, {220, 80}, [dialog] {
+    }, kSceneButton);
+    button(window, "StayButton", "STAY", {130, -120}, {220, 80}, "button_green", [dialog] {
         if (dialog) dialog->setActive(false);
-    });
+    }, kSceneButton);
     root.setActive(false);
     gui.leaveDialog = dialog;
 }
@@ -258,7 +239,7 @@ void buildChatWindow(Engine& engine, GameGUIController& gui) {
     Handle<GameGUIController> g(&gui);
     auto& chatButton = at(root, "ChatButton", {250, -600}, {150, 70});
     picture(chatButton, "button_green");
-    label(chatButton, "Label", "CHAT", {0, 0}, 26);
+    label(chatButton, "Label", "CHAT", {0, 0}, 26, kSceneText);
     chatButton.addComponent<Button>().addClickListener([g] { if (g) g->ShowHideChatWindow(); });
     // Above the chat button: a page of phrases (3 x 6) over two rows of emojis, each list with
     // page turners at its sides when it needs more than one page.
@@ -270,7 +251,7 @@ void buildChatWindow(Engine& engine, GameGUIController& gui) {
     chat.phraseGrid = {{580, 480}, 3, 6, 10};
     chat.emojiGrid = {{580, 150}, 8, 2, 8};
     auto turner = [&window](const char* name, const char* caption, Vec2 position) {
-        return Handle<Button>(&button(window, name, caption, position, {46, 110}, [] {}));
+        return Handle<Button>(&button(window, name, caption, position, {46, 110}, "button_green", [] {}, kSceneButton));
     };
     chat.phrasesPrevious = turner("PhrasesPrevious", "<", {-316, 90});
     chat.phrasesNext = turner("PhrasesNext", ">", {316, 90});
@@ -299,11 +280,11 @@ void buildInfoWindows(Engine& engine, GameGUIController& gui) {
     auto& avatar = at(window, "Avatar", {0, 280}, {140, 140});
     info.avatar = Handle<Image>(&picture(avatar, "avatar_default"));
     info.defaultAvatar = "avatar_default";
-    auto& playerName = label(window, "Name", "", {0, 180}, 32);
+    auto& playerName = label(window, "Name", "", {0, 180}, 32, kSceneText);
     playerName.gameObject().transform().size = {560, 44};
     playerName.setSingleLine(true);
     info.playername = Handle<Text>(&playerName);
-    info._userID = Handle<Text>(&label(window, "UserID", "", {0, 140}, 20));
+    info._userID = Handle<Text>(&label(window, "UserID", "", {0, 140}, 20, kSceneText));
     info._idText = info._userID;
     const char* rows[] = {"TotalEarnings", "CurrentMoney", "GamesWon", "WinRate", "TwoPlayerWins",
                           "FourPlayerWins", "GamesPlayed"};
@@ -314,19 +295,18 @@ void buildInfoWindows(Engine& engine, GameGUIController& gui) {
                               &info.GamesPlayedValue};
     for (int r = 0; r < 7; ++r) {
         const float y = 80.0f - 55.0f * r;
-        auto& caption = label(window, std::string(rows[r]) + "Text", captions[r], {-130, y}, 22);
-        *values[r] = Handle<Text>(&label(window, std::string(rows[r]) + "Value", "", {170, y}, 22));
+        auto& caption = label(window, std::string(rows[r]) + "Text", captions[r], {-130, y}, 22, kSceneText);
+        *values[r] = Handle<Text>(&label(window, std::string(rows[r]) + "Value", "", {170, y}, 22, kSceneText));
         if (r == 5) info.FourPlayerWinsText = caption.gameObject().handle();
     }
     Handle<PlayerInfoController> self(&info);
-    info.addFriendButton = button(window, "AddFriendButton", "ADD FRIEND", {0, -330}, {260, 70},
-                                  [g] { if (g) g->AddFriendButtonClick(); }).gameObject().handle();
-    info.editProfileButton = button(window, "EditProfileButton", "EDIT", {0, -330}, {260, 70}, [] {})
+    info.addFriendButton = button(window, "AddFriendButton", "ADD FRIEND", {0, -330}, {260, 70}, "button_green", [g] { if (g) g->AddFriendButtonClick(); }, kSceneButton).gameObject().handle();
+    info.editProfileButton = button(window, "EditProfileButton", "EDIT", {0, -330}, {260, 70}, "button_green", [] {}, kSceneButton)
                                  .gameObject().handle();
     info.EditButton = info.editProfileButton;
-    info.copyIdButton = button(window, "CopyButton", "COPY", {220, 140}, {110, 46}, [self] {
+    info.copyIdButton = button(window, "CopyButton", "COPY", {220, 140}, {110, 46}, "button_green", [self] {
         if (self) self->CopyToClipboard();
-    }).gameObject().handle();
+    }, kSceneButton).gameObject().handle();
     auto& close = at(window, "CloseButton", {255, 345}, {70, 70});
     picture(close, "button_close");
     close.addComponent<Button>().addClickListener([self] {
@@ -339,11 +319,11 @@ void buildInfoWindows(Engine& engine, GameGUIController& gui) {
     auto& added = engine.createObject("AddedFriendWindow");
     added.transform().size = {520, 260};
     picture(added, "window_background");
-    label(added, "Message", "Friend request sent", {0, 40}, 28);
+    label(added, "Message", "Friend request sent", {0, 40}, 28, kSceneText);
     Handle<GameObject> addedHandle = added.handle();
-    button(added, "OkButton", "OK", {0, -70}, {180, 70}, [addedHandle] {
+    button(added, "OkButton", "OK", {0, -70}, {180, 70}, "button_green", [addedHandle] {
         if (addedHandle) addedHandle->setActive(false);
-    });
+    }, kSceneButton);
     added.setActive(false);
     gui.addedFriendWindow = addedHandle;
 
@@ -351,19 +331,19 @@ void buildInfoWindows(Engine& engine, GameGUIController& gui) {
     auto& dialog = requestRoot.addComponent<FriendRequestDialog>();
     auto& requestWindow = at(requestRoot, "Window", {0, 0}, {560, 320});
     picture(requestWindow, "window_background");
-    dialog.message = Handle<Text>(&label(requestWindow, "Message", "", {0, 60}, 26));
+    dialog.message = Handle<Text>(&label(requestWindow, "Message", "", {0, 60}, 26, kSceneText));
     Handle<FriendRequestDialog> d(&dialog);
-    button(requestWindow, "AcceptButton", "ACCEPT", {-130, -90}, {200, 70}, [d] { if (d) d->accept(); });
-    button(requestWindow, "DeclineButton", "DECLINE", {130, -90}, {200, 70}, [d] { if (d) d->decline(); });
+    button(requestWindow, "AcceptButton", "ACCEPT", {-130, -90}, {200, 70}, "button_green", [d] { if (d) d->accept(); }, kSceneButton);
+    button(requestWindow, "DeclineButton", "DECLINE", {130, -90}, {200, 70}, "button_green", [d] { if (d) d->decline(); }, kSceneButton);
     requestWindow.setActive(false);
     dialog.window = requestWindow.handle();
     auto& accepted = at(requestRoot, "AcceptedWindow", {0, 0}, {520, 260});
     picture(accepted, "window_background");
-    label(accepted, "Message", "You are now friends", {0, 40}, 28);
+    label(accepted, "Message", "You are now friends", {0, 40}, 28, kSceneText);
     Handle<GameObject> acceptedHandle = accepted.handle();
-    button(accepted, "OkButton", "OK", {0, -70}, {180, 70}, [acceptedHandle] {
+    button(accepted, "OkButton", "OK", {0, -70}, {180, 70}, "button_green", [acceptedHandle] {
         if (acceptedHandle) acceptedHandle->setActive(false);
-    });
+    }, kSceneButton);
     accepted.setActive(false);
     dialog.addedFriendWindow = acceptedHandle;
     gui.invitiationDialog = d;
@@ -393,7 +373,7 @@ void buildGameScene(Engine& engine) {
     // This device's own connection was cut: a small notice while the client takes the seat back.
     auto& notice = at(guiObject, "ReconnectingNotice", {0, 420}, {300, 50});
     picture(notice, "left_marker");
-    label(notice, "Label", "Reconnecting...", {0, 0}, 24).gameObject().transform().size = {280, 40};
+    label(notice, "Label", "Reconnecting...", {0, 0}, 24, kSceneText).gameObject().transform().size = {280, 40};
     notice.setActive(false);
     gui.reconnectingNotice = notice.handle();
     gui.oppoTurnSource = Handle<AudioSource>(&at(guiObject, "OppoTurnSound", {}).addComponent<AudioSource>("opponent_turn"));
@@ -411,9 +391,9 @@ void buildGameScene(Engine& engine) {
     auto prizePill = [&](const char* name, const char* pictureName, const char* caption, float x) -> Text& {
         auto& pill = at(prizes, name, {x, 580}, {150, 60});
         picture(pill, pictureName);
-        auto& c = label(pill, "Caption", caption, {23, 13}, 15);
+        auto& c = label(pill, "Caption", caption, {23, 13}, 15, kSceneText);
         c.gameObject().transform().size = {92, 20};
-        auto& amount = label(pill, "Amount", "0", {23, -9}, 24);
+        auto& amount = label(pill, "Amount", "0", {23, -9}, 24, kSceneText);
         amount.gameObject().transform().size = {92, 30};
         return amount;
     };
@@ -428,12 +408,12 @@ void buildGameScene(Engine& engine) {
 
     Handle<GameGUIController> g(&gui);
     auto& hud = engine.createObject("Hud");
-    button(hud, "LeaveButton", "LEAVE", {-260, 590}, {160, 60}, [g] { if (g) g->askLeaveGame(); });
-    auto& tipButton = button(hud, "TIPButton", "TIP", {-250, -600}, {150, 70}, [g] { if (g) g->TIPButton(); }).gameObject();
+    button(hud, "LeaveButton", "LEAVE", {-260, 590}, {160, 60}, "button_green", [g] { if (g) g->askLeaveGame(); }, kSceneButton);
+    auto& tipButton = button(hud, "TIPButton", "TIP", {-250, -600}, {150, 70}, "button_green", [g] { if (g) g->TIPButton(); }, kSceneButton).gameObject();
     tipButton.setActive(false);
     auto& tip = at(hud, "TIP", {0, -480}, {600, 120});
     picture(tip, "tip_background");
-    label(tip, "Text", "You have finished. You may stay and watch, or leave for the menu.", {0, 0}, 22)
+    label(tip, "Text", "You have finished. You may stay and watch, or leave for the menu.", {0, 0}, 22, kSceneText)
         .gameObject().transform().size = {560, 100};
     tip.setActive(false);
     gui.TIPButtonObject = tipButton.handle();

@@ -17,10 +17,6 @@ namespace ludo {
 
 namespace {
 
-void setShown(const Handle<GameObject>& o, bool shown) {
-    if (o) o->setActive(shown);
-}
-
 void clear(const Handle<InputField>& field) {
     if (field) field->setText("");
 }

@@ -29,10 +29,6 @@ namespace ludo {
 
 namespace {
 
-void setShown(const Handle<GameObject>& o, bool shown) {
-    if (o) o->setActive(shown);
-}
-
 std::vector<std::string> splitAt(std::string_view text, char sep) {
     std::vector<std::string> parts;
     std::size_t from = 0;

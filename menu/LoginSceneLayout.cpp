@@ -7,8 +7,8 @@
 #include "config/MyPlayerData.h"
 #include "menu/ConnectionLostPort.h"
 #include "menu/FacebookManager.h"
-#include "menu/LayoutKit.h"
 #include "menu/MenuAnimations.h"
+#include "menu/MenuPalette.h"
 #include "menu/StartScriptController.h"
 #include "menu/WindowTransitionController.h"
 #include "online/PlayFabManager.h"
@@ -17,17 +17,16 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/InputField.h"
+#include "platform/engine/LayoutKit.h"
 #include "platform/engine/Text.h"
 
 namespace ludo {
 
 using namespace layout;
+using namespace menu_palette;
 
 namespace {
 
-constexpr Color kBackdrop{0.10f, 0.16f, 0.36f, 1};
-constexpr Color kGold{1, 0.84f, 0.25f, 1};
-constexpr Color kNotice{1, 0.55f, 0.5f, 1};
 
 void title(GameObject& parent, float y) {
     label(parent, "GameTitle", "LUDO", {0, y}, 120, kGold, {600, 160});

@@ -4,12 +4,12 @@
 
 #include "menu/EditProfileController.h"
 #include "menu/FacebookFriendsMenu.h"
-#include "menu/ProfilePictureController.h"
 #include "menu/InitMenuScript.h"
 #include "menu/InviteRewardTextScript.h"
-#include "menu/LayoutKit.h"
+#include "menu/MenuPalette.h"
 #include "menu/MenuSceneLayout.h"
 #include "menu/PlayFabFriendScript.h"
+#include "menu/ProfilePictureController.h"
 #include "menu/SettingsWindowController.h"
 #include "menu/ToggleMark.h"
 #include "menu/WindowTransitionController.h"
@@ -17,18 +17,18 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/InputField.h"
+#include "platform/engine/LayoutKit.h"
 #include "platform/engine/Text.h"
 #include "platform/engine/Toggle.h"
 
 namespace ludo::menu_layout_detail {
 
 using namespace layout;
+using namespace menu_palette;
 namespace L = menu_layout;
 
 namespace {
 
-constexpr Color kGold{1, 0.84f, 0.25f, 1};
-constexpr Color kSoft{0.82f, 0.87f, 1, 1};
 
 GameObject& friendItem(GameObject& parent) {
     GameObject& item = at(parent, "Friend", {0, 0}, {620, 100});

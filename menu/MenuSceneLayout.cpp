@@ -7,31 +7,31 @@
 #include "config/GameManager.h"
 #include "menu/DialogGUIController.h"
 #include "menu/InitMenuScript.h"
-#include "menu/DimWhenDisabled.h"
-#include "menu/LayoutKit.h"
 #include "menu/LoginSceneLayout.h"
 #include "menu/MenuAnimations.h"
 #include "menu/MenuEffect.h"
+#include "menu/MenuPalette.h"
 #include "menu/UpdateCoinsFrameValue.h"
 #include "online/ControlAvatars.h"
-#include "online/PlayFabManager.h"
 #include "online/MatchmakingScreenLayout.h"
+#include "online/PlayFabManager.h"
 #include "online/SetMyData.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Button.h"
+#include "platform/engine/DimWhenDisabled.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Image.h"
+#include "platform/engine/LayoutKit.h"
 #include "platform/engine/Text.h"
 
 namespace ludo {
 
 using namespace layout;
+using namespace menu_palette;
 
 namespace {
 
-constexpr Color kGold{1, 0.84f, 0.25f, 1};
-constexpr Color kSoft{0.82f, 0.87f, 1, 1};
 
 Handle<InitMenuScript> handleOf(InitMenuScript& menu) { return Handle<InitMenuScript>(&menu); }
 

@@ -10,8 +10,8 @@
 #include "menu/ChatShopController.h"
 #include "menu/EmojiShopController.h"
 #include "menu/InitMenuScript.h"
-#include "menu/LayoutKit.h"
 #include "menu/LoginSceneLayout.h"
+#include "menu/MenuPalette.h"
 #include "menu/MenuSceneLayout.h"
 #include "menu/UpdateCoinsFrameValue.h"
 #include "menu/WindowTransitionController.h"
@@ -19,17 +19,17 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Image.h"
+#include "platform/engine/LayoutKit.h"
 #include "platform/engine/Text.h"
 
 namespace ludo::menu_layout_detail {
 
 using namespace layout;
+using namespace menu_palette;
 namespace L = menu_layout;
 
 namespace {
 
-constexpr Color kGold{1, 0.84f, 0.25f, 1};
-constexpr Color kInk{0.15f, 0.17f, 0.25f, 1};
 // What the game scene's own table holds: the match reads the same pictures by index.
 constexpr int kEmojiPerPack = 8;
 constexpr int kEmojiPacks = 6;

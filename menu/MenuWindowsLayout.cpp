@@ -7,7 +7,7 @@
 #include "menu/EnterPrivateCodeDialogController.h"
 #include "menu/GameConfigrationController.h"
 #include "menu/InitMenuScript.h"
-#include "menu/LayoutKit.h"
+#include "menu/MenuPalette.h"
 #include "menu/MenuSceneLayout.h"
 #include "menu/PhotonChatListener.h"
 #include "menu/RadioGroup.h"
@@ -20,19 +20,18 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/InputField.h"
+#include "platform/engine/LayoutKit.h"
 #include "platform/engine/Text.h"
 #include "platform/engine/Toggle.h"
 
 namespace ludo::menu_layout_detail {
 
 using namespace layout;
+using namespace menu_palette;
 namespace L = menu_layout;
 
 namespace {
 
-constexpr Color kGold{1, 0.84f, 0.25f, 1};
-constexpr Color kSoft{0.82f, 0.87f, 1, 1};
-constexpr Color kNotice{1, 0.55f, 0.5f, 1};
 
 struct Table {
     int players;

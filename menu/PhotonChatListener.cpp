@@ -17,10 +17,6 @@ namespace ludo {
 
 namespace {
 
-void setShown(const Handle<GameObject>& o, bool shown) {
-    if (o) o->setActive(shown);
-}
-
 void matchPlayer() {
     GameManager& gm = GameManager::Instance();
     if (!gm.matchPlayerObject) return;

@@ -20,10 +20,6 @@ namespace ludo {
 
 namespace {
 
-void setShown(const Handle<GameObject>& object, bool shown) {
-    if (object) object->setActive(shown);
-}
-
 PlayFabManager* manager() { return GameManager::Instance().playfabManager.get(); }
 
 }  // namespace

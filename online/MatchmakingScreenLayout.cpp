@@ -12,30 +12,21 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Image.h"
+#include "platform/engine/LayoutKit.h"
 #include "platform/engine/Text.h"
 
 namespace ludo {
+
+using namespace layout;
 
 namespace {
 
 // Texts that sit on the dark screen itself.
 constexpr Color kLight{1, 1, 1, 1};
 
-GameObject& place(GameObject& parent, const char* name, float x, float y, float w, float h) {
-    GameObject& o = parent.createChild(name);
-    o.transform().position = {x, y};
-    o.transform().size = {w, h};
-    return o;
-}
-
-Button& button(GameObject& parent, const char* name, float x, float y, float w, float h,
-               const char* picture, const char* label) {
-    GameObject& o = place(parent, name, x, y, w, h);
-    o.addComponent<Image>(picture);
-    GameObject& text = place(o, "Text", 0, 0, w - 12, h - 8);
-    text.addComponent<Text>(label).setColor({1, 1, 1, 1});
-    return o.addComponent<Button>();
-}
+// Captions sit in a child "Text", which the screen's buttons keep even without a caption.
+const ButtonLook kScreenButton{
+    .captionName = "Text", .fontSize = 32, .inset = {12, 8}, .captionWhenEmpty = true, .dimWhenDisabled = false};
 
 }  // namespace
 
@@ -46,15 +37,15 @@ GameObject& buildMatchmakingScreen(Engine& engine, GameObject* parent) {
     // Opaque: the menu underneath must not show through.
     root.addComponent<Image>("panel_background").setColor({0.08f, 0.12f, 0.25f, 1});
 
-    GameObject& title = place(root, "Title", 0, 520, 640, 80);
+    GameObject& title = at(root, "Title", {0, 520}, {640, 80});
     Text& titleText = title.addComponent<Text>(ControlAvatars::SearchingTitle);
     titleText.setFontSize(44);
     titleText.setColor(kLight);
 
     // Own avatar at the bottom centre.
-    GameObject& mine = place(root, "MyAvatar", 0, -260, 200, 200);
+    GameObject& mine = at(root, "MyAvatar", {0, -260}, {200, 200});
     Image& myImage = mine.addComponent<Image>("avatar_0");
-    GameObject& myName = place(root, "MyName", 0, -390, 400, 50);
+    GameObject& myName = at(root, "MyName", {0, -390}, {400, 50});
     Text& myNameText = myName.addComponent<Text>("");
     myNameText.setColor(kLight);
     myNameText.setSingleLine(true);
@@ -71,19 +62,19 @@ GameObject& buildMatchmakingScreen(Engine& engine, GameObject* parent) {
     const float slotY[3] = {220, 120, 120};
     for (int i = 0; i < 3; ++i) {
         std::string n = std::to_string(i);
-        GameObject& slot = place(root, ("Opponent" + n).c_str(), slotX[i], slotY[i], 180, 180);
-        GameObject& progress = place(slot, "Progress", 0, 0, 120, 120);
+        GameObject& slot = at(root, "Opponent" + n, {slotX[i], slotY[i]}, {180, 180});
+        GameObject& progress = at(slot, "Progress", {0, 0}, {120, 120});
         progress.addComponent<Image>("spinner_dots");
         progress.addComponent<WaitSpinner>();
-        GameObject& avatar = place(slot, "Avatar", 0, 0, 180, 180);
-        Image& picture = place(avatar, "Image", 0, 0, 170, 170).addComponent<Image>("avatar_0");
-        Text& name = place(avatar, "Name", 0, -112, 220, 36).addComponent<Text>("");
+        GameObject& avatar = at(slot, "Avatar", {0, 0}, {180, 180});
+        Image& picture = at(avatar, "Image", {0, 0}, {170, 170}).addComponent<Image>("avatar_0");
+        Text& name = at(avatar, "Name", {0, -112}, {220, 36}).addComponent<Text>("");
         name.setFontSize(26);
         name.setSingleLine(true);
         name.setColor(kLight);
         control.OppoName[static_cast<std::size_t>(i)] = name;
         avatar.setActive(false);
-        Button& invite = button(slot, "Invite", 0, -130, 160, 56, "button_green", "Invite");
+        Button& invite = button(slot, "Invite", "Invite", {0, -130}, {160, 56}, "button_green", {}, kScreenButton);
         invite.gameObject().setActive(false);
         control.OppoProgressBar[static_cast<std::size_t>(i)] = progress.handle();
         control.OppoAvatar[static_cast<std::size_t>(i)] = avatar.handle();
@@ -92,32 +83,32 @@ GameObject& buildMatchmakingScreen(Engine& engine, GameObject* parent) {
     }
 
     // Room-code panel of a private room.
-    GameObject& roomId = place(root, L::RoomID, 0, 400, 520, 90);
+    GameObject& roomId = at(root, L::RoomID, {0, 400}, {520, 90});
     roomId.addComponent<Image>("panel_code");
     // Code, Copy and Share side by side inside the panel's 520 units.
-    Text& roomText = place(roomId, "Code", -90, 0, 300, 80).addComponent<Text>("Fetching...");
+    Text& roomText = at(roomId, "Code", {-90, 0}, {300, 80}).addComponent<Text>("Fetching...");
     roomText.setFontSize(48);
-    Button& copy = button(roomId, "Copy", 115, 0, 90, 70, "button_blue", "Copy");
-    Button& share = button(roomId, "Share", 210, 0, 90, 70, "button_blue", "Share");
+    Button& copy = button(roomId, "Copy", "Copy", {115, 0}, {90, 70}, "button_blue", {}, kScreenButton);
+    Button& share = button(roomId, "Share", "Share", {210, 0}, {90, 70}, "button_blue", {}, kScreenButton);
     roomId.setActive(false);
     control.RoomIDObject = roomId.handle();
     control.RoomIDText = roomText;
 
-    Button& start = button(root, L::StartButtonPrivate, 0, -500, 320, 90, "button_green", "Start");
+    Button& start = button(root, L::StartButtonPrivate, "Start", {0, -500}, {320, 90}, "button_green", {}, kScreenButton);
     start.setInteractable(false);
-    Button& cancel = button(root, L::CancelButton, -230, -580, 200, 80, "button_red", "Cancel");
+    Button& cancel = button(root, L::CancelButton, "Cancel", {-230, -580}, {200, 80}, "button_red", {}, kScreenButton);
     cancel.gameObject().setActive(false);
-    Button& cancelGame = button(root, L::CancelGameButton, 230, -580, 200, 80, "button_red", "Cancel");
-    Button& back = button(root, L::BackButton, -300, 580, 90, 90, "button_back", "");
+    Button& cancelGame = button(root, L::CancelGameButton, "Cancel", {230, -580}, {200, 80}, "button_red", {}, kScreenButton);
+    Button& back = button(root, L::BackButton, "", {-300, 580}, {90, 90}, "button_back", {}, kScreenButton);
 
-    GameObject& longWait = place(root, "LongTimeMessage", 0, -130, 600, 60);
+    GameObject& longWait = at(root, "LongTimeMessage", {0, -130}, {600, 60});
     longWait.addComponent<Text>("Still looking for players...").setColor(kLight);
     longWait.setActive(false);
 
-    GameObject& failed = place(root, L::FailedToJoinRoomWindow, 0, 0, 560, 360);
+    GameObject& failed = at(root, L::FailedToJoinRoomWindow, {0, 0}, {560, 360});
     failed.addComponent<Image>("panel_dialog");
-    place(failed, "Message", 0, 60, 500, 120).addComponent<Text>("Could not join the room");
-    Button& ok = button(failed, "Ok", 0, -110, 200, 80, "button_green", "OK");
+    at(failed, "Message", {0, 60}, {500, 120}).addComponent<Text>("Could not join the room");
+    Button& ok = button(failed, "Ok", "OK", {0, -110}, {200, 80}, "button_green", {}, kScreenButton);
     failed.setActive(false);
 
     control.playerJoin = root.createChild("PlayerJoinSound").addComponent<AudioSource>("player_join");

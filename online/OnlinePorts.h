@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/Component.h"
-#include "platform/engine/Handle.h"
+#include "platform/engine/PortRef.h"
 #include "platform/engine/Picture.h"
 
 namespace ludo {
@@ -55,28 +54,6 @@ public:
     virtual void showFriends() = 0;
     virtual void updateName(int index, const std::string& name, const std::string& id) = 0;
     virtual void updateFriendStatus(int status, const std::string& id) = 0;
-};
-
-// A port held with the life of the component that implements it.
-template <class Port>
-class PortRef {
-public:
-    template <class T>
-    void set(T* implementation) {
-        owner_ = Handle<Component>(static_cast<Component*>(implementation));
-        port_ = implementation;
-    }
-    void reset() {
-        owner_.reset();
-        port_ = nullptr;
-    }
-    Port* get() const { return owner_ ? port_ : nullptr; }
-    Port* operator->() const { return get(); }
-    explicit operator bool() const { return get() != nullptr; }
-
-private:
-    Handle<Component> owner_;
-    Port* port_ = nullptr;
 };
 
 // Downloads a picture by address and answers once, on the main thread, with the picture or

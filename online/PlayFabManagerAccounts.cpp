@@ -45,10 +45,6 @@ std::string newGuid() {
     return text;
 }
 
-void setShown(const Handle<GameObject>& object, bool shown) {
-    if (object) object->setActive(shown);
-}
-
 std::string details(const ServiceError& error) { return std::string(errorCodeName(error.code)); }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace ludo {
 
 struct LatencyOptions {
     // Seconds of the device's time (its engine's clock). Empty: no latency, next poll.
-    std::function<double()> timeSource;
+    std::function<double()> timeSource{};
     double latency = 0;  // seconds added to every message
     double jitter = 0;   // up to this many seconds more, drawn per message
     std::uint64_t seed = 1;

@@ -204,7 +204,7 @@ void RealtimeClient::receive(RealtimeMessage& message) {
                 lookups_.clear();
                 notify([&](IRealtimeListener& l) { l.onDisconnected(m.cause); });
             } else if constexpr (std::is_same_v<T, rt::Event>) {
-                handlers_.dispatch(m.event);
+                handlers_.call(m.event);
             } else if constexpr (std::is_same_v<T, rt::Refused>) {
                 log("Realtime request refused: " + m.error.message);
             } else if constexpr (std::is_same_v<T, rt::PlayerReconnecting>) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "base/Listeners.h"
 #include "platform/ListenerList.h"
 #include "platform/Realtime.h"
 #include "protocol/RealtimeMessages.h"
@@ -103,7 +104,7 @@ private:
     std::string nickName_;
     std::vector<RoomInfo> roomList_;
     ListenerList<IRealtimeListener> listeners_;
-    EventHandlerList handlers_;
+    Listeners<const RealtimeEvent&> handlers_;
     std::map<std::uint64_t, Lookup> lookups_;
     std::uint64_t nextLookup_ = 1;
     double backgroundTimeout_ = 10;

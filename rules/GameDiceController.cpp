@@ -19,18 +19,6 @@
 #include "rules/MovePayloads.h"
 
 namespace ludo {
-namespace {
-
-void setShown(const Handle<GameObject>& object, bool on) {
-    if (object) object->setActive(on);
-}
-
-bool currentPlayerIsBot() {
-    auto& cur = GameManager::Instance().currentPlayer;
-    return cur && cur->isBot;
-}
-
-}  // namespace
 
 void GameDiceController::findController() {
     if (controller) return;
@@ -122,12 +110,12 @@ void GameDiceController::SetDiceValue() {
     if (auto* gui = controller->gUIController()) gui->restartTimer();
     // A bot's roll is judged on every device, but only the roll of the bot whose turn it is.
     auto& current = GameManager::Instance().currentPlayer;
-    const bool botsDie = currentPlayerIsBot() && current->dice.get() == this;
+    const bool botsDie = GameManager::Instance().currentPlayerIsBot() && current->dice.get() == this;
     if (botsDie || rollsHere()) controller->HighlightPawnsToMove(player, steps);
 }
 
 void GameDiceController::EnableShot() {
-    if (currentPlayerIsBot()) {
+    if (GameManager::Instance().currentPlayerIsBot()) {
         if (auto* game = GameManager::Instance().miniGame.get()) game->BotTurn(false);
         setShown(notInteractable, false);
         return;

@@ -73,15 +73,10 @@ void LudoGameController::raiseEvent(int eventCode, EventPayload payload) {
     if (channel_) channel_->raise(eventCode, std::move(payload));
 }
 
-bool LudoGameController::currentIsBot() const {
-    auto& cur = GameManager::Instance().currentPlayer;
-    return cur && cur->isBot;
-}
+bool LudoGameController::currentIsBot() const { return GameManager::Instance().currentPlayerIsBot(); }
 
 std::shared_ptr<PlayerObject> LudoGameController::playerAt(int index) const {
-    auto& players = GameManager::Instance().playerObjects;
-    if (index < 0 || index >= static_cast<int>(players.size())) return nullptr;
-    return players[static_cast<std::size_t>(index)];
+    return GameManager::Instance().playerAt(index);
 }
 
 void LudoGameController::setMyTurn() {

@@ -16,7 +16,6 @@
 #include "rules/IGameGUIController.h"
 #include "rules/LudoGameController.h"
 #include "rules/LudoPathObjectController.h"
-#include "rules/LudoPawnSupport.h"
 #include "rules/MovePayloads.h"
 #include "rules/MoveRules.h"
 
@@ -59,9 +58,6 @@ static_assert(RouteQuery<PawnRoute>);
 
 }  // namespace
 
-using pawn_support::currentPlayerIsBot;
-using pawn_support::playerOf;
-using pawn_support::setShown;
 
 MoverState LudoPawnController::moverState() const { return MoverState{playerIndex, currentPosition, inJoint()}; }
 
@@ -86,7 +82,7 @@ void LudoPawnController::onDisable() {
 }
 
 void LudoPawnController::Highlight(bool active) {
-    const bool on = active && !currentPlayerIsBot();
+    const bool on = active && !GameManager::Instance().currentPlayerIsBot();
     highlighted_ = on;
     if (button_) button_->setInteractable(on);
     setShown(highlight, on);
@@ -94,7 +90,7 @@ void LudoPawnController::Highlight(bool active) {
 
 bool LudoPawnController::canMove(int value, bool quiet) const {
     auto& gm = GameManager::Instance();
-    auto player = playerOf(playerIndex);
+    auto player = GameManager::Instance().playerAt(playerIndex);
     return canMoveBySteps(PawnRoute{path}, moverState(), value, gm.needToKillOpponentToEnterHome,
                           player && player->canEnterHome, quiet);
 }

@@ -12,13 +12,9 @@
 #include "rules/LudoGameController.h"
 #include "rules/LudoPathObjectController.h"
 #include "rules/LudoPawnController.h"
-#include "rules/LudoPawnSupport.h"
 #include "rules/MoveRules.h"
 
 namespace ludo {
-
-using pawn_support::playerOf;
-using pawn_support::setShown;
 
 void LudoPawnController::MoveFinished() {
     resetScale();
@@ -86,7 +82,7 @@ void LudoPawnController::finishOnSquare(LudoPathObjectController& sq) {
                 [&](const Handle<LudoPawnController>& h) { return h && h->playerIndex == other->playerIndex; }));
             if (ofThatPlayer == 1 || canMakeJoint) {
                 if (ctrl) ctrl->nextShotPossible = true;
-                if (auto me = playerOf(playerIndex)) {
+                if (auto me = GameManager::Instance().playerAt(playerIndex)) {
                     me->canEnterHome = true;
                     setShown(me->homeLockObjects, false);
                 }

@@ -46,12 +46,11 @@ float Animator::normalizedTime() const {
 }
 
 int Animator::addEndListener(std::function<void(const std::string&)> fn) {
-    listeners_.emplace_back(nextListener_, std::move(fn));
-    return nextListener_++;
+    return listeners_.add(std::move(fn));
 }
 
 void Animator::removeEndListener(int id) {
-    std::erase_if(listeners_, [id](auto& e) { return e.first == id; });
+    listeners_.remove(id);
 }
 
 void Animator::apply(float t) {
@@ -93,7 +92,6 @@ void Animator::finishCycle() {
     }
     // End events may play another clip, hide or destroy the object: copy what we need first.
     auto events = clip->endEvents;
-    auto listeners = listeners_;
     Handle<Animator> self(this);
     GameObject& object = gameObject();
     Handle<GameObject> obj(object);
@@ -101,10 +99,7 @@ void Animator::finishCycle() {
         if (!obj) return;
         e(object);
     }
-    for (auto& [id, fn] : listeners) {
-        if (!self) return;
-        fn(name);
-    }
+    if (self) listeners_.call(name);
 }
 
 }  // namespace ludo

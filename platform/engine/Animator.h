@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Listeners.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Tween.h"
 
@@ -79,8 +80,7 @@ private:
     std::string current_;
     float time_ = 0;
     float speed_ = 1;
-    std::vector<std::pair<int, std::function<void(const std::string&)>>> listeners_;
-    int nextListener_ = 1;
+    Listeners<const std::string&> listeners_;
 };
 
 }  // namespace ludo

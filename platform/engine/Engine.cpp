@@ -229,12 +229,11 @@ bool Engine::hasScene(std::string_view name) const { return scenes_.find(name) !
 void Engine::loadScene(std::string name) { pendingScene_ = std::move(name); }
 
 int Engine::addSceneLoadedListener(std::function<void(const std::string&)> fn) {
-    sceneListeners_.emplace_back(nextSceneListener_, std::move(fn));
-    return nextSceneListener_++;
+    return sceneListeners_.add(std::move(fn));
 }
 
 void Engine::removeSceneLoadedListener(int id) {
-    std::erase_if(sceneListeners_, [id](auto& e) { return e.first == id; });
+    sceneListeners_.remove(id);
 }
 
 TaskId Engine::schedule(std::string name, float delay, std::function<void()> fn) {
@@ -332,8 +331,7 @@ void Engine::applySceneLoad() {
         for (auto& h : list)
             if (auto* c = h.get()) create(*c);
     }
-    auto listeners = sceneListeners_;
-    for (auto& [id, fn] : listeners) fn(name);
+    sceneListeners_.call(name);
     // Destroys asked for while the scene was set up happen now, before its first frame.
     while (!pendingDestroy_.empty()) {
         auto objs = std::move(pendingDestroy_);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Listeners.h"
 #include "platform/engine/Animator.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
@@ -166,8 +167,7 @@ private:
     std::map<std::string, SceneBuilder, std::less<>> scenes_;
     std::string activeScene_;
     std::string pendingScene_;
-    std::vector<std::pair<int, std::function<void(const std::string&)>>> sceneListeners_;
-    int nextSceneListener_ = 1;
+    Listeners<const std::string&> sceneListeners_;
 
     bool inFrame_ = false;
     std::uint64_t frameCount_ = 0;

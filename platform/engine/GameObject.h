@@ -125,4 +125,9 @@ private:
     Transform transform_;
 };
 
+// Shows or hides an object that a layout may leave out or a scene change may have taken.
+inline void setShown(const Handle<GameObject>& object, bool shown) {
+    if (object) object->setActive(shown);
+}
+
 }  // namespace ludo

@@ -8,7 +8,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Device.h"
-#include "platform/engine/Listeners.h"
+#include "base/Listeners.h"
 
 namespace ludo {
 

@@ -20,9 +20,9 @@ void Routine::promise_type::Wait::await_suspend(std::coroutine_handle<> h) {
     s->resume = h;
     s->kind = kind;
     s->suspendedFrame = s->runner->frame();
-    s->cond = std::move(cond);
-    if (kind == 1) s->until = s->runner->time() + seconds;
-    if (kind == 2) s->until = s->runner->unscaledTime() + seconds;
+    s->cond = cond;
+    if (kind == WaitKind::ScaledSeconds) s->until = s->runner->time() + seconds;
+    if (kind == WaitKind::UnscaledSeconds) s->until = s->runner->unscaledTime() + seconds;
 }
 
 RoutineRunner::~RoutineRunner() { clear(); }
@@ -48,7 +48,7 @@ void RoutineRunner::resume(detail::RoutineSlot& s) {
     s.running = true;
     auto h = s.resume;
     s.resume = nullptr;
-    s.cond = nullptr;
+    s.cond.reset();
     h.resume();
     s.running = false;
     if (s.dead || s.root.h_.done()) kill(s);
@@ -57,7 +57,7 @@ void RoutineRunner::resume(detail::RoutineSlot& s) {
 void RoutineRunner::kill(detail::RoutineSlot& s) {
     s.dead = true;
     if (s.running) return;  // destroyed once it suspends again
-    s.cond = nullptr;
+    s.cond.reset();
     s.root = Routine();
 }
 
@@ -98,10 +98,10 @@ void RoutineRunner::tick() {
         if (s.dead || !s.resume || s.suspendedFrame >= frame_) continue;
         bool due = false;
         switch (s.kind) {
-            case 0: due = true; break;
-            case 1: due = time_ + kEpsilon >= s.until; break;
-            case 2: due = unscaled_ + kEpsilon >= s.until; break;
-            case 3: due = !s.cond || s.cond(); break;
+            case WaitKind::NextFrame: due = true; break;
+            case WaitKind::ScaledSeconds: due = time_ + kEpsilon >= s.until; break;
+            case WaitKind::UnscaledSeconds: due = unscaled_ + kEpsilon >= s.until; break;
+            case WaitKind::Condition: due = !s.cond || (*s.cond)(); break;
         }
         if (due && !s.dead) resume(s);
     }

@@ -12,16 +12,17 @@
 // frame's updates. It is destroyed, never resumed, when its owner is destroyed, when the owner's
 // object becomes inactive, or when it is stopped. Only the awaitables below may be awaited.
 // Prefer member functions: a coroutine lambda keeps its captures in the lambda object, not in
-// the routine, so that object must outlive the routine. Give a WaitUntil condition only
-// captures that are trivially destroyed (pointers, references, numbers): g++ 12 can destroy a
-// temporary of a co_await expression twice, and a captured shared_ptr then frees its object
-// while it is still in use.
+// the routine, so that object must outlive the routine.
 #pragma once
 
+#include <concepts>
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <new>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace ludo {
@@ -37,9 +38,41 @@ struct WaitSecondsUnscaled {
     float seconds;
 };
 struct NextFrame {};
-struct WaitUntil {
-    std::function<bool()> condition;
+
+// g++ 12 can destroy a temporary of a co_await expression twice. A condition that owned
+// anything (a shared_ptr capture, or a std::function's heap copy of a larger lambda) would then
+// free it while the routine still uses it. So a condition is kept inline, and only a callable
+// whose copy and destruction are trivial (capturing pointers, references and numbers) fits:
+// destroying it twice does nothing. Anything else does not compile; keep the state in the
+// routine's own frame or in the component and capture a pointer to it.
+inline constexpr std::size_t kWaitConditionBytes = 4 * sizeof(void*);
+
+template <class F>
+concept WaitCondition = std::is_invocable_r_v<bool, F&> && std::is_trivially_copyable_v<F> &&
+                        std::is_trivially_destructible_v<F> && sizeof(F) <= kWaitConditionBytes &&
+                        alignof(F) <= alignof(std::max_align_t);
+
+class WaitUntil {
+public:
+    template <class F>
+        requires(!std::same_as<std::decay_t<F>, WaitUntil> && WaitCondition<std::decay_t<F>>)
+    WaitUntil(F&& condition) {  // NOLINT: implicit, so that WaitUntil{[&] { ... }} reads as a wait
+        using Fn = std::decay_t<F>;
+        ::new (static_cast<void*>(storage_)) Fn(std::forward<F>(condition));
+        call_ = [](void* fn) -> bool { return (*static_cast<Fn*>(fn))(); };
+    }
+
+    bool operator()() { return call_(storage_); }
+
+private:
+    alignas(std::max_align_t) unsigned char storage_[kWaitConditionBytes];
+    bool (*call_)(void*);
 };
+static_assert(std::is_trivially_copyable_v<WaitUntil> && std::is_trivially_destructible_v<WaitUntil>,
+              "a routine's wait must survive being destroyed twice");
+
+// What a suspended routine waits for.
+enum class WaitKind { NextFrame, ScaledSeconds, UnscaledSeconds, Condition };
 
 namespace detail {
 struct RoutineSlot;
@@ -70,19 +103,22 @@ public:
         void return_void() {}
         void unhandled_exception();
 
+        // The awaiter is a co_await temporary too, so it holds nothing that needs destroying.
         struct Wait {
             promise_type* p;
-            int kind;
+            WaitKind kind;
             double seconds;
-            std::function<bool()> cond;
+            std::optional<WaitUntil> cond;
             bool await_ready() const noexcept { return false; }
             void await_suspend(std::coroutine_handle<> h);
             void await_resume() const noexcept {}
         };
-        Wait await_transform(WaitSeconds w) { return Wait{this, 1, w.seconds, {}}; }
-        Wait await_transform(WaitSecondsUnscaled w) { return Wait{this, 2, w.seconds, {}}; }
-        Wait await_transform(NextFrame) { return Wait{this, 0, 0, {}}; }
-        Wait await_transform(WaitUntil w) { return Wait{this, 3, 0, std::move(w.condition)}; }
+        Wait await_transform(WaitSeconds w) { return Wait{this, WaitKind::ScaledSeconds, w.seconds, {}}; }
+        Wait await_transform(WaitSecondsUnscaled w) {
+            return Wait{this, WaitKind::UnscaledSeconds, w.seconds, {}};
+        }
+        Wait await_transform(NextFrame) { return Wait{this, WaitKind::NextFrame, 0, {}}; }
+        Wait await_transform(WaitUntil w) { return Wait{this, WaitKind::Condition, 0, w}; }
 
         struct Nested;
         Nested await_transform(Routine&& r);
@@ -134,10 +170,10 @@ struct RoutineSlot {
     RoutineRunner* runner = nullptr;
     Routine root;
     std::coroutine_handle<> resume;  // innermost suspended frame
-    int kind = 0;                    // 0 next frame, 1 scaled seconds, 2 unscaled, 3 condition
+    WaitKind kind = WaitKind::NextFrame;
     double until = 0;
     std::uint64_t suspendedFrame = 0;
-    std::function<bool()> cond;
+    std::optional<WaitUntil> cond;
     bool running = false;
     bool dead = false;
 };

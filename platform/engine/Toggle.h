@@ -6,7 +6,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Device.h"
-#include "platform/engine/Listeners.h"
+#include "base/Listeners.h"
 
 namespace ludo {
 

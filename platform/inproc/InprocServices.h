@@ -18,7 +18,7 @@ struct ServicesOptions {
     std::function<double()> timeSource;
     std::int64_t startMs = 1'700'000'000'000;
     // Default: the settings for tests (cheapest password hashing).
-    std::optional<core::ServiceSettings> settings;
+    std::optional<core::ServiceSettings> settings{};
 };
 
 class Services {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/SceneGeometry.h"
 #include "platform/engine/Transform.h"
 #include "platform/sdl/DrawList.h"
-#include "platform/sdl/SceneGeometry.h"
 #include "platform/sdl/SdlHandles.h"
 
 namespace ludo {
@@ -23,6 +23,9 @@ class Text;
 }  // namespace ludo
 
 namespace ludo::sdl {
+
+// The window draws with the engine's own screen geometry.
+using namespace ludo::screen;
 
 class AssetCatalogue;
 class TextRenderer;

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "platform/DeviceServices.h"
+#include "platform/engine/InputRouter.h"
 #include "platform/engine/Transform.h"
-#include "platform/sdl/InputRouter.h"
 #include "platform/sdl/SceneRenderer.h"
 
 union SDL_Event;
@@ -31,6 +31,9 @@ class GameObject;
 }
 
 namespace ludo::sdl {
+
+// The window feeds the engine's own input router and screen geometry.
+using namespace ludo::screen;
 
 struct WindowOptions {
     std::string title = "Ludo";

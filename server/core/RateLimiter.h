@@ -109,8 +109,8 @@ private:
         if (it != buckets_.end()) return it->second;
         if (buckets_.size() >= maxKeys_) {
             // A full bucket holds nothing worth keeping: it behaves like a new one.
-            for (auto it = buckets_.begin(); it != buckets_.end();) {
-                it = it->second.full(now) ? buckets_.erase(it) : std::next(it);
+            for (auto b = buckets_.begin(); b != buckets_.end();) {
+                b = b->second.full(now) ? buckets_.erase(b) : std::next(b);
             }
             // Still full of keys that are all in use: keep limiting the newest ones rather than
             // growing; the oldest entries go.

@@ -198,10 +198,10 @@ HttpAnswer BackendRoutes::authorised(const std::string& target, const Json& body
         return r ? okAnswer(Json{{"displayName", r.value()}}) : errorAnswer(r.error());
     }
     if (target == "/v1/userData/get") {
-        auto target = body.contains("accountId") ? wire::text(body, "accountId", kMaxId, true)
-                                                 : std::optional<std::string>("");
-        if (!target) return bad("accountId must be a text");
-        auto r = services_.records().getUserData(account, *target);
+        auto whose = body.contains("accountId") ? wire::text(body, "accountId", kMaxId, true)
+                                                : std::optional<std::string>("");
+        if (!whose) return bad("accountId must be a text");
+        auto r = services_.records().getUserData(account, *whose);
         return r ? okAnswer(Json{{"data", recordJson(r.value())}}) : errorAnswer(r.error());
     }
     if (target == "/v1/userData/update") {

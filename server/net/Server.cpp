@@ -244,8 +244,8 @@ int Server::run() {
     d.services = openServices(d.settings);
     if (!d.services) return 1;
     if (!d.settings.bus.empty()) {
-        auto address = bus::parseBusAddress(d.settings.bus);
-        if (!address) {
+        auto busAddress = bus::parseBusAddress(d.settings.bus);
+        if (!busAddress) {
             log("Bad setting: bus address must be redis://host:port[/db] or redis:///path/to/socket");
             return 2;
         }
@@ -255,7 +255,7 @@ int Server::run() {
             // and chat connections close (clients take the connection-lost road) and new ones
             // are refused until it is back; the backend needs only the store and goes on.
             d.bus = std::make_unique<BusBridge>(
-                *address, nodeId, d.services->chat(),
+                *busAddress, nodeId, d.services->chat(),
                 [&d] {
                     for (auto& weak : d.sessions.snapshot()) {
                         if (auto session = weak.lock())

@@ -317,7 +317,7 @@ TEST_P(Contract, InvitationAndPresenceBetweenTwoPlayers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothTransports, Contract, ::testing::Values("inproc", "net"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& instance) { return instance.param; });
 
 }  // namespace
 }  // namespace ludo::nettest

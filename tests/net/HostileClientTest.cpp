@@ -146,7 +146,9 @@ TEST(ConnectionFlood, SocketsOverTheLimitsAreClosedAtOnceAndTheDescriptorsLast) 
     for (int i = 16; i < 40; ++i) {
         auto answer = idle[i]->readAll(0.5);
         if (idle[i]->closedByServer()) ++closed;
-        if (!answer.empty()) EXPECT_EQ(statusOf(answer), 429u);
+        if (!answer.empty()) {
+            EXPECT_EQ(statusOf(answer), 429u);
+        }
     }
     EXPECT_EQ(closed, 24);
     EXPECT_LT(secondsSince(start), 3.0);

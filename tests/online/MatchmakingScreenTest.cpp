@@ -65,7 +65,9 @@ TEST_F(MatchmakingScreen, ResetPreparesTheSlotsForTheTable) {
         EXPECT_EQ(shown(screen->OppoProgressBar[2]), c.indicators12);
         for (auto& invite : screen->InviteToJoinButtons) EXPECT_EQ(shown(invite), c.invites);
         EXPECT_EQ(shown(screen->RoomIDObject), c.codePanel);
-        if (c.codePanel) EXPECT_EQ(screen->RoomIDText->text(), "Fetching...");
+        if (c.codePanel) {
+            EXPECT_EQ(screen->RoomIDText->text(), "Fetching...");
+        }
         EXPECT_FALSE(screen->startButtonPrivate->interactable());
         // Only the private room's creator may start by hand.
         EXPECT_EQ(shown(screen->startButtonPrivate->gameObject().handle()), c.codePanel);

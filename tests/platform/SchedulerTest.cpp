@@ -1,6 +1,10 @@
 // Delayed and repeating tasks and waiting routines: timing, cancellation and ownership.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+#include <memory>
+
 #include "base/Log.h"
 #include "platform/headless/HeadlessDevice.h"
 
@@ -109,6 +113,50 @@ TEST_F(SchedulerFixture, RoutineWaitsInOrder) {
     EXPECT_EQ(steps, (std::vector<std::string>{"begin 0", "next 1", "seconds 6", "until 11", "inner 11",
                                                "inner done 12", "end 12"}));
     EXPECT_FALSE(engine.routines().running(id));
+}
+
+// A condition that owned anything could be freed twice by the compiler's handling of co_await
+// temporaries, so only trivially destroyed callables small enough to be kept inline are taken.
+auto byPointer = [p = static_cast<int*>(nullptr)] { return p != nullptr; };
+auto byShared = [p = std::shared_ptr<int>()] { return p != nullptr; };
+auto byFunction = [f = std::function<bool()>()] { return f(); };
+auto tooLarge = [a = std::array<void*, 5>{}] { return a[0] != nullptr; };
+static_assert(std::is_constructible_v<WaitUntil, decltype(byPointer)>);
+static_assert(!std::is_constructible_v<WaitUntil, decltype(byShared)>);
+static_assert(!std::is_constructible_v<WaitUntil, decltype(byFunction)>);
+static_assert(!std::is_constructible_v<WaitUntil, decltype(tooLarge)>);
+static_assert(!std::is_constructible_v<WaitUntil, int>);
+
+// The largest condition that is taken: one a std::function would have copied to the heap. Run
+// under the sanitizers this shows the wait neither leaks nor frees it twice, whether the
+// routine ends or is dropped while it waits.
+TEST_F(SchedulerFixture, WaitUntilKeepsItsConditionInline) {
+    int polls = 0;
+    bool ready = false;
+    bool finished = false;
+    auto waiting = [&]() -> Routine {
+        co_await WaitUntil{[p = &polls, r = &ready, a = &ready, b = &ready] { return ++*p, *r && *a && *b; }};
+        finished = true;
+    };
+    owner.startRoutine(waiting());
+    dev.advance(0.3);
+    EXPECT_EQ(polls, 3) << "asked once a frame";
+    ready = true;
+    dev.advance(0.1);
+    EXPECT_TRUE(finished);
+    dev.advance(0.2);
+    EXPECT_EQ(polls, 4) << "not asked again once it held";
+
+    ready = false;
+    finished = false;
+    RoutineId id = owner.startRoutine(waiting());
+    dev.advance(0.1);
+    owner.stopRoutine(id);
+    const int pollsWhenStopped = polls;
+    ready = true;
+    dev.advance(0.2);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(polls, pollsWhenStopped) << "a dropped wait is never asked again";
 }
 
 TEST_F(SchedulerFixture, RoutineSeesScaledTime) {

@@ -345,7 +345,7 @@ TEST_F(BusTest, ANodeIsToldWhenTheBusGoesAndComesBack) {
     std::atomic<int> lost{0};
     std::atomic<int> restored{0};
     NodeLiveness liveness(*pool_, "n", NodeLiveness::Options{50ms, 3000ms, 0},
-                          {[&] { ++lost; }, [&] { ++restored; }, nullptr});
+                          {[&] { ++lost; }, [&] { ++restored; }, nullptr, nullptr});
     redis_.kill9();
     ASSERT_TRUE(eventually([&] { return lost.load() == 1; }));
     EXPECT_FALSE(liveness.busReachable());

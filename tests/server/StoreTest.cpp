@@ -212,7 +212,7 @@ TEST_P(StoreTest, ConcurrentWritersKeepTheirOwnOutcomes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values(Engine::Sqlite, Engine::Postgres),
-                         [](const auto& info) { return info.param == Engine::Sqlite ? "Sqlite" : "Postgres"; });
+                         [](const auto& instance) { return instance.param == Engine::Sqlite ? "Sqlite" : "Postgres"; });
 
 // What only a database server shared by several nodes brings.
 class PostgresStoreTest : public StoreTest {};

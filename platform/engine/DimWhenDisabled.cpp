@@ -1,5 +1,5 @@
 // Disabled buttons drawn dimmer.
-#include "menu/DimWhenDisabled.h"
+#include "platform/engine/DimWhenDisabled.h"
 
 #include "platform/engine/Button.h"
 #include "platform/engine/GameObject.h"

@@ -7,9 +7,9 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/headless/HeadlessDevice.h"
-#include "platform/sdl/SceneGeometry.h"
+#include "platform/engine/SceneGeometry.h"
 
-namespace ludo::sdl {
+namespace ludo::screen {
 namespace {
 
 struct Box {
@@ -142,4 +142,4 @@ TEST(SceneGeometry, LetterboxKeepsTheShapeAndCentres) {
 }
 
 }  // namespace
-}  // namespace ludo::sdl
+}  // namespace ludo::screen

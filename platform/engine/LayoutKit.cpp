@@ -1,7 +1,7 @@
-// Builders shared by the login and menu layouts.
-#include "menu/LayoutKit.h"
+// The layout builders of every scene.
+#include "platform/engine/LayoutKit.h"
 
-#include "menu/DimWhenDisabled.h"
+#include "platform/engine/DimWhenDisabled.h"
 
 #include "platform/engine/Button.h"
 #include "platform/engine/GameObject.h"
@@ -34,12 +34,14 @@ Text& label(GameObject& parent, std::string name, std::string text, Vec2 positio
 }
 
 Button& button(GameObject& parent, std::string name, std::string caption, Vec2 position, Vec2 size,
-               std::string pictureName, std::function<void()> onClick) {
+               std::string pictureName, std::function<void()> onClick, const ButtonLook& look) {
     GameObject& o = at(parent, std::move(name), position, size);
     picture(o, std::move(pictureName));
-    if (!caption.empty()) label(o, "Label", std::move(caption), {0, 0}, 30, {1, 1, 1, 1}, {size.x - 16, size.y - 8});
+    if (!caption.empty() || look.captionWhenEmpty)
+        label(o, look.captionName, std::move(caption), {0, 0}, look.fontSize, look.colour,
+              {size.x - look.inset.x, size.y - look.inset.y});
     Button& b = o.addComponent<Button>();
-    o.addComponent<DimWhenDisabled>();
+    if (look.dimWhenDisabled) o.addComponent<DimWhenDisabled>();
     if (onClick) b.addClickListener(std::move(onClick));
     return b;
 }

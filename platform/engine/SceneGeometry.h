@@ -15,7 +15,7 @@ namespace ludo {
 class GameObject;
 }
 
-namespace ludo::sdl {
+namespace ludo::screen {
 
 inline constexpr float kLogicalWidth = 720;
 inline constexpr float kLogicalHeight = 1280;
@@ -72,4 +72,4 @@ void walk(const std::vector<GameObject*>& roots, const Affine& screen, const Con
 // object is not shown.
 std::optional<Vec2> centreOf(const std::vector<GameObject*>& roots, const GameObject& object, const ContentSize& content);
 
-}  // namespace ludo::sdl
+}  // namespace ludo::screen

@@ -1,5 +1,5 @@
 // Hit testing, presses and text editing.
-#include "platform/sdl/InputRouter.h"
+#include "platform/engine/InputRouter.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,7 +14,7 @@
 #include "platform/engine/KeyboardShortcut.h"
 #include "platform/engine/Toggle.h"
 
-namespace ludo::sdl {
+namespace ludo::screen {
 namespace {
 
 bool isControl(const GameObject& o) {
@@ -345,4 +345,4 @@ bool InputRouter::key(Engine& engine, const InputEvent& e) {
     }
 }
 
-}  // namespace ludo::sdl
+}  // namespace ludo::screen

@@ -8,9 +8,9 @@
 #include "platform/engine/KeyboardShortcut.h"
 #include "platform/engine/Toggle.h"
 #include "platform/headless/HeadlessDevice.h"
-#include "platform/sdl/InputRouter.h"
+#include "platform/engine/InputRouter.h"
 
-namespace ludo::sdl {
+namespace ludo::screen {
 namespace {
 
 using Kind = InputEvent::Kind;
@@ -320,4 +320,4 @@ TEST_F(RouterFixture, SmallControlsAnswerOnFortyFourUnitsAndNeighboursKeepTheirO
 }
 
 }  // namespace
-}  // namespace ludo::sdl
+}  // namespace ludo::screen

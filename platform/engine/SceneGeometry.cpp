@@ -1,5 +1,5 @@
 // Affine maps of scene objects and the drawing-order walk.
-#include "platform/sdl/SceneGeometry.h"
+#include "platform/engine/SceneGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 #include "platform/engine/GameObject.h"
 
-namespace ludo::sdl {
+namespace ludo::screen {
 
 Affine Affine::then(const Affine& l) const {
     return {a * l.a + c * l.b, b * l.a + d * l.b, a * l.c + c * l.d, b * l.c + d * l.d,
@@ -95,4 +95,4 @@ std::optional<Vec2> centreOf(const std::vector<GameObject*>& roots, const GameOb
     return found;
 }
 
-}  // namespace ludo::sdl
+}  // namespace ludo::screen

@@ -27,7 +27,7 @@
 
 #include "platform/engine/Handle.h"
 #include "platform/engine/Transform.h"
-#include "platform/sdl/SceneGeometry.h"
+#include "platform/engine/SceneGeometry.h"
 
 namespace ludo {
 class Engine;
@@ -35,7 +35,7 @@ class GameObject;
 class InputField;
 }  // namespace ludo
 
-namespace ludo::sdl {
+namespace ludo::screen {
 
 enum class Key { Return, Backspace, Escape, Space, Tab, Up, Down, Left, Right, Number, Other };
 
@@ -105,4 +105,4 @@ private:
     std::function<void()> quit_;
 };
 
-}  // namespace ludo::sdl
+}  // namespace ludo::screen
