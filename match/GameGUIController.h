@@ -192,6 +192,10 @@ public:
     int seatOf(int playerIndex) const;
     bool isPlaying(int playerIndex) const;
     const std::vector<int>& seats() const { return seatOf_; }
+    // Whose device plays the seat at this device's point of the turn cycle (a person's id).
+    std::string seatPlayer(int playerIndex) const {
+        return playerIndex >= 0 && playerIndex < static_cast<int>(seatPlayerNow_.size()) ? seatPlayerNow_[playerIndex] : "";
+    }
 
 private:
     void setupMatch();

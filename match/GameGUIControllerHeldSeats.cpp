@@ -199,7 +199,11 @@ void GameGUIController::onReconnecting() {
 void GameGUIController::onReconnected() {
     if (reconnectingNotice) reconnectingNotice->setActive(false);
     if (auto* rt = realtime())
-        for (int c : rt->codesSentAgain()) lostTurnEvents_ |= isTurnCode(c);
+        for (int c : rt->codesSentAgain())
+            if (isTurnCode(c)) {
+                log("Turn event " + std::to_string(c) + " sent again after the cut");
+                lostTurnEvents_ = true;
+            }
 }
 
 void GameGUIController::handleSeatReturned(const RealtimeEvent& event) {

@@ -2,6 +2,7 @@
 #include "app/sim/SimMatch.h"
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 
 #include "app/sim/SeededRandomBytes.h"
@@ -102,6 +103,7 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
     }
     wc.road = o.road;
     wc.server = o.server;
+    wc.cuttable = !o.server.empty() && o.dropRate > 0;
     // Accounts, rooms and tokens follow the match's seed.
     seedRandomBytes(seed);
     // On the road the accounts and rooms of earlier matches must not be met again.
@@ -122,7 +124,16 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
         leaver = std::uniform_int_distribution<int>(0, o.humans - 1)(rng);
         leaveTurn = std::uniform_int_distribution<int>(1, 150)(rng);
     }
-    int reference = leaver == 0 && o.humans > 1 ? 1 : 0;
+    // Drawn after everything above, so that matches without drops play as they always did.
+    int dropper = -1, dropTurn = 0;
+    if (wc.cuttable && o.humans > 1 && std::uniform_real_distribution<double>(0, 1)(rng) < o.dropRate) {
+        dropper = std::uniform_int_distribution<int>(0, o.humans - 1)(rng);
+        dropTurn = std::uniform_int_distribution<int>(1, 150)(rng);
+        if (dropper == leaver) dropper = -1;  // one mishap per person
+    }
+    // Counted on a device that stays in the match: neither the leaver's nor the cut one's.
+    int reference = 0;
+    while (reference + 1 < o.humans && (reference == leaver || reference == dropper)) ++reference;
 
     // Rolls and turns are counted on the reference device; captures from its boards at turn
     // changes (a pawn of a player still in the match back in base).
@@ -142,6 +153,12 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
         auto* g = w.gui(reference);
         if (!g) return;
         ++r.turns;
+        // A turn of the cut-off person that another device plays for him.
+        if (dropper >= 0 && g->currentPlayerIndex >= 0) {
+            const int p = g->currentPlayerIndex;
+            if (g->playerObjects[p]->id == w.humans[dropper].id && g->seatPlayer(p) != w.humans[dropper].id)
+                ++r.standInTurns;
+        }
         auto b = w.board(reference);
         if (!lastBoard || !b.sameBoardAs(*lastBoard)) lastChange = r.turns;
         if (lastBoard) {
@@ -174,6 +191,44 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
             }
         }
     };
+    // The cut: at the dropper's chosen turn, between two frames with the board at rest; the line
+    // comes back dropSeconds later. Virtual time keeps pace with the wall clock from the cut
+    // until his device is back in its seat or has left the match.
+    int dropperTurns = 0, dropperLast = -1;
+    std::optional<double> cutAt;
+    bool restored = false;
+    auto observeDrop = [&] {
+        if (dropper < 0 || w.humans[dropper].left) return;
+        auto& h = w.humans[dropper];
+        if (!cutAt) {
+            auto* g = w.gui(dropper);
+            if (!g || !g->AllPlayersReady || g->FinishWindowActive) return;
+            if (g->currentPlayerIndex != dropperLast) {
+                dropperLast = g->currentPlayerIndex;
+                ++dropperTurns;
+            }
+            auto* rules = w.rules(dropper);
+            if (dropperTurns >= dropTurn && rules && rules->boardAtRest()) {
+                r.dropped = shownId(*g, g->myIndex);
+                w.cut(dropper);
+                cutAt = clock.now();
+            }
+            return;
+        }
+        if (!restored && clock.now() - *cutAt >= o.dropSeconds) {
+            w.restore(dropper);
+            restored = true;
+        }
+        if (!h.realtime->isInRoom()) {
+            // Past the grace (or his own moves lost while someone played on for him): his
+            // device is out of the match, the others apply his departure.
+            r.droppedLeft = true;
+            h.left = true;
+            w.endCutPace();
+        } else if (restored && !h.realtime->isReconnecting()) {
+            w.endCutPace();
+        }
+    };
     auto done = [&] {
         for (int i = 0; i < static_cast<int>(w.humans.size()); ++i)
             if (!w.humans[i].left && !w.finishWindowOpen(i)) return false;
@@ -181,6 +236,7 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
     };
     r.finished = clock.runUntil([&] {
         observe();
+        observeDrop();
         if (r.turns - lastChange > o.stallTurns) {
             stalled = true;
             return true;
@@ -229,6 +285,9 @@ std::string toJsonLine(const MatchResult& r) {
     if (r.stalled) j["board"] = r.debugBoard;
     if (!r.devicesSeen.empty()) j["devices"] = r.devicesSeen;
     if (!r.left.empty()) j["left"] = r.left;
+    if (!r.dropped.empty()) j["dropped"] = r.dropped;
+    if (r.droppedLeft) j["dropped_left"] = true;
+    if (!r.dropped.empty()) j["stand_in_turns"] = r.standInTurns;
     return j.dump();
 }
 

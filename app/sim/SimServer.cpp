@@ -18,7 +18,8 @@ namespace ludo::sim {
 
 namespace fs = std::filesystem;
 
-SimServer::SimServer(std::string binary) : binary_(std::move(binary)) {}
+SimServer::SimServer(std::string binary, std::vector<std::string> extraArgs)
+    : binary_(std::move(binary)), extraArgs_(std::move(extraArgs)) {}
 
 SimServer::~SimServer() {
     stop();
@@ -39,6 +40,7 @@ bool SimServer::start() {
     std::vector<std::string> args{binary_, "--listen", "127.0.0.1:0", "--data", (dir_ / "data").string(),
                                   "--threads", "4", "--max-connections-per-address", "10000",
                                   "--requests-per-second", "1000000", "--request-burst", "1000000"};
+    args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
     const std::string logPath = (dir_ / "server.log").string();
     pid_ = ::fork();
     if (pid_ == 0) {

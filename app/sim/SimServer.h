@@ -7,12 +7,14 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace ludo::sim {
 
 class SimServer {
 public:
-    explicit SimServer(std::string binary);
+    // extraArgs go to the server's command line after the sim's own.
+    explicit SimServer(std::string binary, std::vector<std::string> extraArgs = {});
     ~SimServer();
     SimServer(const SimServer&) = delete;
     SimServer& operator=(const SimServer&) = delete;
@@ -25,6 +27,7 @@ private:
     void stop();
 
     std::string binary_;
+    std::vector<std::string> extraArgs_;
     std::filesystem::path dir_;
     pid_t pid_ = -1;
     int port_ = 0;

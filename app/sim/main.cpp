@@ -2,14 +2,17 @@
 //
 //   ludo-sim --matches N --seed S --mode Classic|Master|Quick --seats 2|4 --humans H
 //            --latency-ms L --jitter-ms J --leave-rate P [--step SECONDS] [--road]
-//            [--net [--server HOST:PORT]]
+//            [--net [--server HOST:PORT] [--drop-rate P --drop-seconds S]]
 //   ludo-sim --replay FILE
 //
 // With --net the devices use the network clients against a real ludo-server: the one given by
 // --server, or one started here on a free loopback port with a temporary data directory. The
 // emulated latency is applied on receipt in each device's virtual time, on top of the real
 // network; before virtual time moves on after a message was sent, the wire is given time to
-// settle, so the real network's own delays stay small against the emulated ones.
+// settle, so the real network's own delays stay small against the emulated ones. With
+// --drop-rate, a person's line is cut by a proxy for S seconds of game time at a random turn;
+// during the cut virtual time keeps pace with the wall clock (20 game seconds to one), and the
+// server started here holds a seat for one second, the usual 20 s of game time.
 //
 // The first form prints one JSON line per match and a summary line; the second plays one
 // scripted match and prints one JSON line per action. With --road each match starts as players
@@ -49,6 +52,8 @@ int main(int argc, char** argv) {
     bool road = false;
     bool net = false;
     std::string server;
+    double dropRate = 0;
+    double dropSeconds = 5;
     app.add_option("--matches", matches, "number of matches")->check(CLI::PositiveNumber);
     app.add_option("--seed", seed, "seed of the first match; match k uses seed + k");
     app.add_option("--mode", mode, "rule variant")->check(CLI::IsMember({"Classic", "Master", "Quick"}));
@@ -63,6 +68,10 @@ int main(int argc, char** argv) {
     app.add_option("--replay", replay, "play one scripted match from a JSON file");
     app.add_flag("--net", net, "play over the network clients against a real ludo-server");
     app.add_option("--server", server, "host:port of the ludo-server for --net (default: start one)");
+    app.add_option("--drop-rate", dropRate, "with --net: chance per match that one person's connection is cut at a random turn")
+        ->check(CLI::Range(0.0, 1.0));
+    app.add_option("--drop-seconds", dropSeconds, "with --net: how long the cut lasts, in game seconds")
+        ->check(CLI::Range(0.0, 600.0));
     CLI11_PARSE(app, argc, argv);
 
     if (!replay.empty()) {
@@ -74,6 +83,10 @@ int main(int argc, char** argv) {
         std::stringstream text;
         text << in.rdbuf();
         return ludo::sim::runReplay(text.str(), std::cout) ? 0 : 1;
+    }
+    if (dropRate > 0 && !net) {
+        std::cerr << "--drop-rate needs --net: only the network clients can lose their line\n";
+        return 2;
     }
     if (humans > seats) {
         std::cerr << "--humans cannot exceed --seats\n";
@@ -89,6 +102,8 @@ int main(int argc, char** argv) {
     o.leaveRate = leaveRate;
     o.step = step;
     o.road = road;
+    o.dropRate = dropRate;
+    o.dropSeconds = dropSeconds;
 
     std::unique_ptr<ludo::sim::SimServer> ownServer;
     if (net && server.empty()) {
@@ -96,7 +111,11 @@ int main(int argc, char** argv) {
         char self[4096] = {};
         ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
         std::filesystem::path dir = n > 0 ? std::filesystem::path(std::string(self, n)).parent_path() : ".";
-        ownServer = std::make_unique<ludo::sim::SimServer>((dir / "ludo-server").string());
+        // Cuts run virtual time at a fixed pace against the wall clock; the server's grace
+        // (wall time) is scaled to match, so that 20 s of game time are its one second.
+        std::vector<std::string> extra;
+        if (dropRate > 0) extra = {"--reconnect-grace", "1"};
+        ownServer = std::make_unique<ludo::sim::SimServer>((dir / "ludo-server").string(), extra);
         if (!ownServer->start()) return 1;
         server = ownServer->address();
     }
@@ -106,12 +125,14 @@ int main(int argc, char** argv) {
     ludo::inproc::ServicesOptions so;
     so.timeSource = [&clock] { return clock.now(); };
     ludo::inproc::Services services(so);
-    int diverged = 0, unfinished = 0;
+    int diverged = 0, unfinished = 0, dropped = 0, droppedLeft = 0;
     const auto started = std::chrono::steady_clock::now();
     for (int m = 0; m < matches; ++m) {
         auto r = ludo::sim::playMatch(o, seed + static_cast<std::uint64_t>(m), services, clock);
         if (!r.consistent) ++diverged;
         if (!r.finished) ++unfinished;
+        if (!r.dropped.empty()) ++dropped;
+        if (r.droppedLeft) ++droppedLeft;
         std::cout << ludo::sim::toJsonLine(r) << '\n';
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -119,6 +140,10 @@ int main(int argc, char** argv) {
     summary["matches"] = matches;
     summary["diverged"] = diverged;
     summary["unfinished"] = unfinished;
+    if (dropRate > 0) {
+        summary["dropped"] = dropped;
+        summary["dropped_left"] = droppedLeft;
+    }
     summary["matches_per_second"] = std::round((wall > 0 ? matches / wall : 0) * 10.0) / 10.0;
     std::cout << summary.dump() << std::endl;
     return diverged == 0 ? 0 : 3;
