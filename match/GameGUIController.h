@@ -249,6 +249,11 @@ private:
     void changeSeatPlayer(int seat, const std::string& player);
     void handleSeatReturned(const RealtimeEvent& event);
     void releaseSeatChange(int seat, const std::string& player);
+    void pushDeparture(int index);
+    // A departed player's seat played by a stand-in: true when the stand-in places the
+    // departure (this device tells the others, or waits for the stand-in to).
+    bool seatLeavesWithStandIn(int index);
+    void handleSeatDeparted(const RealtimeEvent& event);
     void handBackSeats();
     int standInFor(int seat, const std::string& cutNick) const;
     int actorOf(const std::string& nick);
@@ -261,6 +266,7 @@ private:
     std::vector<std::string> seatPlayer_;
     std::vector<std::string> seatPlayerNow_;
     std::vector<bool> reachable_;  // in the room with a live connection, as the stream has it
+    std::vector<bool> gone_;       // left the room, as the stream has it
     bool cut_ = false;             // this device's own connection is cut: it plays nothing
     bool lostTurnEvents_ = false;  // turn events of ours the service did not get before the cut
     std::unique_ptr<TurnOrderedEvents> ordered_;

@@ -44,6 +44,10 @@ void GameGUIController::OnEvent(const RealtimeEvent& event) {
         handleSeatReturned(event);
         return;
     }
+    if (event.code == events::kSeatDepartedCode) {
+        handleSeatDeparted(event);
+        return;
+    }
     switch (event.code) {
         case code(EnumPhoton::SendChatMessage): handleChat(event, false); break;
         case code(EnumPhoton::SendChatEmojiMessage): handleChat(event, true); break;

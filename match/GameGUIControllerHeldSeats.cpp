@@ -43,6 +43,7 @@ void GameGUIController::initSeatPlayers() {
     const int n = static_cast<int>(playerObjects.size());
     seatPlayer_.assign(n, "");
     reachable_.assign(n, false);
+    gone_.assign(n, false);
     const auto* room = inRoom() ? realtime()->currentRoom() : nullptr;
     for (int i = 0; i < n; ++i) {
         const auto& p = playerObjects[i];
@@ -59,7 +60,9 @@ void GameGUIController::initSeatPlayers() {
 bool GameGUIController::seatPlayedHere(int i) const {
     if (i < 0 || i >= static_cast<int>(playerObjects.size()) || playerObjects[i]->isBot || cut_) return false;
     if (i >= static_cast<int>(seatPlayerNow_.size())) return i == myIndex;
-    return seatPlayerNow_[i] == myId;
+    // Both: once this device has given a seat away (back to its player, or to his departure),
+    // it acts no more for it, even before its turn cycle reaches that point.
+    return seatPlayerNow_[i] == myId && seatPlayer_[i] == myId;
 }
 
 bool GameGUIController::playsSeatHere(int playerIndex, bool) const { return seatPlayedHere(playerIndex); }
@@ -67,7 +70,8 @@ bool GameGUIController::playsSeatHere(int playerIndex, bool) const { return seat
 GameDiceController* GameGUIController::dieToPlay(const UpdatePlayerTimer& timer) const {
     for (int i = 0; i < static_cast<int>(playerObjects.size()); ++i) {
         if (timerOf(i) != &timer) continue;
-        return seatPlayedHere(i) ? playerObjects[i]->dice.get() : nullptr;
+        // Only in that seat's own turn: a timer's delayed move must not land in the next one.
+        return i == currentPlayerIndex && seatPlayedHere(i) ? playerObjects[i]->dice.get() : nullptr;
     }
     return nullptr;
 }
@@ -152,10 +156,17 @@ void GameGUIController::seatTakenOver(const std::string& nick, bool departed) {
         if (seatPlayer_[s] != nick) continue;
         const bool own = playerObjects[s]->id == nick;
         if (own && departed) continue;  // his departure ends his own seat
+        if (!own && gone_[s]) {
+            // He played on for someone who has left since: that departure lands now, after
+            // the last move he made for him.
+            seatPlayer_[s] = "";
+            pushDeparture(s);
+            continue;
+        }
         int to = standInFor(s, nick);
         if (to < 0 && !own && reachable_[s]) to = s;
         if (to < 0) continue;
-        if (own && nick == myId && lostTurnEvents_) {
+        if (nick == myId && lostTurnEvents_) {
             // Our last moves never reached the service, and someone else plays on from before
             // them: this board is no longer the room's.
             log("Seat taken over before our last moves arrived: leaving the match");
@@ -211,6 +222,27 @@ void GameGUIController::handleSeatReturned(const RealtimeEvent& event) {
     if (!seat || *seat < 0 || *seat >= static_cast<int>(seatPlayer_.size()) || playerObjects[*seat]->isBot) return;
     if (senderNick(event.sender) != seatPlayer_[*seat]) return;
     changeSeatPlayer(*seat, playerObjects[*seat]->id);
+}
+
+bool GameGUIController::seatLeavesWithStandIn(int index) {
+    const auto& own = playerObjects[index]->id;
+    const std::string by = seatPlayer_[index];
+    if (by.empty() || by == own) return false;
+    if (by == myId) {
+        // We play his seat: the departure goes after our last move for him, here and there.
+        raise(events::kSeatDepartedCode, events::encodeSeatReturned(index));
+        seatPlayer_[index] = "";
+        pushDeparture(index);
+    }
+    return true;
+}
+
+void GameGUIController::handleSeatDeparted(const RealtimeEvent& event) {
+    auto seat = events::parseSeatReturned(event.payload);
+    if (!seat || *seat < 0 || *seat >= static_cast<int>(seatPlayer_.size()) || playerObjects[*seat]->isBot) return;
+    if (!gone_[*seat] || senderNick(event.sender) != seatPlayer_[*seat]) return;
+    seatPlayer_[*seat] = "";
+    pushDeparture(*seat);
 }
 
 // Seats this device plays for players who are back go back to them between two of their turns:

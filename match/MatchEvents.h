@@ -44,6 +44,9 @@ EventPayload encodeReadyToPlay();
 // The device that played a cut-off player's seat gives it back to him: the payload is the
 // seat's player index. Devices that do not know the code ignore it.
 inline constexpr int kSeatReturnedCode = 180;
+// The device that plays a departed player's seat for him places his departure: after its last
+// move for him, where every device applies it. Same payload.
+inline constexpr int kSeatDepartedCode = 181;
 EventPayload encodeSeatReturned(int playerIndex);
 std::optional<int> parseSeatReturned(const EventPayload& payload);
 

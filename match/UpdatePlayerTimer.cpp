@@ -27,6 +27,8 @@ void UpdatePlayerTimer::restartTimer() {
 }
 
 void UpdatePlayerTimer::SetPawnToMove() {
+    // The turn may have passed, or the seat changed hands, in the second since the roll.
+    if (GUIController && !dieToRoll()) return;
     for (std::size_t i = 0; i < pawns.size(); ++i) {
         auto& pawn = pawns[i];
         if (pawn && pawn->isHighlighted()) {
