@@ -141,6 +141,7 @@ public:
     void unsubscribe(int) override {
         if (gui_) gui_->setRulesEventHandler(nullptr);
     }
+    ICheckedDice* checkedDice() override { return realtime_ ? realtime_->checkedDice() : nullptr; }
 
 private:
     Handle<GameGUIController> gui_;
@@ -167,6 +168,7 @@ void GameGUIController::installOrderedEvents() {
         if (!self) return false;
         if (playerIndex < 0 || playerIndex >= static_cast<int>(self->playerObjects.size())) return false;
         const auto& p = self->playerObjects[playerIndex];
+        if (self->standInRelease_ == playerIndex && !p->isBot) return true;
         if (p->isBot || self->senderNick(e.sender) != p->id) {
             log("Ignored event " + std::to_string(e.code) + ": sender is not player " + std::to_string(playerIndex));
             return false;

@@ -268,6 +268,7 @@ private:
     std::vector<bool> reachable_;  // in the room with a live connection, as the stream has it
     std::vector<bool> gone_;       // left the room, as the stream has it
     bool cut_ = false;             // this device's own connection is cut: it plays nothing
+    int standInRelease_ = -1;      // the seat whose stand-in's roll or move is being released
     bool lostTurnEvents_ = false;  // turn events of ours the service did not get before the cut
     std::unique_ptr<TurnOrderedEvents> ordered_;
     std::function<void(const RealtimeEvent&)> rulesHandler_;

@@ -33,6 +33,7 @@ void GameGUIController::OnEvent(const RealtimeEvent& event) {
         if (ordered_ && player >= 0 && !playerObjects[player]->isBot) {
             TurnOrderedEvents::Item item;
             item.event = e;
+            item.standIn = senderNick(e.sender) != playerObjects[player]->id;
             ordered_->push(player, std::move(item));
             ordered_->pump();
         } else {
@@ -126,7 +127,10 @@ void GameGUIController::release(int player, const TurnOrderedEvents::Item& item)
     if (item.event.code == code(EnumPhoton::NextPlayerTurn) && player < static_cast<int>(turnEndedAt_.size()) &&
         events::parseNextPlayerTurn(item.event.payload) == std::optional<int>(player))
         turnEndedAt_[player] = turnsStarted_[player];
+    // The rules' sender check lets through a stand-in's roll or move judged on arrival.
+    standInRelease_ = item.standIn ? player : -1;
     dispatchNow(item.event);
+    standInRelease_ = -1;
 }
 
 }  // namespace ludo

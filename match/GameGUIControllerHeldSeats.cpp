@@ -26,6 +26,7 @@
 #include "platform/engine/GameObject.h"
 #include "rules/GameDiceController.h"
 #include "rules/LudoGameController.h"
+#include "rules/LudoPawnController.h"
 #include "rules/MovePayloads.h"
 
 namespace ludo {
@@ -71,7 +72,7 @@ GameDiceController* GameGUIController::dieToPlay(const UpdatePlayerTimer& timer)
     for (int i = 0; i < static_cast<int>(playerObjects.size()); ++i) {
         if (timerOf(i) != &timer) continue;
         // Only in that seat's own turn: a timer's delayed move must not land in the next one.
-        return i == currentPlayerIndex && seatPlayedHere(i) ? playerObjects[i]->dice.get() : nullptr;
+        return turnRuns(i) && seatPlayedHere(i) ? playerObjects[i]->dice.get() : nullptr;
     }
     return nullptr;
 }
@@ -116,7 +117,9 @@ bool GameGUIController::acceptTurnEvent(int seat, RealtimeEvent& event) {
         return false;
     }
     const auto& own = playerObjects[seat]->id;
-    if (sender != own) {
+    // A roll keeps its sender: checked dice take the value the service drew for whoever asked.
+    // The turn end and finish are judged by their handlers as the seat's own.
+    if (sender != own && event.code != code(EnumGame::DiceRoll) && event.code != code(EnumGame::PawnMove)) {
         const int actor = actorOf(own);
         if (actor < 0) return false;
         event.sender = actor;
@@ -260,6 +263,14 @@ void GameGUIController::handBackSeats() {
 
 void GameGUIController::releaseSeatChange(int seat, const std::string& player) {
     seatPlayerNow_[seat] = player;
+    if (player == myId) {
+        // Pawns home are counted by the device that plays the seat; one taking it on counts
+        // them from the board, which every device holds alike.
+        auto& p = *playerObjects[seat];
+        int home = 0;
+        for (auto& pawn : p.pawns) home += pawn && pawn->atHome() ? 1 : 0;
+        p.finishedPawns = home;
+    }
     if (!AllPlayersReady || FinishWindowActive || !turnRuns(seat)) return;
     if (seat == myIndex && player == myId) {
         if (!cut_) SetMyTurn();

@@ -25,6 +25,8 @@ public:
         // given back when it returns): `player` then names who plays it from here on.
         bool seatChange = false;
         std::string player;
+        // A roll or move that a stand-in sent for this seat, accepted when it arrived.
+        bool standIn = false;
     };
     using MayRelease = std::function<bool(int player, const Item& item)>;
     using Dispatch = std::function<void(int player, const Item& item)>;

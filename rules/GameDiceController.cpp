@@ -48,7 +48,7 @@ bool GameDiceController::rollsHere() {
 }
 
 void GameDiceController::RollDice() {
-    if (!rollsHere()) return;
+    if (!rollsHere() || awaitingDraw_) return;
     findController();
     if (!controller) return;
     controller->nextShotPossible = false;
@@ -57,7 +57,25 @@ void GameDiceController::RollDice() {
     if (button) button->setInteractable(false);
     setShown(arrowObject, false);
     log("Roll Dice");
-    const int value = engine().random().rangeInclusive(1, 6);
+    if (ICheckedDice* checked = controller->checkedDice()) {
+        // One round trip: the service answers the whole room, and the value is then announced
+        // as any roll, so devices that check see the answer before the roll.
+        awaitingDraw_ = true;
+        Handle<GameDiceController> self(this);
+        checked->requestRoll([self](int value) {
+            if (!self) return;
+            self->awaitingDraw_ = false;
+            self->rollDecided(value);
+        });
+        return;
+    }
+    rollDecided(engine().random().rangeInclusive(1, 6));
+}
+
+void GameDiceController::rollDecided(int value) {
+    findController();
+    if (!controller) return;
+    auto* gui = controller->gUIController();
     RollDiceStart(value);
     controller->raiseEvent(code(EnumGame::DiceRoll),
                            formatDiceRoll(value, gui ? gui->GetCurrentPlayerIndex() : 0));
@@ -107,6 +125,7 @@ void GameDiceController::SetDiceValue() {
     setShown(diceAnim, false);
     findController();
     if (!controller) return;
+    if (controller->diceShownObserver) controller->diceShownObserver(player, steps);
     if (auto* gui = controller->gUIController()) gui->restartTimer();
     // A bot's roll is judged on every device, but only the roll of the bot whose turn it is.
     auto& current = GameManager::Instance().currentPlayer;

@@ -36,6 +36,9 @@ struct MatchOptions {
     // turn, and for how many seconds of game time.
     double dropRate = 0;
     double dropSeconds = 5;
+    // Devices that do not play checked dice (their hello does not list them): the room plays
+    // as before.
+    bool uncheckedDevice = false;
 };
 
 struct MatchResult {
@@ -56,6 +59,13 @@ struct MatchResult {
     std::string dropped;  // the id of the person whose connection was cut, if one was
     bool droppedLeft = false;  // his device left the match (the departure road)
     int standInTurns = 0;  // his turns that another device played for him meanwhile
+    // Checked dice: whether the service drew the dice, and whether every device's record of
+    // the match verifies (the rolls it recomputed, or the first failure).
+    bool drawsChecked = false;
+    bool drawsVerified = false;
+    int rollsVerified = 0;
+    std::string drawsFailure;
+    std::string drawRecord;  // the reference device's record, as JSON
 };
 
 MatchResult playMatch(const MatchOptions& options, std::uint64_t seed, inproc::Services& services,

@@ -1,36 +1,20 @@
 // The ludo-server that `ludo-sim --net` plays against when it is given none: the binary beside
-// ludo-sim, started on a free loopback port (the kernel picks it; the server reports it on its
-// LISTENING line) with a fresh temporary data directory, stopped and removed at the end.
+// ludo-sim, on a free loopback port with a fresh temporary data directory, stopped and removed
+// when the returned process goes. Several of them on one shared store and bus make the nodes of
+// one deployment.
 #pragma once
 
-#include <sys/types.h>
-
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/LudoServerProcess.h"
+
 namespace ludo::sim {
 
-class SimServer {
-public:
-    // extraArgs go to the server's command line after the sim's own.
-    explicit SimServer(std::string binary, std::vector<std::string> extraArgs = {});
-    ~SimServer();
-    SimServer(const SimServer&) = delete;
-    SimServer& operator=(const SimServer&) = delete;
-
-    // False, with the server's log on standard error, when it does not listen in time.
-    bool start();
-    std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
-
-private:
-    void stop();
-
-    std::string binary_;
-    std::vector<std::string> extraArgs_;
-    std::filesystem::path dir_;
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
+// Empty, with the server's log on standard error, when it does not listen in time.
+// extraArgs: appended to the server's own command line (e.g. --store, --bus, --node-id).
+std::unique_ptr<LudoServerProcess> startSimServer(const std::string& binary,
+                                                  const std::vector<std::string>& extraArgs = {});
 
 }  // namespace ludo::sim

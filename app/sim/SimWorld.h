@@ -61,10 +61,15 @@ struct WorldConfig {
     bool road = false;
     // host:port of a ludo-server to play against over the network clients; empty: the
     // in-process services. Latency and jitter are then applied on receipt, in device time.
+    // Several nodes of one deployment, comma-separated: the devices are spread over them in turn.
     std::string server;
     // Over the network: every device's realtime connection goes through a proxy of its own
     // that can cut the line (cut, restore).
     bool cuttable = false;
+    // The last human's device does not play checked dice.
+    bool uncheckedDevice = false;
+    // Off: no device plays checked dice (scripted replays choose every roll).
+    bool checkedDice = true;
 };
 
 // While a line is cut, virtual time runs at most this many times faster than the wall clock,
@@ -132,8 +137,16 @@ private:
     // the server and come back to the receivers' sockets, so the real network adds next to
     // nothing to the emulated latency.
     void settleWire(double next);
-    std::uint64_t traffic() const;
-    std::uint64_t settledTraffic_ = 0;
+    // The network clients' counts, summed over the devices.
+    struct Wire {
+        std::uint64_t traffic = 0;
+        std::uint64_t relaysExpected = 0;
+        std::uint64_t eventsReceived = 0;
+        std::uint64_t otherCommands = 0;
+        bool opening = false;
+    };
+    Wire wire() const;
+    Wire settled_;
     // Until every device has started its match, virtual time keeps near the wall clock: logins,
     // matchmaking and the start are a chain of answers, and their waits are short.
     bool playing_ = false;

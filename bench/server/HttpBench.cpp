@@ -15,7 +15,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/net/ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 namespace {
 

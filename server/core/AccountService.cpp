@@ -6,6 +6,7 @@
 
 #include "base/Log.h"
 #include "server/core/Crypto.h"
+#include "server/core/StoreGuard.h"
 #include "server/core/Validation.h"
 
 namespace ludo::core {
@@ -18,11 +19,6 @@ std::string newAccountId() {
     std::transform(id.begin(), id.end(), id.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return id;
-}
-
-ServiceError unavailable(const store::StoreError& e) {
-    log(std::string("Store failure: ") + e.what());
-    return serviceError(ErrorCode::Internal, "Service temporarily unavailable");
 }
 
 ServiceError invalidCredentials() {
@@ -85,7 +81,7 @@ Result<SessionGrant> AccountService::loginWithCustomId(const std::string& titleI
     if (!isPlainText(customId, settings_.maxCustomIdLength)) {
         return serviceError(ErrorCode::InvalidRequest, "Invalid custom id");
     }
-    try {
+    return guardStore([&]() -> Result<SessionGrant> {
         if (auto existing = store_.accountByCustomId(customId)) return grant(existing->id, false);
         if (!createIfMissing) return serviceError(ErrorCode::AccountNotFound, "User not found");
         store::AccountRow row;
@@ -95,9 +91,7 @@ Result<SessionGrant> AccountService::loginWithCustomId(const std::string& titleI
         // Another request for the same device created it first: log into that one.
         if (auto existing = store_.accountByCustomId(customId)) return grant(existing->id, false);
         return created.error();
-    } catch (const store::StoreError& e) {
-        return unavailable(e);
-    }
+    });
 }
 
 Result<SessionGrant> AccountService::loginWithEmail(const std::string& titleId,
@@ -108,7 +102,7 @@ Result<SessionGrant> AccountService::loginWithEmail(const std::string& titleId,
     if (normalised.empty() || password.size() > settings_.maxPasswordLength) {
         return invalidCredentials();
     }
-    try {
+    return guardStore([&]() -> Result<SessionGrant> {
         auto account = store_.accountByEmail(normalised);
         if (!account) {
             verifyPassword(dummyHash_, password);  // same cost as a real check
@@ -116,9 +110,7 @@ Result<SessionGrant> AccountService::loginWithEmail(const std::string& titleId,
         }
         if (!verifyPassword(account->passwordHash, password)) return invalidCredentials();
         return grant(account->id, false);
-    } catch (const store::StoreError& e) {
-        return unavailable(e);
-    }
+    });
 }
 
 Result<SessionGrant> AccountService::registerUser(const std::string& titleId,
@@ -138,7 +130,7 @@ Result<SessionGrant> AccountService::registerUser(const std::string& titleId,
     if (!isPlainText(userName, settings_.maxDisplayNameLength, true)) {
         return serviceError(ErrorCode::InvalidName, "Invalid user name");
     }
-    try {
+    return guardStore([&]() -> Result<SessionGrant> {
         if (store_.accountByEmail(normalised)) {
             return serviceError(ErrorCode::EmailTaken, "Email address already exists");
         }
@@ -156,9 +148,7 @@ Result<SessionGrant> AccountService::registerUser(const std::string& titleId,
         auto created = createAccount(row);
         if (!created) return created.error();
         return grant(created.value(), true);
-    } catch (const store::StoreError& e) {
-        return unavailable(e);
-    }
+    });
 }
 
 Result<SessionGrant> AccountService::loginWithSocial(const std::string& titleId,
@@ -174,7 +164,7 @@ Result<SessionGrant> AccountService::loginWithSocial(const std::string& titleId,
     }
     auto verified = social_->verify(accessToken);
     if (!verified) return verified.error();
-    try {
+    return guardStore([&]() -> Result<SessionGrant> {
         if (auto existing = store_.accountBySocialId(verified.value())) {
             return grant(existing->id, false);
         }
@@ -187,9 +177,7 @@ Result<SessionGrant> AccountService::loginWithSocial(const std::string& titleId,
             return grant(existing->id, false);
         }
         return created.error();
-    } catch (const store::StoreError& e) {
-        return unavailable(e);
-    }
+    });
 }
 
 Status AccountService::linkSocialAccount(const std::string& accountId,
@@ -203,7 +191,7 @@ Status AccountService::linkSocialAccount(const std::string& accountId,
     }
     auto verified = social_->verify(accessToken);
     if (!verified) return verified.error();
-    try {
+    return guardStore([&]() -> Status {
         auto holder = store_.accountBySocialId(verified.value());
         if (holder && holder->id != accountId && !forceLink) {
             return serviceError(ErrorCode::InvalidRequest,
@@ -211,9 +199,7 @@ Status AccountService::linkSocialAccount(const std::string& accountId,
         }
         store_.setSocialId(accountId, verified.value());
         return ok();
-    } catch (const store::StoreError& e) {
-        return unavailable(e);
-    }
+    });
 }
 
 Status AccountService::sendAccountRecoveryEmail(const std::string& titleId,
@@ -221,7 +207,7 @@ Status AccountService::sendAccountRecoveryEmail(const std::string& titleId,
     if (auto s = checkTitle(titleId); !s) return s.error();
     auto normalised = normaliseEmail(email, settings_.maxEmailLength);
     if (normalised.empty()) return serviceError(ErrorCode::InvalidEmail, "Invalid email address");
-    try {
+    return guardStore([&]() -> Status {
         auto account = store_.accountByEmail(normalised);
         if (!account) return serviceError(ErrorCode::AccountNotFound, "Account not found");
         auto token = randomHex(kSecretBytes);
@@ -245,9 +231,7 @@ Status AccountService::sendAccountRecoveryEmail(const std::string& titleId,
             return serviceError(sent.error().code, "The recovery mail could not be sent");
         }
         return sent;
-    } catch (const store::StoreError& e) {
-        return unavailable(e);
-    }
+    });
 }
 
 Status AccountService::resetPassword(const std::string& resetToken,
@@ -255,7 +239,7 @@ Status AccountService::resetPassword(const std::string& resetToken,
     if (!isPlainText(resetToken, 256)) {
         return serviceError(ErrorCode::TokenInvalid, "Invalid reset code");
     }
-    try {
+    return guardStore([&]() -> Status {
         auto hash = secretHash(resetToken);
         auto row = store_.token(store::TokenKind::PasswordReset, hash);
         if (!row) return serviceError(ErrorCode::TokenInvalid, "Invalid reset code");
@@ -277,33 +261,27 @@ Status AccountService::resetPassword(const std::string& resetToken,
         store_.setPasswordHash(row->accountId, newHash);
         store_.deleteTokensOf(store::TokenKind::Session, row->accountId);
         return ok();
-    } catch (const store::StoreError& e) {
-        return unavailable(e);
-    }
+    });
 }
 
 Result<std::string> AccountService::authenticate(const std::string& ticket) {
     if (!isPlainText(ticket, 256)) {
         return serviceError(ErrorCode::NotAuthenticated, "Not logged in");
     }
-    try {
+    return guardStore([&]() -> Result<std::string> {
         auto row = store_.token(store::TokenKind::Session, secretHash(ticket));
         if (!row) return serviceError(ErrorCode::NotAuthenticated, "Not logged in");
         if (row->expiresMs <= clock_.nowMs()) {
             return serviceError(ErrorCode::TokenExpired, "Session expired, log in again");
         }
         return row->accountId;
-    } catch (const store::StoreError& e) {
-        return unavailable(e);
-    }
+    });
 }
 
 void AccountService::logout(const std::string& ticket) {
-    try {
+    guardStore([&] {
         store_.takeToken(store::TokenKind::Session, secretHash(ticket));
-    } catch (const store::StoreError& e) {
-        unavailable(e);
-    }
+    });
 }
 
 Result<std::string> AccountService::updateDisplayName(const std::string& accountId,
@@ -311,7 +289,7 @@ Result<std::string> AccountService::updateDisplayName(const std::string& account
     if (!isPlainText(displayName, settings_.maxDisplayNameLength)) {
         return serviceError(ErrorCode::InvalidName, "Invalid display name");
     }
-    try {
+    return guardStore([&]() -> Result<std::string> {
         if (!store_.accountById(accountId)) {
             return serviceError(ErrorCode::AccountNotFound, "Account not found");
         }
@@ -322,18 +300,13 @@ Result<std::string> AccountService::updateDisplayName(const std::string& account
         }
         store_.setDisplayName(accountId, displayName);
         return displayName;
-    } catch (const store::StoreError& e) {
-        return unavailable(e);
-    }
+    });
 }
 
 std::optional<store::AccountRow> AccountService::account(const std::string& accountId) {
-    try {
+    return guardStore([&]() -> std::optional<store::AccountRow> {
         return store_.accountById(accountId);
-    } catch (const store::StoreError& e) {
-        unavailable(e);
-        return std::nullopt;
-    }
+    });
 }
 
 }  // namespace ludo::core

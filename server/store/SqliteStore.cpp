@@ -95,7 +95,7 @@ public:
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
         lastCode_ = rc;
-        if ((rc & 0xff) == SQLITE_CONSTRAINT) throw ConstraintError();
+        if ((rc & 0xff) == SQLITE_CONSTRAINT) throw ConstraintError(std::string("constraint failed: ") + sqlite3_errmsg(db_));
         throw StoreError(std::string("step failed: ") + sqlite3_errmsg(db_));
     }
     void run() {
@@ -114,7 +114,11 @@ public:
     }
     std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
 
-    struct ConstraintError {};
+    // A unique key already taken. Callers that expect it (an insert that may collide) catch it
+    // by name; anywhere else it is a store failure like any other, so the guards see it.
+    struct ConstraintError : StoreError {
+        using StoreError::StoreError;
+    };
 
 private:
     void check(int rc) {

@@ -8,7 +8,7 @@
 #include "config/PlayerObject.h"
 #include "base/Log.h"
 #include "platform/headless/HeadlessDevice.h"
-#include "tests/online/RecordingBackend.h"
+#include "tests/support/RecordingBackend.h"
 
 namespace ludo {
 namespace {

@@ -13,7 +13,7 @@
 #include "server/core/Services.h"
 #include "server/net/BackendRoutes.h"
 #include "server/net/ServerSettings.h"
-#include "server/store/SqliteStore.h"
+#include "server/core/OpenStore.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 using namespace ludo;
@@ -32,7 +32,7 @@ struct World {
     World()
         : clock(std::make_shared<core::ManualClock>()),
           mail(std::make_shared<core::MemoryMailOutbox>()),
-          services(std::make_unique<store::SqliteStore>(":memory:"), clock, mail,
+          services(core::openStore(":memory:"), clock, mail,
                    core::ServiceSettings::forTests()),
           routes(services, settings) {
         auto player = services.accounts().loginWithCustomId("", "fuzz-player", true);

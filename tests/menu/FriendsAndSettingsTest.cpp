@@ -1,7 +1,7 @@
 // The friends screen filled from the backend and the chat service, and the settings switches.
 #include <gtest/gtest.h>
 
-#include "MenuWorld.h"
+#include "tests/support/menu/MenuWorld.h"
 #include "config/StaticStrings.h"
 #include "menu/FacebookFriendsMenu.h"
 #include "menu/PlayFabFriendScript.h"

@@ -2,7 +2,7 @@
 // screens' fee checks and choices, and a quick match against bots started from the menu.
 #include <gtest/gtest.h>
 
-#include "MenuWorld.h"
+#include "tests/support/menu/MenuWorld.h"
 #include "config/StaticStrings.h"
 #include "menu/BackNavigation.h"
 #include "menu/InitMenuScript.h"

@@ -1,7 +1,7 @@
 // Private rooms from the menu: creating one, joining it by its typed code, and invitations.
 #include <gtest/gtest.h>
 
-#include "MenuWorld.h"
+#include "tests/support/menu/MenuWorld.h"
 #include "config/StaticStrings.h"
 #include "menu/PhotonChatListener.h"
 #include "online/OnlinePorts.h"

@@ -2,7 +2,7 @@
 // balance.
 #include <gtest/gtest.h>
 
-#include "MenuWorld.h"
+#include "tests/support/menu/MenuWorld.h"
 #include "menu/UpdateCoinsFrameValue.h"
 
 namespace ludo::menutest {

@@ -13,7 +13,7 @@
 #include "platform/net/NetBackend.h"
 #include "platform/net/NetChat.h"
 #include "platform/net/NetRealtime.h"
-#include "ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 #include "tests/support/ServiceRecorder.h"
 
 namespace ludo::nettest {

@@ -9,7 +9,7 @@
 #include <iostream>
 
 #include "NetDevice.h"
-#include "ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 #include "server/core/OpenStore.h"
 #include "tests/support/EngineServers.h"
 

@@ -6,7 +6,7 @@
 #include <csignal>
 
 #include "NetDevice.h"
-#include "ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 namespace ludo::nettest {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "NetDevice.h"
 #include "RawClients.h"
-#include "ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 namespace ludo::nettest {
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "NetDevice.h"
-#include "ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 #include "tests/support/EngineServers.h"
 
 namespace ludo::nettest {

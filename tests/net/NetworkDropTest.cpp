@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "NetDevice.h"
-#include "ServerProcess.h"
 #include "tests/support/CutProxy.h"
+#include "tests/support/ServerProcess.h"
 
 namespace ludo::nettest {
 namespace {

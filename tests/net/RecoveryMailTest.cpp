@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "NetDevice.h"
-#include "ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 #include "server/core/MailOutbox.h"
 
 namespace ludo::nettest {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "NetDevice.h"
-#include "ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 namespace ludo::nettest {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/engine/InputField.h"
 #include "platform/engine/Text.h"
 #include "tests/online/OnlineWorld.h"
-#include "tests/online/RecordingBackend.h"
+#include "tests/support/RecordingBackend.h"
 
 namespace ludo {
 namespace {

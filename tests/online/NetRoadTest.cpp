@@ -15,7 +15,7 @@
 #include "platform/net/NetBackend.h"
 #include "platform/net/NetChat.h"
 #include "platform/net/NetRealtime.h"
-#include "tests/net/ServerProcess.h"
+#include "tests/support/ServerProcess.h"
 
 namespace ludo {
 namespace {

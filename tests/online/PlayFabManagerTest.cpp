@@ -6,7 +6,7 @@
 #include "base/Log.h"
 #include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessDevice.h"
-#include "tests/online/RecordingBackend.h"
+#include "tests/support/RecordingBackend.h"
 
 namespace ludo {
 namespace {

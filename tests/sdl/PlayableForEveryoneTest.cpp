@@ -25,7 +25,7 @@
 #include "rules/BoardBuilder.h"
 #include "rules/GameDiceController.h"
 #include "rules/LudoPawnController.h"
-#include "tests/menu/MenuWorld.h"
+#include "tests/support/menu/MenuWorld.h"
 #include "tests/sdl/TestDisplay.h"
 
 namespace ludo::sdl {

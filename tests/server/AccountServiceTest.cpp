@@ -1,6 +1,9 @@
 // Accounts, passwords, sessions, recovery and social sign-in.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include "base/Log.h"
 #include "tests/server/ServicesFixture.h"
 
@@ -150,7 +153,7 @@ public:
 TEST(AccountService, ARecoveryMailThatFailsLeavesNoUsableResetCode) {
     auto clock = std::make_shared<ManualClock>();
     auto mail = std::make_shared<FailingOutbox>();
-    Services services(std::make_unique<store::SqliteStore>(":memory:"), clock, mail, ServiceSettings::forTests());
+    Services services(core::openStore(":memory:"), clock, mail, ServiceSettings::forTests());
     auto& accounts = services.accounts();
     ASSERT_TRUE(accounts.registerUser("", "ann@example.org", "old-password", "").ok());
     EXPECT_FALSE(accounts.sendAccountRecoveryEmail("", "ann@example.org").ok());
@@ -196,6 +199,63 @@ TEST(AccountService, SocialSignInNeedsAVerifiedToken) {
     ASSERT_TRUE(social.ok());
     EXPECT_EQ(social.value().accountId, me.accountId);
     EXPECT_FALSE(social.value().newlyCreated);
+}
+
+// A database that cannot be reached: every call fails the way a broken store does.
+class UnreachableStore final : public store::Store {
+public:
+    [[noreturn]] static void fail() { throw store::StoreError("connection refused"); }
+    bool insertAccount(const store::AccountRow&) override { fail(); }
+    std::optional<store::AccountRow> accountById(const std::string&) override { fail(); }
+    std::optional<store::AccountRow> accountByCustomId(const std::string&) override { fail(); }
+    std::optional<store::AccountRow> accountByEmail(const std::string&) override { fail(); }
+    std::optional<store::AccountRow> accountBySocialId(const std::string&) override { fail(); }
+    void setDisplayName(const std::string&, const std::string&) override { fail(); }
+    void setPasswordHash(const std::string&, const std::string&) override { fail(); }
+    void setSocialId(const std::string&, const std::string&) override { fail(); }
+    void insertToken(store::TokenKind, const std::string&, const store::TokenRow&) override { fail(); }
+    std::optional<store::TokenRow> token(store::TokenKind, const std::string&) override { fail(); }
+    std::optional<store::TokenRow> takeToken(store::TokenKind, const std::string&) override { fail(); }
+    void deleteTokensOf(store::TokenKind, const std::string&) override { fail(); }
+    void deleteExpiredTokens(std::int64_t) override { fail(); }
+    std::map<std::string, store::RecordEntryRow> record(const std::string&) override { fail(); }
+    bool applyRecordChanges(const std::string&, const std::vector<store::RecordChange>&, bool, std::int64_t,
+                            std::size_t) override {
+        fail();
+    }
+    bool addFriend(const std::string&, const std::string&) override { fail(); }
+    bool removeFriend(const std::string&, const std::string&) override { fail(); }
+    std::vector<std::string> friends(const std::string&) override { fail(); }
+    std::int64_t addNews(const std::string&, const std::string&, std::int64_t) override { fail(); }
+    std::vector<store::NewsRow> news(std::size_t) override { fail(); }
+    int schemaVersion() override { fail(); }
+};
+
+TEST(AccountService, AnUnreachableStoreIsAnInternalErrorOfEveryCall) {
+    UnreachableStore broken;
+    ManualClock clock;
+    MemoryMailOutbox mail;
+    const auto settings = ServiceSettings::forTests();
+    AccountService accounts(broken, clock, settings, mail);
+    accounts.setSocialVerifier(std::make_shared<FakeProvider>());
+    const std::pair<const char*, std::function<Status()>> calls[] = {
+        {"custom id", [&] { return Status(accounts.loginWithCustomId("", "device", true).error()); }},
+        {"email", [&] { return Status(accounts.loginWithEmail("", "ann@example.org", "secret12").error()); }},
+        {"register", [&] { return Status(accounts.registerUser("", "ann@example.org", "secret12", "").error()); }},
+        {"social", [&] { return Status(accounts.loginWithSocial("", "good-token", true).error()); }},
+        {"link", [&] { return accounts.linkSocialAccount("A", "good-token", true); }},
+        {"recovery", [&] { return accounts.sendAccountRecoveryEmail("", "ann@example.org"); }},
+        {"reset", [&] { return accounts.resetPassword("code", "new-password"); }},
+        {"ticket", [&] { return Status(accounts.authenticate("ticket").error()); }},
+        {"name", [&] { return Status(accounts.updateDisplayName("A", "Ann").error()); }},
+    };
+    for (const auto& [what, call] : calls) {
+        auto answer = call();
+        ASSERT_FALSE(answer.ok()) << what;
+        EXPECT_EQ(answer.error().code, ErrorCode::Internal) << what;
+    }
+    accounts.logout("ticket");
+    EXPECT_FALSE(accounts.account("A"));
 }
 
 TEST(AccountService, ConfiguredTitleRefusesOthers) {

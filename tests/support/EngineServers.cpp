@@ -85,7 +85,7 @@ bool PostgresServer::start() {
     const std::string log = dir_ + "/engine.log";
     int rc = ChildProcess::run({postgresBin() + "/initdb", "-D", dir_ + "/data", "-A", "trust", "-U", "ludo",
                                 "-E", "UTF8", "--locale=C", "--no-sync", "--no-instructions"},
-                               log, user, options_.startBound);
+                               {.logPath = log, .runAs = user}, options_.startBound);
     if (rc != 0) {
         error_ = "initdb failed (" + std::to_string(rc) + "):\n" + readFile(log);
         return false;
@@ -99,7 +99,7 @@ bool PostgresServer::start() {
             args.push_back(o);
         }
     }
-    if (!server_.start(args, log, user)) {
+    if (!server_.start(args, {.logPath = log, .runAs = user})) {
         error_ = server_.error();
         return false;
     }
@@ -179,7 +179,7 @@ bool RedisServer::start(std::chrono::seconds bound) {
     const std::string log = dir_ + "/engine.log";
     if (!server_.start({kRedisBinary, "--port", "0", "--unixsocket", socket_, "--unixsocketperm", "700", "--save", "",
                         "--appendonly", "no", "--dir", dir_, "--daemonize", "no", "--maxclients", "10000"},
-                       log)) {
+                       {.logPath = log})) {
         error_ = server_.error();
         return false;
     }

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/support/ChildProcess.h"
+#include "base/ChildProcess.h"
 
 namespace ludo::testsupport {
 

@@ -1,5 +1,5 @@
 // Devices at the real login scene on one clock, and the player's presses.
-#include "MenuWorld.h"
+#include "tests/support/menu/MenuWorld.h"
 
 #include "menu/GameScenes.h"
 #include "platform/inproc/InprocClients.h"
