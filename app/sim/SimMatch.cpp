@@ -5,10 +5,12 @@
 
 #include <nlohmann/json.hpp>
 #include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 
 #include "app/sim/SeededRandomBytes.h"
+#include "app/sim/SimDrop.h"
 #include "app/sim/SimWorld.h"
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
@@ -86,6 +88,7 @@ WorldConfig worldFor(const MatchOptions& o, std::uint64_t seed, double now, std:
     wc.road = o.road;
     wc.server = o.server;
     wc.uncheckedDevice = o.uncheckedDevice;
+    wc.cuttable = !o.server.empty() && o.dropRate > 0;
     return wc;
 }
 
@@ -254,6 +257,8 @@ public:
             }
     }
     int turnsSinceChange() const { return turns - lastChange_; }
+    // Also told of every turn start, before the counting (the cut line's plan uses it).
+    std::function<void(const GameGUIController&)> alsoAtTurnStart;
 
     int turns = 0;
     int rolls = 0;
@@ -265,6 +270,7 @@ private:
         auto* g = w_.gui(reference_);
         if (!g) return;
         ++turns;
+        if (alsoAtTurnStart) alsoAtTurnStart(*g);
         auto b = w_.board(reference_);
         if (!lastBoard_ || !b.sameBoardAs(*lastBoard_)) lastChange_ = turns;
         if (lastBoard_) {
@@ -327,6 +333,7 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
         so.timeSource = [&clock] { return clock.now(); };
         own.emplace(so);
     }
+    const bool cuttable = wc.cuttable;
     SimWorld w(std::move(wc), own ? *own : services, clock);
     if (!w.connect() || !w.startMatch()) return r;
     const double start = clock.now();
@@ -334,8 +341,12 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
     std::vector<ScriptedPlayer> players;
     for (std::size_t i = 0; i < w.humans.size(); ++i) players.emplace_back(seed * 31 + i + 17);
     LeavePlan leave(o, rng);
-    const int reference = leave.leaver() == 0 && o.humans > 1 ? 1 : 0;
+    DropPlan drop(o, cuttable, leave.leaver(), rng);
+    // Counted on a device that stays in the match: neither the leaver's nor the cut one's.
+    int reference = 0;
+    while (reference + 1 < o.humans && (reference == leave.leaver() || reference == drop.dropper())) ++reference;
     MatchObserver observer(w, reference);
+    observer.alsoAtTurnStart = [&](const GameGUIController& g) { drop.turnStarted(g, w, r); };
     DeviceWatch watch(w);
 
     auto done = [&] {
@@ -347,6 +358,10 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
     r.finished = clock.runUntil([&] {
         observer.attach();
         if (auto id = leave.follow(w, watch); !id.empty()) r.left = std::move(id);
+        if (drop.dropper() >= 0) {
+            drop.follow(w, r);
+            watch.touched(drop.dropper());
+        }
         if (observer.turnsSinceChange() > o.stallTurns) {
             stalled = true;
             return true;
@@ -401,6 +416,9 @@ std::string toJsonLine(const MatchResult& r) {
     if (r.stalled) j["board"] = r.debugBoard;
     if (!r.devicesSeen.empty()) j["devices"] = r.devicesSeen;
     if (!r.left.empty()) j["left"] = r.left;
+    if (!r.dropped.empty()) j["dropped"] = r.dropped;
+    if (r.droppedLeft) j["dropped_left"] = true;
+    if (!r.dropped.empty()) j["stand_in_turns"] = r.standInTurns;
     j["draws"] = draws;
     return j.dump();
 }

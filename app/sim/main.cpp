@@ -2,7 +2,8 @@
 //
 //   ludo-sim --matches N --seed S --mode Classic|Master|Quick --seats 2|4 --humans H
 //            --latency-ms L --jitter-ms J --leave-rate P [--step SECONDS] [--road]
-//            [--net [--server HOST:PORT[,HOST:PORT...]] [--nodes N --store URI --bus URI] [--jobs J]]
+//            [--net [--server HOST:PORT[,HOST:PORT...]] [--nodes N --store URI --bus URI] [--jobs J]
+//                   [--drop-rate P --drop-seconds S]]
 //   ludo-sim --replay FILE
 //   ludo-sim --verify FILE
 //
@@ -13,7 +14,10 @@
 // network; before virtual time moves on after a message was sent, the wire is given time to
 // settle, so the real network's own delays stay small against the emulated ones. --jobs plays
 // the matches in that many processes at once against the same servers; the lines still come
-// out in match order.
+// out in match order. With --drop-rate, a person's line is cut by a proxy for S seconds of game
+// time at a random turn; during the cut virtual time keeps pace with the wall clock (20 game
+// seconds to one), and the servers started here hold a seat for one second, the usual 20 s of
+// game time.
 //
 // The first form prints one JSON line per match and a summary line; the second plays one
 // scripted match and prints one JSON line per action; the third recomputes every die of a saved
@@ -46,10 +50,14 @@ struct Tally {
     int matches = 0;
     int diverged = 0;
     int unfinished = 0;
-    int checked = 0;
-    int unverified = 0;
+    int checked = 0;     // matches played with checked dice
+    int unverified = 0;  // ... whose draw record did not verify
+    int dropped = 0;     // matches in which a person's line was cut
+    int droppedLeft = 0;  // ... and his device left the match
     void add(const nlohmann::json& line) {
         ++matches;
+        if (line.contains("dropped")) ++dropped;
+        if (line.value("dropped_left", false)) ++droppedLeft;
         if (!line.value("consistent", false)) ++diverged;
         if (!line.value("finished", true)) ++unfinished;
         const auto draws = line.value("draws", nlohmann::json::object());
@@ -193,6 +201,8 @@ int main(int argc, char** argv) {
     std::string recordsDir;
     bool uncheckedDevice = false;
     int jobs = 1;
+    double dropRate = 0;
+    double dropSeconds = 5;
     app.add_option("--matches", matches, "number of matches")->check(CLI::PositiveNumber);
     app.add_option("--seed", seed, "seed of the first match; match k uses seed + k");
     app.add_option("--mode", mode, "rule variant")->check(CLI::IsMember({"Classic", "Master", "Quick"}));
@@ -220,6 +230,10 @@ int main(int argc, char** argv) {
     app.add_option("--records", recordsDir, "write each match's draw record to DIR/match-SEED.json");
     app.add_flag("--unchecked-device", uncheckedDevice,
                  "the last person's device does not know checked dice: the room plays as before");
+    app.add_option("--drop-rate", dropRate, "with --net: chance per match that one person's connection is cut at a random turn")
+        ->check(CLI::Range(0.0, 1.0));
+    app.add_option("--drop-seconds", dropSeconds, "with --net: how long the cut lasts, in game seconds")
+        ->check(CLI::Range(0.0, 600.0));
     app.add_option("--jobs", jobs, "with --net: processes playing matches at once against the same servers")
         ->check(CLI::Range(1, 64));
     CLI11_PARSE(app, argc, argv);
@@ -242,6 +256,10 @@ int main(int argc, char** argv) {
     }
     // In process a match's line follows from its seed and the matches before it in the same
     // process, so only the network's runs, which promise no fixed lines, are shared out.
+    if (dropRate > 0 && !net) {
+        std::cerr << "--drop-rate needs --net: only the network clients can lose their line\n";
+        return 2;
+    }
     if (jobs > 1 && !net) {
         std::cerr << "--jobs needs --net\n";
         return 2;
@@ -257,6 +275,8 @@ int main(int argc, char** argv) {
     o.step = step;
     o.road = road;
     o.uncheckedDevice = uncheckedDevice;
+    o.dropRate = dropRate;
+    o.dropSeconds = dropSeconds;
 
     jobs = std::min(jobs, matches);
     // On the road every match asks for a quick match at the same kind of table: jobs sharing
@@ -283,6 +303,9 @@ int main(int argc, char** argv) {
             std::vector<std::string> extra;
             if (!store.empty()) extra.insert(extra.end(), {"--store", store});
             if (!bus.empty()) extra.insert(extra.end(), {"--bus", bus, "--node-id", "sim" + std::to_string(k)});
+            // Cuts run virtual time at a fixed pace against the wall clock; the grace (wall
+            // time) is scaled to match: 20 s of game time are one second of the server's.
+            if (dropRate > 0) extra.insert(extra.end(), {"--reconnect-grace", "1"});
             ownServers.push_back(ludo::sim::startSimServer((dir / "ludo-server").string(), extra));
             if (!ownServers.back()) return 1;
             server += (k == 0 ? "" : ",") + ownServers.back()->address();
@@ -314,6 +337,10 @@ int main(int argc, char** argv) {
     summary["unfinished"] = tally.unfinished;
     summary["checked_dice"] = tally.checked;
     summary["draws_unverified"] = tally.unverified;
+    if (dropRate > 0) {
+        summary["dropped"] = tally.dropped;
+        summary["dropped_left"] = tally.droppedLeft;
+    }
     summary["matches_per_second"] = std::round((wall > 0 ? tally.matches / wall : 0) * 10.0) / 10.0;
     std::cout << summary.dump() << std::endl;
     return tally.diverged == 0 && tally.unverified == 0 ? 0 : 3;

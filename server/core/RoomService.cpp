@@ -1211,6 +1211,9 @@ Status RoomService::rejoinRoom(ConnectionId connection, const std::string& name,
     for (auto& kept : *missed) {
         if (kept.skipActor != actor) c->sink(std::move(kept.entry));
     }
+    // He hears of his own return too, after what he missed and before anything new: it marks
+    // the point of the stream from which his device plays on.
+    c->sink(rt::PlayerReconnected{player});
     room.stream->subscribe(actor, c->entrySink);
     if (wasHeld && room.shared) {
         if (auto refused = impl_->shared->notice(sharedName(c->realm, room.name), actor, player.nickName,
