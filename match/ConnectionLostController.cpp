@@ -11,16 +11,19 @@
 
 namespace ludo {
 
+void ConnectionLostController::onCreated() { OnlinePorts::current().connectionLost.set(this); }
+
 void ConnectionLostController::start() {
     engine().keepAcrossLoads(gameObject());
     GameManager::Instance().connectionLost = Handle<ConnectionLostController>(this);
-    OnlinePorts::current().connectionLost.set(this);
     if (auto* reach = device().service<IReachability>();
         reach && reach->reachability() == Reachability::NotReachable)
         showDialog();
 }
 
 void ConnectionLostController::showDialog() {
+    // The window was made with the first scene; it must come out above the current one.
+    gameObject().setAsLastSibling();
     if (canvas) canvas->setActive(true);
 }
 
@@ -55,6 +58,16 @@ ConnectionLostController& ConnectionLostController::create(Engine& engine) {
     dialog.setActive(false);
     c.canvas = Handle<GameObject>(&dialog);
     return c;
+}
+
+void ConnectionLostController::ensureIn(Engine& engine) {
+    if (OnlinePorts::current().connectionLost) return;
+    GameObject* kept = engine.find(ObjectName, true);
+    if (auto* window = kept && kept->kept() && !kept->isDestroying() ? kept->getComponent<ConnectionLostController>() : nullptr) {
+        OnlinePorts::current().connectionLost.set(window);
+        return;
+    }
+    create(engine);
 }
 
 }  // namespace ludo

@@ -1,6 +1,6 @@
-// The small dialog that reports a missing network connection. Its object survives scene
-// changes once started and registers itself in the shared state and as the online manager's
-// connection-lost window, so the login's failure paths can show it from any scene.
+// The small dialog that reports a missing network connection. It is the online manager's
+// connection-lost window from the moment it is created, and its object survives scene changes
+// once started, so the login's failure paths and a lost connection can show it from any scene.
 #pragma once
 
 #include "online/OnlinePorts.h"
@@ -18,7 +18,9 @@ public:
 
     Handle<GameObject> canvas;
 
+    void onCreated() override;
     void start() override;
+    // Shows the dialog above whatever scene is loaded now.
     void showDialog() override;
     void closeApp();
     // Removes the object (switching user).
@@ -26,6 +28,8 @@ public:
 
     // The object with its dialog and quit button, as the login scene places it.
     static ConnectionLostController& create(Engine& engine);
+    // The window of this device: the kept one of an earlier login scene, or a new one.
+    static void ensureIn(Engine& engine);
 };
 
 }  // namespace ludo

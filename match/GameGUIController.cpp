@@ -141,6 +141,7 @@ public:
     void unsubscribe(int) override {
         if (gui_) gui_->setRulesEventHandler(nullptr);
     }
+    ICheckedDice* checkedDice() override { return realtime_ ? realtime_->checkedDice() : nullptr; }
 
 private:
     Handle<GameGUIController> gui_;

@@ -155,6 +155,9 @@ void GameGUIController::StopAndFinishGame() {
 void GameGUIController::ShowGameFinishWindow() {
     if (FinishWindowActive) return;
     FinishWindowActive = true;
+    // The match is over here; the service reveals its seed once it is over for everyone.
+    if (auto* rt = realtime())
+        if (auto* dice = rt->checkedDice()) dice->matchOver();
     std::vector<std::shared_ptr<PlayerObject>> others;
     for (int i = 0; i < static_cast<int>(playerObjects.size()); ++i) {
         auto* frame = frameOf(i);

@@ -18,6 +18,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/InputField.h"
+#include "platform/engine/PictureSource.h"
 #include "platform/engine/Text.h"
 
 namespace ludo {
@@ -160,21 +161,7 @@ void FacebookFriendsMenu::getFriendImageUrl(const std::string& id, Handle<Image>
 }
 
 Routine FacebookFriendsMenu::loadImage(std::string url, Handle<Image> image) {
-    const PictureDownload& download = OnlinePorts::current().downloadPicture;
-    if (!download) co_return;
-    auto done = std::make_shared<bool>(false);
-    auto result = std::make_shared<std::shared_ptr<const Picture>>();
-    download(url, [done, result](std::shared_ptr<const Picture> picture) {
-        *result = std::move(picture);
-        *done = true;
-    });
-    // The flag itself lives in this frame; the condition holds a plain pointer, because g++ 12
-    // can destroy a co_await operand's captures twice, which a shared_ptr capture does not survive.
-    co_await WaitUntil{[flag = done.get()] { return *flag; }};
-    if (!*result || !image) co_return;
-    std::string name = "friend:" + url;
-    engine().pictures().put(name, *result);
-    image->setPicture(name);
+    return showPictureWhenLoaded(url, "friend:" + url, std::move(image));
 }
 
 void FacebookFriendsMenu::FilterFriends() {

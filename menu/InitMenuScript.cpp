@@ -23,6 +23,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/InputField.h"
+#include "platform/engine/PictureSource.h"
 #include "platform/engine/Text.h"
 
 namespace ludo {
@@ -137,22 +138,8 @@ void InitMenuScript::showNewsItem(const std::string& title, const std::string& b
 }
 
 Routine InitMenuScript::getImage(std::string URL, Handle<Image> image) {
-    const PictureDownload& download = OnlinePorts::current().downloadPicture;
-    if (!download) co_return;
-    auto done = std::make_shared<bool>(false);
-    auto result = std::make_shared<std::shared_ptr<const Picture>>();
-    download(URL, [done, result](std::shared_ptr<const Picture> picture) {
-        *result = std::move(picture);
-        *done = true;
-    });
-    // The flag itself lives in this frame; the condition holds a plain pointer, because g++ 12
-    // can destroy a co_await operand's captures twice, which a shared_ptr capture does not survive.
-    co_await WaitUntil{[flag = done.get()] { return *flag; }};
-    if (!*result || !image) co_return;
-    std::string name = "news:" + URL;
-    engine().pictures().put(name, *result);
-    image->setPicture(name);
-    image->setColor({1, 1, 1, 1});
+    // The panel's picture is tinted until the news picture replaces it.
+    return showPictureWhenLoaded(URL, "news:" + URL, std::move(image), [](Image& shown) { shown.setColor({1, 1, 1, 1}); });
 }
 
 void InitMenuScript::QuitApp() {

@@ -5,7 +5,7 @@
 
 #include "config/GameManager.h"
 #include "config/MyPlayerData.h"
-#include "menu/ConnectionLostPort.h"
+#include "match/ConnectionLostController.h"
 #include "menu/FacebookManager.h"
 #include "menu/MenuAnimations.h"
 #include "menu/MenuPalette.h"
@@ -173,7 +173,7 @@ void buildLoginScene(Engine& engine) {
     fillAvatarPictureTable();
     // The online manager first: the sign-in helper's creation may start the stored login at once.
     PlayFabManager::createIn(engine);
-    ConnectionLostPort::ensureIn(engine);
+    ConnectionLostController::ensureIn(engine);
 
     GameObject& root = engine.createObject("LoginScene");
     root.transform().size = {720, 1280};

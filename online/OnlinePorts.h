@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "platform/engine/PortRef.h"
-#include "platform/engine/Picture.h"
 
 namespace ludo {
 
@@ -56,19 +55,12 @@ public:
     virtual void updateFriendStatus(int status, const std::string& id) = 0;
 };
 
-// Downloads a picture by address and answers once, on the main thread, with the picture or
-// nothing. Installed by the app (or a test) on the device.
-using PictureDownload =
-    std::function<void(const std::string& url,
-                       std::function<void(std::shared_ptr<const Picture>)> done)>;
-
 // The device's registrations (a Device single).
 struct OnlinePorts {
     PortRef<IConnectionLostWindow> connectionLost;
     PortRef<ISignInScreen> signIn;
     PortRef<IInvitationDialog> invitationDialog;
     PortRef<IFriendsScreen> friendsScreen;
-    PictureDownload downloadPicture;
 
     static OnlinePorts& current();
 };

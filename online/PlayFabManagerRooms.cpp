@@ -11,12 +11,12 @@
 #include "online/MatchKey.h"
 #include "online/OnlinePorts.h"
 #include "online/PlayFabManager.h"
-#include "platform/ImageDownload.h"
 #include "base/Log.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/PictureSource.h"
 
 namespace ludo {
 
@@ -265,26 +265,10 @@ void PlayFabManager::loadImageOpponent(const std::string& url, int index, const 
         }
         if (auto* screen = matchmakingScreen()) screen->PlayerJoined(index, id);
     };
-    if (const PictureDownload& download = OnlinePorts::current().downloadPicture) {
-        download(url, seat);
-        return;
-    }
-    IImageDownload* images = device().service<IImageDownload>();
-    if (!images) {
+    if (auto* pictures = device().service<PictureSource>())
+        pictures->fetch(url, seat);
+    else
         seat(nullptr);
-        return;
-    }
-    // The engine's picture store keeps decoded pixels; a front end that draws downloaded
-    // pictures installs downloadPicture above. Here the picture only carries its size.
-    images->download(
-        url,
-        [seat](const DownloadedImage& image) {
-            auto picture = std::make_shared<Picture>();
-            picture->width = image.width;
-            picture->height = image.height;
-            seat(std::move(picture));
-        },
-        [seat](const std::string&) { seat(nullptr); });
 }
 
 // --- starting ---------------------------------------------------------------------------------
@@ -409,8 +393,12 @@ void PlayFabManager::onLeftRoom() {
     gm.resetAllData();
 }
 
-void PlayFabManager::onRoomPropertiesUpdate(const RoomProperties&) {
+void PlayFabManager::onRoomPropertiesUpdate(const RoomProperties& changed) {
     log("Custom properties changed: " + nowText());
+    // With checked dice the service replaces the creator's bot dice with its own draw when the
+    // match starts, so every device plays the bots from the schedule nobody chose.
+    if (auto bt = changed.find("bt"); bt != changed.end())
+        if (auto* text = std::get_if<std::string>(&bt->second)) extractBotMoves(*text);
 }
 
 }  // namespace ludo

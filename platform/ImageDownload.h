@@ -16,6 +16,8 @@
 namespace ludo {
 
 inline constexpr std::size_t kMaxImageBytes = 2 * 1024 * 1024;
+// The longest side of a picture that is decoded at all.
+inline constexpr int kMaxPictureSide = 2048;
 
 struct DownloadedImage {
     std::string address;

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/CheckedDice.h"
 #include "platform/DeviceServices.h"
 #include "protocol/RealtimeTypes.h"
 #include "protocol/ServiceError.h"
@@ -126,6 +127,13 @@ public:
     // Handlers receive every event of the room; the returned id removes the handler again.
     virtual int addEventHandler(std::function<void(const RealtimeEvent&)> handler) = 0;
     virtual void removeEventHandler(int id) = 0;
+
+    // --- checked dice ------------------------------------------------------------------------
+    // Whether the hello says this device plays checked dice (set before connecting; on by
+    // default). Off, the client behaves as a device that does not know them.
+    virtual void setCheckedDiceSupported(bool /*on*/) {}
+    // The draws of the current room's match; null when the client has none.
+    virtual ICheckedDice* checkedDice() { return nullptr; }
 
     // Delivers the callbacks and events that have arrived; the device calls it once per frame.
     void poll() override = 0;

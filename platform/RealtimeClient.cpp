@@ -2,10 +2,16 @@
 #include "platform/RealtimeClient.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "base/Log.h"
 
 namespace ludo {
+
+std::vector<std::string> RealtimeClient::features() const {
+    if (!checkedDiceSupported_) return {};
+    return {dice::Feature};
+}
 
 void RealtimeClient::setNickName(const std::string& nickName) {
     if (!nickName_.empty() && nickName != nickName_) {
@@ -107,6 +113,7 @@ void RealtimeClient::resendAfterRejoin(std::uint64_t accepted) {
 }
 
 void RealtimeClient::leftRoomState() {
+    dice_.left();
     room_.reset();
     localActor_ = -1;
     reconnecting_ = false;
@@ -154,6 +161,11 @@ void RealtimeClient::receive(RealtimeMessage& message) {
                 room_ = std::move(m.room);
                 localActor_ = m.localActor;
                 lastSeq_ = m.seq;
+                if (checkedDiceSupported_) {
+                    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch());
+                    dice_.joined(*room_, localActor_, now.count());
+                }
                 notify([](IRealtimeListener& l) { l.onJoinedRoom(); });
             } else if constexpr (std::is_same_v<T, rt::JoinRoomFailed>) {
                 notify([&](IRealtimeListener& l) { l.onJoinRoomFailed(m.error); });
@@ -201,6 +213,11 @@ void RealtimeClient::receive(RealtimeMessage& message) {
                 lookups_.clear();
                 notify([&](IRealtimeListener& l) { l.onDisconnected(m.cause); });
             } else if constexpr (std::is_same_v<T, rt::Event>) {
+                // The service's own dice events are this client's business, not the game's.
+                if (checkedDiceSupported_ && m.event.sender == 0 && dice::isDiceCode(m.event.code)) {
+                    dice_.serviceEvent(m.event, room_ ? &*room_ : nullptr);
+                    return;
+                }
                 handlers_.call(m.event);
             } else if constexpr (std::is_same_v<T, rt::Refused>) {
                 log("Realtime request refused: " + m.error.message);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/Listeners.h"
+#include "platform/CheckedDiceClient.h"
 #include "platform/ListenerList.h"
 #include "platform/Realtime.h"
 #include "protocol/RealtimeMessages.h"
@@ -56,6 +57,9 @@ public:
     int addEventHandler(std::function<void(const RealtimeEvent&)> handler) override;
     void removeEventHandler(int id) override { handlers_.remove(id); }
 
+    void setCheckedDiceSupported(bool on) override { checkedDiceSupported_ = on; }
+    ICheckedDice* checkedDice() override { return checkedDiceSupported_ ? &dice_ : nullptr; }
+
 protected:
     // Whether a command can go now (a connection is open and not closing).
     virtual bool canSend() const = 0;
@@ -64,6 +68,8 @@ protected:
 
     // Applies one message from the service, in arrival order: state first, then callbacks.
     void receive(RealtimeMessage& message);
+    // What the hello lists among its features.
+    std::vector<std::string> features() const;
     // The account name the connection authenticates as, which the service publishes as the nick.
     void connecting(const std::string& userName) { nickName_ = userName; }
 
@@ -106,6 +112,8 @@ private:
     std::map<std::uint64_t, Lookup> lookups_;
     std::uint64_t nextLookup_ = 1;
     double backgroundTimeout_ = 10;
+    bool checkedDiceSupported_ = true;
+    CheckedDiceClient dice_{[this](int code, EventPayload payload) { raiseEvent(code, std::move(payload)); }};
 };
 
 }  // namespace ludo

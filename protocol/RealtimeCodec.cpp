@@ -353,6 +353,7 @@ std::string encode(const rtc::Hello& hello) {
            {"token", hello.auth.token},
            {"appId", hello.appId},
            {"gameVersion", hello.gameVersion}};
+    if (!hello.features.empty()) j["features"] = hello.features;
     return json::dump(j);
 }
 
@@ -392,10 +393,12 @@ Result<rtc::Hello> decodeRealtimeHello(const Json& msg) {
     auto userId = json::optionalText(msg, "userId", kMaxIdText);
     auto appId = json::optionalText(msg, "appId", kMaxIdText);
     auto gameVersion = json::optionalText(msg, "gameVersion", kMaxIdText);
-    if (!userName || !token || !userId || !appId || !gameVersion) {
-        return invalid("hello needs userName and token (texts); userId, appId, gameVersion are texts if given");
+    auto features = json::textListField(msg, "features", 16, 32);
+    if (!userName || !token || !userId || !appId || !gameVersion || !features) {
+        return invalid("hello needs userName and token (texts); userId, appId, gameVersion are texts and "
+                       "features a list of short texts if given");
     }
-    return rtc::Hello{RealtimeAuth{*userName, *token, *userId}, *appId, *gameVersion};
+    return rtc::Hello{RealtimeAuth{*userName, *token, *userId}, *appId, *gameVersion, std::move(*features)};
 }
 
 Result<RealtimeCommand> decodeRealtimeCommand(const std::string& type, const Json& msg) {

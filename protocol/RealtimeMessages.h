@@ -67,7 +67,14 @@ using RealtimeMessage =
 // What a realtime client asks of the service, after its hello.
 namespace rtc {
 
-struct Hello { RealtimeAuth auth; std::string appId; std::string gameVersion; };
+// features: what this device plays beyond the base protocol (e.g. "dice", checked dice);
+// a room uses a feature only when every member's hello lists it.
+struct Hello {
+    RealtimeAuth auth;
+    std::string appId;
+    std::string gameVersion;
+    std::vector<std::string> features;
+};
 struct JoinLobby {};
 struct LeaveLobby {};
 struct FindRoom { std::uint64_t requestId = 0; std::string name; };

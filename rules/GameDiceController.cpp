@@ -39,7 +39,7 @@ void GameDiceController::start() {
 }
 
 void GameDiceController::RollDice() {
-    if (!isMyDice) return;
+    if (!isMyDice || awaitingDraw_) return;
     findController();
     if (!controller) return;
     controller->nextShotPossible = false;
@@ -48,7 +48,25 @@ void GameDiceController::RollDice() {
     if (button) button->setInteractable(false);
     setShown(arrowObject, false);
     log("Roll Dice");
-    const int value = engine().random().rangeInclusive(1, 6);
+    if (ICheckedDice* checked = controller->checkedDice()) {
+        // One round trip: the service answers the whole room, and the value is then announced
+        // as any roll, so devices that check see the answer before the roll.
+        awaitingDraw_ = true;
+        Handle<GameDiceController> self(this);
+        checked->requestRoll([self](int value) {
+            if (!self) return;
+            self->awaitingDraw_ = false;
+            self->rollDecided(value);
+        });
+        return;
+    }
+    rollDecided(engine().random().rangeInclusive(1, 6));
+}
+
+void GameDiceController::rollDecided(int value) {
+    findController();
+    if (!controller) return;
+    auto* gui = controller->gUIController();
     RollDiceStart(value);
     controller->raiseEvent(code(EnumGame::DiceRoll),
                            formatDiceRoll(value, gui ? gui->GetCurrentPlayerIndex() : 0));

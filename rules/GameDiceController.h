@@ -1,4 +1,5 @@
-// One seat's die: the local roll (drawn here and sent to the others), a bot's roll from the
+// One seat's die: the local roll (drawn by the service when the match plays checked dice, else
+// here, and sent to the others), a bot's roll from the
 // schedule, a replayed roll, the face shown when the roll ends, and the cues that a turn began
 // (arrow, button, vibration, turn sound) or that the die is inactive (its cover).
 #pragma once
@@ -42,6 +43,9 @@ public:
 
 private:
     void findController();
+    // Shows and announces a value decided for the local player's roll.
+    void rollDecided(int value);
+    bool awaitingDraw_ = false;
     int clickListener_ = 0;
 };
 

@@ -73,6 +73,22 @@ void LudoGameController::raiseEvent(int eventCode, EventPayload payload) {
     if (channel_) channel_->raise(eventCode, std::move(payload));
 }
 
+ICheckedDice* LudoGameController::checkedDice() const {
+    ICheckedDice* dice = channel_ ? channel_->checkedDice() : nullptr;
+    return dice && dice->active() ? dice : nullptr;
+}
+
+std::optional<std::string> LudoGameController::undrawnRoll(const RealtimeEvent& event, int value) const {
+    ICheckedDice* dice = checkedDice();
+    if (!dice) return std::nullopt;
+    // The service's answer reaches every device before the roll it was asked for: the room's
+    // stream keeps that order.
+    auto drawn = dice->takeDrawn(event.sender);
+    if (!drawn) return "the service drew no value for this roll";
+    if (*drawn != value) return "the service drew " + std::to_string(*drawn) + ", not " + std::to_string(value);
+    return std::nullopt;
+}
+
 bool LudoGameController::currentIsBot() const { return GameManager::Instance().currentPlayerIsBot(); }
 
 std::shared_ptr<PlayerObject> LudoGameController::playerAt(int index) const {
@@ -303,7 +319,9 @@ std::optional<std::string> LudoGameController::rejectDiceRoll(const RealtimeEven
     auto player = playerAt(roll.player);
     if (!player) return "no such player";
     if (!player->dice) return "player has no die";
-    return rejectSender(event, roll.player);
+    if (auto rejected = rejectSender(event, roll.player)) return rejected;
+    // Last: it takes the service's draw for this roll, which only a roll that is played may do.
+    return undrawnRoll(event, roll.value);
 }
 
 std::optional<std::string> LudoGameController::rejectPawnMove(const RealtimeEvent& event,

@@ -78,6 +78,9 @@ public:
     // Replaces the event channel (the device's realtime client by default).
     void setEventChannel(std::unique_ptr<IMatchEventChannel> channel);
     void raiseEvent(int code, EventPayload payload);
+    // The draws of the room's checked dice when this match plays them (every seed is in); null
+    // otherwise, and the dice are drawn on each device as before.
+    ICheckedDice* checkedDice() const;
 
     // No walk running and no board action waiting.
     bool boardAtRest() const { return walks_ == 0 && pending_.empty(); }
@@ -105,6 +108,9 @@ private:
     bool currentIsBot() const;
     void flushPending();
     void handleDiceRoll(const RealtimeEvent& event);
+    // Why a roll announced by another device is not the one the service drew; empty when it is,
+    // or when the match does not play checked dice.
+    std::optional<std::string> undrawnRoll(const RealtimeEvent& event, int value) const;
     void handlePawnMove(const RealtimeEvent& event);
     // Why a well-formed board event from a peer cannot be played here; nothing when it can.
     std::optional<std::string> rejectDiceRoll(const RealtimeEvent& event, const DiceRollPayload& roll) const;

@@ -15,6 +15,8 @@ public:
     virtual void raise(int code, EventPayload payload) = 0;
     virtual int subscribe(std::function<void(const RealtimeEvent&)> handler) = 0;
     virtual void unsubscribe(int id) = 0;
+    // The room's checked dice, when the channel's service draws them.
+    virtual ICheckedDice* checkedDice() { return nullptr; }
 };
 
 // The channel over a realtime client that outlives the channel (the device owns it).
@@ -26,6 +28,7 @@ public:
         return realtime_.addEventHandler(std::move(handler));
     }
     void unsubscribe(int id) override { realtime_.removeEventHandler(id); }
+    ICheckedDice* checkedDice() override { return realtime_.checkedDice(); }
 
 private:
     IRealtime& realtime_;

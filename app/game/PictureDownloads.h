@@ -7,7 +7,7 @@ namespace ludo {
 
 class Device;
 
-// Installs the image download service and the online layer's picture hook on the device.
+// Installs the device's picture source: downloads over curl, decoded with SDL_image.
 void installPictureDownloads(Device& device);
 
 }  // namespace ludo

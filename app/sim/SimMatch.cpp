@@ -2,7 +2,9 @@
 #include "app/sim/SimMatch.h"
 
 #include <nlohmann/json.hpp>
+#include <chrono>
 #include <random>
+#include <thread>
 
 #include "app/sim/SeededRandomBytes.h"
 #include "app/sim/SimWorld.h"
@@ -10,6 +12,7 @@
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
 #include "base/Log.h"
+#include "platform/Realtime.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Device.h"
 #include "platform/engine/GameObject.h"
@@ -34,6 +37,35 @@ struct ScriptedPlayer {
 std::string shownId(const GameGUIController& g, int index) {
     const auto& p = g.playerObjects[index];
     return p->isBot ? p->id : "H" + std::to_string(index);
+}
+
+// Every device still in the room holds the match's draw record, which must verify and agree.
+void checkDraws(SimWorld& w, MatchResult& r) {
+    bool first = true;
+    for (int i = 0; i < static_cast<int>(w.humans.size()); ++i) {
+        if (w.humans[i].left) continue;
+        auto* dice = w.humans[i].realtime->checkedDice();
+        if (!dice || dice->record().kind != "checked") {
+            if (first) return;  // the room played as before
+            r.drawsFailure = "device " + std::to_string(i) + " did not play checked dice";
+            r.drawsVerified = false;
+            return;
+        }
+        const auto& record = dice->record();
+        auto v = dice::verify(record);
+        if (first) {
+            r.drawsChecked = true;
+            r.drawsVerified = v.ok;
+            r.rollsVerified = v.rollsChecked;
+            r.drawRecord = json::dump(dice::toJson(record));
+            if (!v.ok) r.drawsFailure = "device " + std::to_string(i) + ": " + v.reason;
+            first = false;
+        } else if (!v.ok || v.rollsChecked != r.rollsVerified) {
+            r.drawsVerified = false;
+            if (r.drawsFailure.empty())
+                r.drawsFailure = "device " + std::to_string(i) + ": " + (v.ok ? "another count of rolls" : v.reason);
+        }
+    }
 }
 
 void act(SimWorld& w, int human, ScriptedPlayer& sp, const MatchOptions& o) {
@@ -102,6 +134,7 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
     }
     wc.road = o.road;
     wc.server = o.server;
+    wc.uncheckedDevice = o.uncheckedDevice;
     // Accounts, rooms and tokens follow the match's seed.
     seedRandomBytes(seed);
     // On the road the accounts and rooms of earlier matches must not be met again.
@@ -192,8 +225,21 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
     if (stalled) r.finished = false;
     r.stalled = stalled;
     r.gameSeconds = clock.now() - start;
-    // Let the last walks and events land everywhere before comparing.
+    // Let the last walks and events land everywhere before comparing, and the service's seed,
+    // revealed once the match is over on every device, reach them.
     clock.advance(3);
+    clock.runUntil([&] {
+        for (const auto& h : w.humans) {
+            if (h.left) continue;
+            const auto* d = h.realtime->checkedDice();
+            if (d && d->record().kind == "checked" && d->record().serviceSeed.empty()) {
+                // Over the network the answer takes real time, which virtual time must wait for.
+                if (!o.server.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                return false;
+            }
+        }
+        return true;
+    }, 30);
     r.consistent = w.consistent();
     if (!r.consistent) {
         // What each device ended with, to see where they part.
@@ -206,6 +252,7 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
                                     placed + "\n" + w.board(i).describe());
         }
     }
+    checkDraws(w, r);
     if (w.reference() >= 0) r.debugBoard = w.board(w.reference()).describe();
     const int ref = w.reference();
     if (auto* g = w.gui(ref))
@@ -214,6 +261,11 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
 }
 
 std::string toJsonLine(const MatchResult& r) {
+    nlohmann::ordered_json draws;
+    draws["checked"] = r.drawsChecked;
+    if (r.drawsChecked) draws["verified"] = r.drawsVerified;
+    if (r.drawsChecked) draws["rolls"] = r.rollsVerified;
+    if (!r.drawsFailure.empty()) draws["failure"] = r.drawsFailure;
     nlohmann::ordered_json j;
     j["seed"] = r.seed;
     j["mode"] = std::string(toString(r.mode));
@@ -229,6 +281,7 @@ std::string toJsonLine(const MatchResult& r) {
     if (r.stalled) j["board"] = r.debugBoard;
     if (!r.devicesSeen.empty()) j["devices"] = r.devicesSeen;
     if (!r.left.empty()) j["left"] = r.left;
+    j["draws"] = draws;
     return j.dump();
 }
 

@@ -32,6 +32,9 @@ struct MatchOptions {
     bool road = false;
     // host:port of the ludo-server to play against; empty: the in-process services.
     std::string server;
+    // Devices that do not play checked dice (their hello does not list them): the room plays
+    // as before.
+    bool uncheckedDevice = false;
 };
 
 struct MatchResult {
@@ -49,6 +52,13 @@ struct MatchResult {
     std::string debugBoard;  // the final board, shown for a stalled match
     std::vector<std::string> devicesSeen;  // each device's end, shown when they disagree
     std::string left;  // the id of the person who left, if one did
+    // Checked dice: whether the service drew the dice, and whether every device's record of
+    // the match verifies (the rolls it recomputed, or the first failure).
+    bool drawsChecked = false;
+    bool drawsVerified = false;
+    int rollsVerified = 0;
+    std::string drawsFailure;
+    std::string drawRecord;  // the reference device's record, as JSON
 };
 
 MatchResult playMatch(const MatchOptions& options, std::uint64_t seed, inproc::Services& services,

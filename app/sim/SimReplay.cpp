@@ -262,6 +262,8 @@ bool runReplay(const std::string& text, std::ostream& out) {
         wc.step = 0.02f;
         wc.firstPlayer = first;
         wc.tag = "replay";
+        // Every roll is the script's own.
+        wc.checkedDice = false;
         SimWorld w(wc, services, clock);
         if (!w.connect() || !w.startMatch()) {
             writeError(out, "the match could not be set up");

@@ -153,6 +153,9 @@ SimHuman& SimWorld::addHuman(int rank) {
         h.device->setService<IChat>(std::make_unique<net::NetChat>(no));
     }
     h.realtime = h.device->service<IRealtime>();
+    // The last device may be one that does not know checked dice.
+    if (!config_.checkedDice || (config_.uncheckedDevice && rank == config_.humans - 1))
+        h.realtime->setCheckedDiceSupported(false);
     clock.add(*h.device, ho.step);
     humans.push_back(std::move(h));
     return humans.back();
@@ -195,14 +198,27 @@ bool SimWorld::connect() {
     RoomOptions options;
     options.maxPlayers = config_.humans;
     options.isVisible = false;
+    // The service draws the bots' dice into this schedule when the match starts (checked dice).
+    options.customProperties["bt"] = room::encodeBotSchedule(config_.schedule);
     humans[0].realtime->createRoom(roomName, options);
     if (!clock.runUntil([&] { return humans[0].realtime->isInRoom(); }, 60)) return false;
     for (std::size_t i = 1; i < humans.size(); ++i) humans[i].realtime->joinRoom(roomName);
-    return clock.runUntil([&] {
-        return all([&](SimHuman& h) {
-            return h.realtime->isInRoom() && h.realtime->currentRoom()->playerCount() == config_.humans;
+    if (!clock.runUntil([&] {
+            return all([&](SimHuman& h) {
+                return h.realtime->isInRoom() && h.realtime->currentRoom()->playerCount() == config_.humans;
+            });
+        }, 60))
+        return false;
+    // The full room is closed by its master, as matchmaking does: the match starts, and with
+    // every device playing checked dice the service opens its draws.
+    humans[0].realtime->setRoomOpen(false);
+    clock.runUntil([&] {
+        return all([](SimHuman& h) {
+            auto* d = h.realtime->checkedDice();
+            return d == nullptr || d->active();
         });
-    }, 60);
+    }, 10);
+    return true;
 }
 
 void SimWorld::seed(SimHuman& h) {
@@ -232,8 +248,13 @@ void SimWorld::seed(SimHuman& h) {
         gm.opponentsIDs[slot] = "_BOT" + std::to_string(slot);
         gm.opponentsNames[slot] = "Bot " + std::to_string(slot);
     }
-    // Every device reads the schedule from the room's text, as it would on joining.
-    auto schedule = room::parseBotSchedule(room::encodeBotSchedule(config_.schedule));
+    // Every device reads the schedule from the room's text, as it would on joining (or, with
+    // checked dice, when the service drew it).
+    std::string text = room::encodeBotSchedule(config_.schedule);
+    if (const auto* r = h.realtime->currentRoom())
+        if (auto it = r->customProperties.find("bt"); it != r->customProperties.end())
+            if (const auto* t = std::get_if<std::string>(&it->second)) text = *t;
+    auto schedule = room::parseBotSchedule(text);
     gm.botDiceValues = schedule ? schedule->diceValues : std::vector<int>{};
     gm.botDelays = schedule ? schedule->delays : std::vector<float>{};
     // Stands in for the online manager, which counts ready players for the whole process.

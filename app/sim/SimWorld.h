@@ -57,6 +57,10 @@ struct WorldConfig {
     // host:port of a ludo-server to play against over the network clients; empty: the
     // in-process services. Latency and jitter are then applied on receipt, in device time.
     std::string server;
+    // The last human's device does not play checked dice.
+    bool uncheckedDevice = false;
+    // Off: no device plays checked dice (scripted replays choose every roll).
+    bool checkedDice = true;
 };
 
 struct SimHuman {

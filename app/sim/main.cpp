@@ -4,6 +4,7 @@
 //            --latency-ms L --jitter-ms J --leave-rate P [--step SECONDS] [--road]
 //            [--net [--server HOST:PORT]]
 //   ludo-sim --replay FILE
+//   ludo-sim --verify FILE
 //
 // With --net the devices use the network clients against a real ludo-server: the one given by
 // --server, or one started here on a free loopback port with a temporary data directory. The
@@ -12,7 +13,8 @@
 // settle, so the real network's own delays stay small against the emulated ones.
 //
 // The first form prints one JSON line per match and a summary line; the second plays one
-// scripted match and prints one JSON line per action. With --road each match starts as players
+// scripted match and prints one JSON line per action; the third recomputes every die of a saved
+// draw record (from --records DIR, or a player's kept match) and says whether it checks out. With --road each match starts as players
 // start one (guest login, matchmaking, bot fill-in) instead of from a seeded shared state.
 #include <CLI/CLI.hpp>
 #include <chrono>
@@ -28,6 +30,7 @@
 #include "app/sim/SimMatch.h"
 #include "app/sim/SimReplay.h"
 #include "app/sim/SimServer.h"
+#include "app/sim/SimVerify.h"
 #include "config/MyGameType.h"
 
 int main(int argc, char** argv) {
@@ -49,6 +52,9 @@ int main(int argc, char** argv) {
     bool road = false;
     bool net = false;
     std::string server;
+    std::string verifyFile;
+    std::string recordsDir;
+    bool uncheckedDevice = false;
     app.add_option("--matches", matches, "number of matches")->check(CLI::PositiveNumber);
     app.add_option("--seed", seed, "seed of the first match; match k uses seed + k");
     app.add_option("--mode", mode, "rule variant")->check(CLI::IsMember({"Classic", "Master", "Quick"}));
@@ -63,7 +69,13 @@ int main(int argc, char** argv) {
     app.add_option("--replay", replay, "play one scripted match from a JSON file");
     app.add_flag("--net", net, "play over the network clients against a real ludo-server");
     app.add_option("--server", server, "host:port of the ludo-server for --net (default: start one)");
+    app.add_option("--verify", verifyFile, "recompute the dice of a saved draw record (JSON file)");
+    app.add_option("--records", recordsDir, "write each match's draw record to DIR/match-SEED.json");
+    app.add_flag("--unchecked-device", uncheckedDevice,
+                 "the last person's device does not know checked dice: the room plays as before");
     CLI11_PARSE(app, argc, argv);
+
+    if (!verifyFile.empty()) return ludo::sim::verifyRecordFile(verifyFile, std::cout);
 
     if (!replay.empty()) {
         std::ifstream in(replay);
@@ -89,6 +101,7 @@ int main(int argc, char** argv) {
     o.leaveRate = leaveRate;
     o.step = step;
     o.road = road;
+    o.uncheckedDevice = uncheckedDevice;
 
     std::unique_ptr<ludo::LudoServerProcess> ownServer;
     if (net && server.empty()) {
@@ -106,12 +119,17 @@ int main(int argc, char** argv) {
     ludo::inproc::ServicesOptions so;
     so.timeSource = [&clock] { return clock.now(); };
     ludo::inproc::Services services(so);
-    int diverged = 0, unfinished = 0;
+    int diverged = 0, unfinished = 0, checked = 0, unverified = 0;
+    if (!recordsDir.empty()) std::filesystem::create_directories(recordsDir);
     const auto started = std::chrono::steady_clock::now();
     for (int m = 0; m < matches; ++m) {
         auto r = ludo::sim::playMatch(o, seed + static_cast<std::uint64_t>(m), services, clock);
         if (!r.consistent) ++diverged;
         if (!r.finished) ++unfinished;
+        if (r.drawsChecked) ++checked;
+        if (r.drawsChecked && !r.drawsVerified) ++unverified;
+        if (!recordsDir.empty() && !r.drawRecord.empty())
+            std::ofstream(recordsDir + "/match-" + std::to_string(r.seed) + ".json") << r.drawRecord << '\n';
         std::cout << ludo::sim::toJsonLine(r) << '\n';
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -119,7 +137,9 @@ int main(int argc, char** argv) {
     summary["matches"] = matches;
     summary["diverged"] = diverged;
     summary["unfinished"] = unfinished;
+    summary["checked_dice"] = checked;
+    summary["draws_unverified"] = unverified;
     summary["matches_per_second"] = std::round((wall > 0 ? matches / wall : 0) * 10.0) / 10.0;
     std::cout << summary.dump() << std::endl;
-    return diverged == 0 ? 0 : 3;
+    return diverged == 0 && unverified == 0 ? 0 : 3;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/DiceDraw.h"
 #include "server/core/MailOutbox.h"
 #include "server/core/Services.h"
 #include "server/core/OpenStore.h"
@@ -36,9 +37,13 @@ struct World {
           services(core::openStore(":memory:"), clock, std::make_shared<MemoryMailOutbox>(),
                    ServiceSettings::forTests()) {}
 
-    ConnectionId connect(const std::string& account, RealtimeSink sink) {
+    ConnectionId connect(const std::string& account, RealtimeSink sink, bool checkedDice = false) {
         auto token = services.tokens().issue(account, "app").value();
-        return services.rooms().connect(RealtimeAuth{account, token, account}, "app", "1.4", std::move(sink)).value();
+        std::vector<std::string> features;
+        if (checkedDice) features.push_back(dice::Feature);
+        return services.rooms()
+            .connect(RealtimeAuth{account, token, account}, "app", "1.4", std::move(sink), "", features)
+            .value();
     }
 
     std::shared_ptr<ManualClock> clock;
@@ -104,5 +109,34 @@ void RelayOneEventToThreeMembers(benchmark::State& state) {
 }
 
 BENCHMARK(RelayOneEventToThreeMembers)->Unit(benchmark::kNanosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A checked roll in the services core: one member asks, the service draws (HMAC-SHA-256) and
+// answers all four members, set beside the relay above.
+void DrawOneRollForFourMembers(benchmark::State& state) {
+    World world;
+    std::size_t answered = 0;
+    std::vector<ConnectionId> members;
+    for (int i = 0; i < 4; ++i) {
+        members.push_back(world.connect("D" + std::to_string(i), [&](RealtimeMessage m) {
+            if (auto* e = std::get_if<rt::Event>(&m); e && e->event.code == dice::code::Rolled) ++answered;
+        }, true));
+    }
+    auto& roomService = world.services.rooms();
+    roomService.createRoom(members[0], "", quick("ClassicFourPlayer100", 4));
+    std::vector<dice::Seed> seeds;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (i > 0) roomService.joinRandomRoom(members[i], {{"m", std::string("ClassicFourPlayer100")}}, 4);
+        seeds.push_back(dice::randomSeed());
+        roomService.raiseEvent(members[i], dice::code::SeedCommit, dice::commitment(seeds.back()));
+    }
+    roomService.setRoomOpen(members[0], false);
+    for (std::size_t i = 0; i < 4; ++i)
+        roomService.raiseEvent(members[i], dice::code::SeedReveal, dice::toHex(seeds[i].data(), seeds[i].size()));
+    for (auto _ : state) roomService.raiseEvent(members[1], dice::code::RollRequest, {});
+    if (answered != 4 * static_cast<std::size_t>(state.iterations())) state.SkipWithError("a draw was not answered");
+    state.SetItemsProcessed(static_cast<std::int64_t>(answered));
+}
+
+BENCHMARK(DrawOneRollForFourMembers)->Unit(benchmark::kNanosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -56,7 +56,7 @@ class WaitUntil {
 public:
     template <class F>
         requires(!std::same_as<std::decay_t<F>, WaitUntil> && WaitCondition<std::decay_t<F>>)
-    WaitUntil(F&& condition) {  // NOLINT: implicit, so that WaitUntil{[&] { ... }} reads as a wait
+    explicit WaitUntil(F&& condition) {
         using Fn = std::decay_t<F>;
         ::new (static_cast<void*>(storage_)) Fn(std::forward<F>(condition));
         call_ = [](void* fn) -> bool { return (*static_cast<Fn*>(fn))(); };

@@ -29,7 +29,8 @@ void InprocRealtime::connect(const RealtimeAuth& auth, const std::string& applic
     auto result = services_->rooms().connect(auth, applicationId, gameVersion,
                                              [weak](RealtimeMessage message) {
                                                  if (auto q = weak.lock()) q->push(std::move(message));
-                                             });
+                                             },
+                                             {}, features());
     if (!result) {
         log("Realtime authentication failed: " + result.error().message);
         queue_->push(rt::Disconnected{DisconnectCause::AuthenticationFailed});

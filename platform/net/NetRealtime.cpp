@@ -52,7 +52,7 @@ void NetRealtime::open() {
     ws_ = std::make_unique<WsClient>(ioc_, options_, "/v1/realtime", std::move(handlers));
     // The token goes in the first message, never in the address.
     ++traffic_;
-    ws_->send(codec::encode(rtc::Hello{auth_, applicationId_, gameVersion_}));
+    ws_->send(codec::encode(rtc::Hello{auth_, applicationId_, gameVersion_, features()}));
     // Back after a cut: the seat first, with the last entry seen, before anything else.
     if (auto rejoin = rejoinCommand()) {
         ++traffic_;

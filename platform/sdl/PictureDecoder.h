@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/ImageDownload.h"
 #include "platform/engine/Picture.h"
 
 namespace ludo::sdl {
-
-inline constexpr int kMaxPictureSide = 2048;
 
 void decodePicture(const std::vector<std::uint8_t>& bytes,
                    const std::function<void(std::shared_ptr<const Picture>)>& onPicture,

@@ -56,7 +56,7 @@ end
 
 local function describe(name, actor, created)
   local rk = roomKey(name)
-  local r = redis.call('HMGET', rk, 'max', 'open', 'visible', 'master', 'seq', 'props')
+  local r = redis.call('HMGET', rk, 'max', 'open', 'visible', 'master', 'seq', 'props', 'lobby', 'matchKey')
   local members = {}
   local all = redis.call('HGETALL', rk .. ':members')
   for i = 1, #all, 2 do
@@ -64,12 +64,13 @@ local function describe(name, actor, created)
   end
   return cjson.encode({room = name, actor = actor, created = created, max = tonumber(r[1]),
     open = r[2] == '1', visible = r[3] == '1', master = tonumber(r[4]), seq = tonumber(r[5]),
-    props = cjson.decode(r[6]), members = members})
+    props = cjson.decode(r[6]), lobby = cjson.decode(r[7] or '[]'), quick = (r[8] or '') ~= '',
+    members = members})
 end
 
-local function makeRoom(name, max, open, visible, props, matchKey)
+local function makeRoom(name, max, open, visible, props, matchKey, lobby)
   redis.call('HSET', roomKey(name), 'max', max, 'open', open, 'visible', visible, 'master', 0,
-    'nextActor', 0, 'count', 0, 'seq', 0, 'matchKey', matchKey, 'props', props)
+    'nextActor', 0, 'count', 0, 'seq', 0, 'matchKey', matchKey, 'props', props, 'lobby', lobby or '[]')
 end
 
 -- Removes a member; tells the rest (the leaver's node too, so it hears its own departure in
@@ -115,7 +116,7 @@ end
 
 const std::string& joinOrCreate() {
     static const std::string text = std::string(kPrelude) + R"lua(
-local matchKey, max, user, node, newName, props = ARGV[1], tonumber(ARGV[2]), ARGV[3], ARGV[4], ARGV[5], ARGV[6]
+local matchKey, max, user, node, newName, props, lobby = ARGV[1], tonumber(ARGV[2]), ARGV[3], ARGV[4], ARGV[5], ARGV[6], ARGV[7]
 local set = P .. 'quick:' .. matchKey
 -- A handful of draws: the set holds only joinable rooms, so the first normally fits.
 for _ = 1, 8 do
@@ -128,8 +129,10 @@ for _ = 1, 8 do
   redis.call('SREM', set, name)
   if r[1] then reindex(name) end
 end
+-- No new name: a join only.
+if newName == '' then return redis.error_reply('NO_ROOM') end
 if redis.call('EXISTS', roomKey(newName)) == 1 then return redis.error_reply('ROOM_EXISTS') end
-makeRoom(newName, max, '1', '1', props, matchKey)
+makeRoom(newName, max, '1', '1', props, matchKey, lobby)
 return describe(newName, seat(newName, user, node), true)
 )lua";
     return text;
@@ -137,9 +140,9 @@ return describe(newName, seat(newName, user, node), true)
 
 const std::string& create() {
     static const std::string text = std::string(kPrelude) + R"lua(
-local name, max, open, visible, props, user, node = ARGV[1], tonumber(ARGV[2]), ARGV[3], ARGV[4], ARGV[5], ARGV[6], ARGV[7]
+local name, max, open, visible, props, user, node, lobby = ARGV[1], tonumber(ARGV[2]), ARGV[3], ARGV[4], ARGV[5], ARGV[6], ARGV[7], ARGV[8]
 if redis.call('EXISTS', roomKey(name)) == 1 then return redis.error_reply('ROOM_EXISTS') end
-makeRoom(name, max, open, visible, props, '')
+makeRoom(name, max, open, visible, props, '', lobby)
 return describe(name, seat(name, user, node), true)
 )lua";
     return text;
@@ -170,6 +173,17 @@ local name, actor, user, body = ARGV[1], ARGV[2], ARGV[3], ARGV[4]
 local member = memberOf(name, actor)
 if not member or member.user ~= user then return redis.error_reply('NOT_MEMBER') end
 return emit(name, {kind = 'event', actor = tonumber(actor), body = body})
+)lua";
+    return text;
+}
+
+const std::string& notice() {
+    static const std::string text = std::string(kPrelude) + R"lua(
+local name, actor, user, kind = ARGV[1], ARGV[2], ARGV[3], ARGV[4]
+local member = memberOf(name, actor)
+if not member or member.user ~= user then return redis.error_reply('NOT_MEMBER') end
+if kind ~= 'reconnecting' and kind ~= 'reconnected' then return redis.error_reply('BAD_NOTICE') end
+return emit(name, {kind = kind, actor = tonumber(actor), user = user})
 )lua";
     return text;
 }

@@ -3,7 +3,8 @@
 // entries of one room leave in one order for every node.
 //
 // Keys (all under "ludo:"):
-//   room:<name>            hash: max, open, visible, master, nextActor, count, seq, matchKey, props
+//   room:<name>            hash: max, open, visible, master, nextActor, count, seq, matchKey, props,
+//                          lobby (the names of the properties the lobby sees)
 //   room:<name>:members    hash: actor -> {"user","node"}
 //   room:<name>:nodes      hash: node -> members of the room on that node
 //   room:<name>:log        stream of the room's last entries (a reconnecting node reads back)
@@ -21,11 +22,12 @@
 
 namespace ludo::bus::scripts {
 
-const std::string& joinOrCreate();  // matchKey max user node newName props
-const std::string& create();        // name max open visible props user node
+const std::string& joinOrCreate();  // matchKey max user node newName props [lobby]; no newName: join only
+const std::string& create();        // name max open visible props user node [lobby]
 const std::string& join();          // name user node
 const std::string& leave();         // name actor
 const std::string& publish();       // name actor user body
+const std::string& notice();        // name actor user kind (reconnecting, reconnected)
 const std::string& change();        // name actor user open visible propsChanges
 const std::string& reapNode();      // node offlineStatus
 const std::string& setStatus();     // user node status message

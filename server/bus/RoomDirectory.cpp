@@ -34,6 +34,21 @@ std::optional<Refusal> refusalOf(const Reply& reply) {
 
 std::string flag(std::optional<bool> value) { return value ? (*value ? "1" : "0") : ""; }
 
+// The engine's JSON writes an empty array as an empty object.
+std::vector<std::string> names(const nlohmann::json& j) {
+    std::vector<std::string> out;
+    if (!j.is_array()) return out;
+    for (const auto& n : j) {
+        if (n.is_string()) out.push_back(n.get<std::string>());
+    }
+    return out;
+}
+
+nlohmann::json object(nlohmann::json j) {
+    if (!j.is_object()) return nlohmann::json::object();
+    return j;
+}
+
 }  // namespace
 
 const char* describe(Refusal refusal) {
@@ -84,9 +99,9 @@ Outcome<SeatedRoom> RoomDirectory::seated(const Reply& reply) {
         r.visible = j.at("visible").get<bool>();
         r.master = j.at("master").get<int>();
         r.seq = j.at("seq").get<std::int64_t>();
-        r.properties = j.at("props");
-        // The engine's JSON writes an empty object and an empty array alike.
-        if (r.properties.is_array() && r.properties.empty()) r.properties = nlohmann::json::object();
+        r.properties = object(j.at("props"));
+        r.lobby = names(j.value("lobby", nlohmann::json::array()));
+        r.quick = j.value("quick", false);
         for (const auto& m : j.at("members")) r.members[m.at("actor").get<int>()] = m.at("user").get<std::string>();
         return r;
     } catch (const nlohmann::json::exception&) {
@@ -95,15 +110,42 @@ Outcome<SeatedRoom> RoomDirectory::seated(const Reply& reply) {
 }
 
 Outcome<SeatedRoom> RoomDirectory::joinOrCreate(const std::string& matchKey, int maxPlayers, const std::string& user,
-                                                const std::string& newName, const nlohmann::json& properties) {
-    return seated(pool_.run(script(scripts::joinOrCreate()),
-                            {matchKey, std::to_string(maxPlayers), user, nodeId_, newName, properties.dump()}));
+                                                const std::string& newName, const nlohmann::json& properties,
+                                                const std::vector<std::string>& lobby) {
+    return seated(pool_.run(script(scripts::joinOrCreate()), {matchKey, std::to_string(maxPlayers), user, nodeId_,
+                                                             newName, properties.dump(), nlohmann::json(lobby).dump()}));
 }
 
 Outcome<SeatedRoom> RoomDirectory::create(const std::string& name, int maxPlayers, bool open, bool visible,
-                                          const nlohmann::json& properties, const std::string& user) {
-    return seated(pool_.run(script(scripts::create()), {name, std::to_string(maxPlayers), open ? "1" : "0",
-                                                       visible ? "1" : "0", properties.dump(), user, nodeId_}));
+                                          const nlohmann::json& properties, const std::string& user,
+                                          const std::vector<std::string>& lobby) {
+    return seated(pool_.run(script(scripts::create()),
+                            {name, std::to_string(maxPlayers), open ? "1" : "0", visible ? "1" : "0",
+                             properties.dump(), user, nodeId_, nlohmann::json(lobby).dump()}));
+}
+
+std::optional<RoomDirectory::Listing> RoomDirectory::look(const std::string& name) {
+    auto reply = pool_.command({"HMGET", "ludo:room:" + name, "max", "open", "count", "props", "lobby"});
+    if (reply.isError()) throw BusError("bus lookup failed: " + reply.text);
+    if (reply.elements.size() != 5 || reply.elements[0].type == Reply::Type::Nil) return std::nullopt;
+    Listing l;
+    try {
+        l.maxPlayers = std::stoi(reply.elements[0].text);
+        l.open = reply.elements[1].text == "1";
+        l.count = std::stoi(reply.elements[2].text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    l.properties = object(nlohmann::json::parse(reply.elements[3].text, nullptr, false));
+    l.lobby = names(nlohmann::json::parse(reply.elements[4].text.empty() ? "[]" : reply.elements[4].text, nullptr, false));
+    return l;
+}
+
+Outcome<std::int64_t> RoomDirectory::notice(const std::string& name, int actor, const std::string& user,
+                                            const std::string& kind) {
+    auto reply = pool_.run(script(scripts::notice()), {name, std::to_string(actor), user, kind});
+    if (auto refusal = refusalOf(reply)) return *refusal;
+    return static_cast<std::int64_t>(reply.integer);
 }
 
 Outcome<SeatedRoom> RoomDirectory::join(const std::string& name, const std::string& user) {

@@ -32,6 +32,8 @@ struct SeatedRoom {
     int master = 0;
     std::int64_t seq = 0;                // the stream's position after this member's arrival
     nlohmann::json properties;           // an object
+    std::vector<std::string> lobby;      // names of the properties the lobby sees
+    bool quick = false;                  // filed under a match key
     std::map<int, std::string> members;  // actor number -> user, the new one included
 };
 
@@ -58,11 +60,23 @@ public:
 
     // Joins a random open room of this match key with a free seat, or creates one under the
     // given new name, in one step: two nodes never both create when one room would do.
+    // An empty newName only joins (NoRoom when none fits).
     Outcome<SeatedRoom> joinOrCreate(const std::string& matchKey, int maxPlayers, const std::string& user,
-                                     const std::string& newName, const nlohmann::json& properties);
+                                     const std::string& newName, const nlohmann::json& properties,
+                                     const std::vector<std::string>& lobby = {});
     // A room found only by its exact name (private codes); never in the quick-match index.
     Outcome<SeatedRoom> create(const std::string& name, int maxPlayers, bool open, bool visible,
-                               const nlohmann::json& properties, const std::string& user);
+                               const nlohmann::json& properties, const std::string& user,
+                               const std::vector<std::string>& lobby = {});
+    // What a lookup by name shows: nothing when there is no such room.
+    struct Listing {
+        int count = 0;
+        int maxPlayers = 0;
+        bool open = true;
+        nlohmann::json properties;
+        std::vector<std::string> lobby;
+    };
+    std::optional<Listing> look(const std::string& name);
     Outcome<SeatedRoom> join(const std::string& name, const std::string& user);
     // False when the actor was not (or no longer) a member.
     bool leave(const std::string& name, int actor);
@@ -75,6 +89,9 @@ public:
     // The room's entries after a sequence number, from its short log (a node that lost its
     // subscription for a moment reads back what it missed).
     std::vector<StreamEntry> entriesAfter(const std::string& name, std::int64_t seq);
+
+    // "reconnecting" or "reconnected": a held seat's notices, after the same member check.
+    Outcome<std::int64_t> notice(const std::string& name, int actor, const std::string& user, const std::string& kind);
 
     const std::string& nodeId() const { return nodeId_; }
 

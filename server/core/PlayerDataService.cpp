@@ -42,6 +42,9 @@ Status PlayerDataService::updateUserData(const std::string& accountId,
         if (!isPlainText(key, settings_.maxRecordKeyLength)) {
             return serviceError(ErrorCode::InvalidRequest, "Invalid key: too long or not text");
         }
+        if (key == RollStatsKey || key == DiceMatchesKey) {
+            return serviceError(ErrorCode::InvalidRequest, key + " is kept by the service from the dice it drew");
+        }
         // Values may hold line breaks (free text), but must be bounded valid UTF-8.
         if (!isUtf8(value, settings_.maxRecordValueLength)) {
             return serviceError(ErrorCode::InvalidRequest, "Value too long or not text for key " + key);
@@ -52,6 +55,48 @@ Status PlayerDataService::updateUserData(const std::string& accountId,
         if (!store_.applyRecordChanges(accountId, rows, visibility == UserDataVisibility::Public,
                                        clock_.nowMs(), settings_.maxRecordKeys)) {
             return serviceError(ErrorCode::LimitExceeded, "Too many keys in the record");
+        }
+        return ok();
+    });
+}
+
+namespace {
+constexpr std::size_t kLastRolls = 1000;
+constexpr std::size_t kKeptMatches = 5;
+}  // namespace
+
+Status PlayerDataService::keepDraws(const dice::DrawRecord& record) {
+    return guardStore([&]() -> Status {
+        for (const auto& seat : record.seats) {
+            if (!store_.accountById(seat.nick)) continue;
+            auto rows = store_.record(seat.nick);
+            json::Json stats = json::Json::object();
+            if (auto it = rows.find(RollStatsKey); it != rows.end())
+                if (auto j = json::parseObject(it->second.value)) stats = *j;
+            std::array<long long, 6> faces{};
+            if (stats.contains("faces") && stats["faces"].is_array() && stats["faces"].size() == 6)
+                for (std::size_t i = 0; i < 6; ++i)
+                    if (stats["faces"][i].is_number_integer()) faces[i] = stats["faces"][i].get<long long>();
+            std::string last = stats.contains("last") && stats["last"].is_string() ? stats["last"].get<std::string>() : "";
+            for (const auto& roll : record.rolls) {
+                if (roll.actor != seat.actor || roll.value < 1 || roll.value > 6) continue;
+                ++faces[static_cast<std::size_t>(roll.value - 1)];
+                last.push_back(static_cast<char>('0' + roll.value));
+            }
+            if (last.size() > kLastRolls) last.erase(0, last.size() - kLastRolls);
+            json::Json matches = json::Json::array();
+            if (auto it = rows.find(DiceMatchesKey); it != rows.end()) {
+                auto j = json::Json::parse(it->second.value, nullptr, false);
+                if (j.is_array()) matches = std::move(j);
+            }
+            matches.push_back(dice::toJson(record));
+            while (matches.size() > kKeptMatches) matches.erase(matches.begin());
+            std::vector<store::RecordChange> changes{
+                {RollStatsKey, json::dump(json::Json{{"faces", faces}, {"last", last}})},
+                {DiceMatchesKey, json::dump(matches)}};
+            // Kept past the key limit: the player's own keys must not push out what the
+            // service keeps for him.
+            store_.applyRecordChanges(seat.nick, changes, false, clock_.nowMs(), settings_.maxRecordKeys + 2);
         }
         return ok();
     });

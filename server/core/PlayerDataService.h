@@ -7,6 +7,7 @@
 #include <string>
 
 #include "protocol/BackendTypes.h"
+#include "protocol/DiceDraw.h"
 #include "protocol/ServiceError.h"
 #include "server/core/Clock.h"
 #include "server/core/Settings.h"
@@ -23,6 +24,15 @@ public:
     Status updateUserData(const std::string& accountId,
                           const std::map<std::string, std::string>& changes,
                           UserDataVisibility visibility);
+
+    // The keys the service keeps from a player's checked dice; the player reads them with his
+    // record and cannot write them. RollStats: {"faces": [count of 1, ..., of 6] all time,
+    // "last": the last 1000 values as digits, oldest first}. DiceMatches: the draw records of
+    // his last few checked matches, oldest first.
+    static constexpr const char* RollStatsKey = "RollStats";
+    static constexpr const char* DiceMatchesKey = "DiceMatches";
+    // Adds a finished match's draws to the record of every player seated in it.
+    Status keepDraws(const dice::DrawRecord& record);
 
 private:
     store::Store& store_;

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 
 #include "base/Log.h"
 #include "server/core/Crypto.h"
 #include "server/core/RateLimiter.h"
+#include "server/core/RoomDraws.h"
 #include "server/core/RoomStream.h"
 #include "server/core/Validation.h"
 
@@ -19,6 +21,8 @@ struct Member {
     std::string nick;
     std::int64_t heldUntil = 0;   // while held: when the seat is given up
     std::uint64_t eventsAccepted = 0;
+    bool remote = false;          // a shared room's member on another node (or leaving from here)
+    bool dice = false;  // his device plays checked dice
 };
 
 struct Room {
@@ -35,6 +39,8 @@ struct Room {
     int master = -1;
     std::vector<std::string> indexKeys;  // postings this room is filed under
     std::unique_ptr<RoomStream> stream;  // everything the members learn, in one order
+    bool shared = false;                 // a copy of a room in the shared state
+    std::unique_ptr<RoomDraws> draws;
 };
 
 struct Connection {
@@ -46,6 +52,7 @@ struct Connection {
     bool inLobby = false;
     std::string room;  // empty outside a room
     std::deque<std::int64_t> lookups;
+    bool dice = false;  // the hello listed checked dice
 };
 
 // Rooms visible to each other: one application id and game version.
@@ -83,6 +90,47 @@ bool isLobbyProperty(const Room& room, const std::string& key) {
     return std::find(room.lobbyProps.begin(), room.lobbyProps.end(), key) != room.lobbyProps.end();
 }
 
+// A room's name in the shared state carries its realm: "<application id>\x1f<version>\x1f<name>"
+// (names and realms are plain text, so the separator cannot occur in them).
+constexpr char kRealmSeparator = '\x1f';
+std::string sharedName(const std::string& realm, const std::string& room) {
+    std::string out = realm;
+    std::replace(out.begin(), out.end(), '\n', kRealmSeparator);
+    return out + kRealmSeparator + room;
+}
+// The realm key and the room's own name of a shared name.
+std::pair<std::string, std::string> splitSharedName(const std::string& shared) {
+    auto cut = shared.rfind(kRealmSeparator);
+    if (cut == std::string::npos) return {};
+    std::string realm = shared.substr(0, cut);
+    std::replace(realm.begin(), realm.end(), kRealmSeparator, '\n');
+    return {realm, shared.substr(cut + 1)};
+}
+// The quick-match index a join-or-create files its room under: the realm, the expected lobby
+// values and the seat count, so a quick match only ever draws rooms it may take.
+std::string quickKey(const std::string& realm, const RoomProperties& expected, int seats) {
+    std::string key = sharedName(realm, "");
+    for (const auto& [name, value] : expected) key += postingKey(name, value) + kRealmSeparator;
+    return key + std::to_string(seats);
+}
+
+ServiceError sharedStateLost() {
+    return serviceError(ErrorCode::Internal, "This node has lost its shared state; try another address");
+}
+
+ServiceError refusedBy(SharedRooms::Refusal refusal) {
+    switch (refusal) {
+        case SharedRooms::Refusal::NoRoom: return serviceError(ErrorCode::RoomNotFound, "Game does not exist");
+        case SharedRooms::Refusal::RoomExists:
+            return serviceError(ErrorCode::RoomNameTaken, "A game with this name already exists");
+        case SharedRooms::Refusal::RoomClosed: return serviceError(ErrorCode::RoomClosed, "Game closed");
+        case SharedRooms::Refusal::RoomFull: return serviceError(ErrorCode::RoomFull, "Game full");
+        case SharedRooms::Refusal::NotMember: return serviceError(ErrorCode::NotInRoom, "Not in a room");
+        case SharedRooms::Refusal::Unavailable: break;
+    }
+    return sharedStateLost();
+}
+
 }  // namespace
 
 struct RoomService::Impl {
@@ -90,6 +138,7 @@ struct RoomService::Impl {
     const Clock& clock;
     const ServiceSettings& settings;
     std::shared_ptr<RoomStreams> streams;
+    SharedRooms* shared = nullptr;
     mutable ServiceLock mutex;
     std::map<ConnectionId, Connection> connections;
     std::map<std::string, Realm> realms;
@@ -98,6 +147,9 @@ struct RoomService::Impl {
     // Lookups and joins by a name that matched no room, per address and per account.
     RateBuckets missesByAddress;
     RateBuckets missesByAccount;
+    // Finished draw records wait here until the lock is released (the archive writes a store).
+    std::vector<dice::DrawRecord> finishedDraws;
+    DrawArchive archive;
 
     Impl(TokenService& t, const Clock& c, const ServiceSettings& s, std::shared_ptr<RoomStreams> st)
         : tokens(t),
@@ -224,9 +276,51 @@ struct RoomService::Impl {
         if (tell) c.sink(rt::LeftLobby{});
     }
 
+    static std::vector<RoomDraws::Member> drawMembers(const Room& room) {
+        std::vector<RoomDraws::Member> out;
+        for (const auto& m : room.members) out.push_back(RoomDraws::Member{m.actor, m.nick, m.dice});
+        return out;
+    }
+    static std::string botSchedule(const Room& room) {
+        auto it = room.props.find("bt");
+        if (it == room.props.end()) return {};
+        const auto* text = std::get_if<std::string>(&it->second);
+        return text ? *text : std::string{};
+    }
+    // What the draws answered, into the room's stream in order: the bots' new schedule first
+    // (so it is in place before the draws open), then the service's events to every member.
+    void applyDraws(Room& room, RoomDraws::Steps& steps) {
+        if (steps.botSchedule) {
+            room.props["bt"] = *steps.botSchedule;
+            room.stream->append(rt::RoomPropertiesChanged{RoomProperties{{"bt", *steps.botSchedule}}});
+        }
+        for (auto& e : steps.events) room.stream->append(rt::Event{std::move(e)});
+        if (steps.finished) finishedDraws.push_back(std::move(*steps.finished));
+    }
+    void drawsLeft(Room& room, int actor) {
+        if (!room.draws) return;
+        RoomDraws::Steps steps;
+        room.draws->setClock(clock.nowMs());
+        room.draws->left(actor, drawMembers(room), botSchedule(room), steps);
+        applyDraws(room, steps);
+    }
+    // Hands the finished records to the archive once the caller's lock is gone.
+    void archiveFinished() {
+        std::vector<dice::DrawRecord> out;
+        DrawArchive sink;
+        {
+            std::lock_guard lock(mutex);
+            out.swap(finishedDraws);
+            sink = archive;
+        }
+        if (sink)
+            for (const auto& r : out) sink(r);
+    }
+
     void enter(Connection& c, Realm& realm, Room& room, bool created) {
         leaveLobby(c, true);
         Member member{room.nextActor++, c.id, c.account};
+        member.dice = c.dice;
         if (room.master < 0) room.master = member.actor;
         room.stream->append(rt::PlayerEntered{RealtimePlayer{member.actor, member.nick}});
         room.members.push_back(member);
@@ -249,6 +343,7 @@ struct RoomService::Impl {
         room.stream->unsubscribe(gone.actorNumber);
         room.stream->append(rt::PlayerLeft{gone});
         if (room.members.empty()) {
+            drawsLeft(room, gone.actorNumber);
             room.open = false;  // unfiles it
             reindex(realm, room);
             bool wasListed = listed(room);
@@ -261,6 +356,7 @@ struct RoomService::Impl {
                 room.master = oldest.actor;
                 room.stream->append(rt::MasterClientSwitched{RealtimePlayer{oldest.actor, oldest.nick}});
             }
+            drawsLeft(room, gone.actorNumber);
             reindex(realm, room);
             if (listed(room)) lobbyChanged(realm);
         }
@@ -278,7 +374,11 @@ struct RoomService::Impl {
         c.room.clear();
         if (it != realm.rooms.end()) {
             auto pos = memberOf(*it->second, c.id);
-            if (pos != it->second->members.end()) removeMember(realm, it, pos);
+            if (pos != it->second->members.end()) {
+                // A shared room's copy changes when the departure comes back in its order.
+                if (it->second->shared) giveUpShared(c.realm, *it->second, *pos);
+                else removeMember(realm, it, pos);
+            }
         }
         if (tell) {
             c.sink(rt::LeftRoom{});
@@ -299,6 +399,13 @@ struct RoomService::Impl {
         pos->connection = 0;
         pos->heldUntil = clock.nowMs() + settings.reconnectGraceMs;
         room.stream->unsubscribe(pos->actor);
+        if (room.shared) {
+            if (auto refused = shared->notice(sharedName(c.realm, room.name), pos->actor, pos->nick,
+                                              SharedRooms::Entry::Kind::Reconnecting)) {
+                log("Realtime seat of " + pos->nick + " not held: " + refusedBy(*refused).message);
+            }
+            return;
+        }
         room.stream->append(rt::PlayerReconnecting{RealtimePlayer{pos->actor, pos->nick}});
     }
 
@@ -311,10 +418,14 @@ struct RoomService::Impl {
                 Room& room = *it->second;
                 for (;;) {
                     auto pos = std::find_if(room.members.begin(), room.members.end(), [&](const Member& m) {
-                        return m.connection == 0 && m.heldUntil <= now;
+                        return !m.remote && m.connection == 0 && m.heldUntil <= now;
                     });
                     if (pos == room.members.end()) break;
                     log("Realtime seat of " + pos->nick + " given up after the reconnect grace");
+                    if (room.shared) {
+                        giveUpShared(key, room, *pos);
+                        continue;
+                    }
                     const bool last = room.members.size() == 1;
                     removeMember(realm, it, pos);
                     if (last) break;  // the room is gone
@@ -347,6 +458,12 @@ struct RoomService::Impl {
         return std::nullopt;
     }
 
+    static std::optional<ServiceError> serviceProperty(const RoomProperties& props) {
+        if (props.count(dice::CommitmentProperty) != 0)
+            return serviceError(ErrorCode::InvalidRequest, "Room property dc is the service's own");
+        return std::nullopt;
+    }
+
     // The random join's matching rule: the oldest joinable room of the realm whose lobby-visible
     // properties hold every expected value (and of that size, when maxPlayers is set).
     Room* randomMatch(Realm& realm, const RoomProperties& expected, int maxPlayers) {
@@ -369,8 +486,173 @@ struct RoomService::Impl {
         return nullptr;
     }
 
-    // Checks the options and files a new, empty room in the realm; the caller enters it.
-    Result<Room*> makeRoom(Connection& c, Realm& realm, const std::string& name, const RoomOptions& options) {
+    // --- shared rooms (several nodes) ---------------------------------------------------------
+    // A shared room's copy here changes only as its entries come back from the shared state, in
+    // the room's order; a command of a member here is a step in the shared state and nothing
+    // more. The copy holds every member (those on other nodes marked remote) and is dropped once
+    // no member here is left in it.
+
+    // The member stops hearing the room now; his departure reaches the copy in its order.
+    void giveUpShared(const std::string& realmKey, Room& room, Member& member) {
+        const int actor = member.actor;
+        member.remote = true;
+        member.connection = 0;
+        room.stream->unsubscribe(actor);
+        if (auto refused = shared->leave(sharedName(realmKey, room.name), actor)) {
+            log("Realtime departure of " + member.nick + " not shared: " + refusedBy(*refused).message);
+        }
+    }
+
+    static bool hasLocalMember(const Room& room) {
+        return std::any_of(room.members.begin(), room.members.end(), [](const Member& m) { return !m.remote; });
+    }
+
+    // Replays one entry onto the copy and into its stream. False when the copy was dropped.
+    bool applyShared(Realm& realm, std::map<std::string, std::unique_ptr<Room>>::iterator it,
+                     const SharedRooms::Entry& e) {
+        using Kind = SharedRooms::Entry::Kind;
+        Room& room = *it->second;
+        auto pos = std::find_if(room.members.begin(), room.members.end(),
+                                [&](const Member& m) { return m.actor == e.actor; });
+        const std::string nick = pos != room.members.end() ? pos->nick : e.user;
+        const RealtimePlayer player{e.actor, nick};
+        switch (e.kind) {
+            case Kind::Joined:
+                if (pos == room.members.end()) room.members.push_back(Member{e.actor, 0, e.user, 0, 0, true});
+                if (room.master <= 0) room.master = e.actor;
+                room.stream->append(rt::PlayerEntered{RealtimePlayer{e.actor, e.user}});
+                break;
+            case Kind::Left: {
+                if (pos != room.members.end()) {
+                    // Not asked for here (the shared state cleared the seat): the member is told.
+                    if (!pos->remote && pos->connection != 0) {
+                        if (auto* c = find(pos->connection); c != nullptr && c->room == room.name) {
+                            c->room.clear();
+                            c->sink(rt::LeftRoom{});
+                            c->sink(rt::ConnectedToMaster{});
+                        }
+                    }
+                    room.members.erase(pos);
+                }
+                room.stream->unsubscribe(e.actor);
+                room.stream->append(rt::PlayerLeft{player});
+                if (!hasLocalMember(room)) {
+                    const bool wasListed = listed(room);
+                    room.open = false;  // unfiles it
+                    reindex(realm, room);
+                    realm.bySeq.erase(room.seq);
+                    realm.rooms.erase(it);
+                    if (wasListed) lobbyChanged(realm);
+                    return false;
+                }
+                break;
+            }
+            case Kind::Master:
+                room.master = e.actor;
+                room.stream->append(rt::MasterClientSwitched{player});
+                break;
+            case Kind::Event:
+                if (pos != room.members.end()) ++pos->eventsAccepted;
+                room.stream->append(rt::Event{RealtimeEvent{e.event.code, e.actor, e.event.payload}}, e.actor);
+                break;
+            case Kind::Flags:
+                if (e.open) room.open = *e.open;
+                if (e.visible) room.visible = *e.visible;
+                room.stream->append(rt::RoomFlagsChanged{room.open, room.visible});
+                break;
+            case Kind::Properties:
+                for (const auto& [key, value] : e.changes) room.props[key] = value;
+                room.stream->append(rt::RoomPropertiesChanged{e.changes});
+                break;
+            case Kind::Reconnecting:
+                room.stream->append(rt::PlayerReconnecting{player});
+                break;
+            case Kind::Reconnected:
+                room.stream->append(rt::PlayerReconnected{player}, e.actor);
+                break;
+            case Kind::Unknown:
+                log("Shared room entry of an unknown kind ignored");
+                return true;
+        }
+        reindex(realm, room);
+        if (listed(room)) lobbyChanged(realm);
+        return true;
+    }
+
+    // Brings the copy up to entry `upTo` (0: as far as the shared state keeps) from the room's
+    // log, when entries sent here have not been replayed yet. False when the copy was dropped.
+    bool catchUpShared(Realm& realm, const std::string& realmKey, const std::string& name, std::uint64_t upTo) {
+        auto it = realm.rooms.find(name);
+        if (it == realm.rooms.end()) return false;
+        const auto from = it->second->stream->lastSeq();
+        if (upTo != 0 && from >= upTo) return true;
+        for (const auto& e : shared->entriesAfter(sharedName(realmKey, name), from)) {
+            if (upTo != 0 && e.seq > upTo) break;
+            it = realm.rooms.find(name);
+            if (it == realm.rooms.end()) return false;
+            if (e.seq != it->second->stream->lastSeq() + 1) continue;
+            if (!applyShared(realm, it, e)) return false;
+        }
+        return realm.rooms.count(name) != 0;
+    }
+
+    // The connection takes the seat the shared state gave it: the copy is made (or brought up to
+    // the seat's entry) and the joiner gets the snapshot the copy's stream stands at.
+    void seatShared(Connection& c, const SharedRooms::Seated& seated, const std::function<void(ServiceError)>& fail) {
+        if (const auto* refused = std::get_if<SharedRooms::Refusal>(&seated)) return fail(refusedBy(*refused));
+        const auto& seat = std::get<SharedRooms::Seat>(seated);
+        const std::string name = splitSharedName(seat.room).second;
+        auto& realm = realms[c.realm];
+        if (realm.rooms.count(name) == 0 || !catchUpShared(realm, c.realm, name, seat.seq)) {
+            auto room = std::make_unique<Room>();
+            room->seq = nextRoomSeq++;
+            room->name = name;
+            room->shared = true;
+            room->isPrivate = !seat.quick;
+            room->open = seat.open;
+            room->visible = seat.visible;
+            room->maxPlayers = seat.maxPlayers;
+            room->props = seat.properties;
+            room->lobbyProps = seat.lobbyProperties;
+            room->master = seat.master;
+            for (const auto& p : seat.members) room->members.push_back(Member{p.actorNumber, 0, p.nickName, 0, 0, true});
+            room->stream = streams->open(c.realm, name, seat.seq);
+            realm.bySeq[room->seq] = room.get();
+            realm.rooms[name] = std::move(room);
+        }
+        Room& room = *realm.rooms.at(name);
+        auto pos = std::find_if(room.members.begin(), room.members.end(),
+                                [&](const Member& m) { return m.actor == seat.actor; });
+        if (pos == room.members.end()) return fail(serviceError(ErrorCode::RoomNotFound, "Game does not exist"));
+        leaveLobby(c, true);
+        pos->remote = false;
+        pos->connection = c.id;
+        room.stream->subscribe(seat.actor, c.sink);
+        c.room = name;
+        reindex(realm, room);
+        if (seat.created) c.sink(rt::CreatedRoom{});
+        c.sink(rt::JoinedRoom{snapshot(room), seat.actor, room.stream->lastSeq()});
+        if (listed(room)) lobbyChanged(realm);
+    }
+
+    // A member's command on a shared room: one step in the shared state, as that member; what
+    // it changes comes back as the room's next entry.
+    template <class Step>
+    Status sharedStep(Connection& c, Room& room, Step&& step) {
+        auto pos = memberOf(room, c.id);
+        if (pos == room.members.end()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+        if (auto refused = step(sharedName(c.realm, room.name), pos->actor)) return refusedBy(*refused);
+        return ok();
+    }
+
+    // A room's seat count as the shared state keeps it (0 in the options: the service's bound).
+    RoomOptions withSeats(RoomOptions options) const {
+        if (options.maxPlayers <= 0) options.maxPlayers = settings.maxPlayersPerRoom;
+        return options;
+    }
+
+    // What a new room's name (empty: the service names it) and options must satisfy.
+    std::optional<ServiceError> checkOptions(const std::string& name, const RoomOptions& options) const {
         if (!name.empty() && !isPlainText(name, settings.maxRoomNameLength)) {
             return serviceError(ErrorCode::InvalidRequest, "Invalid room name");
         }
@@ -378,6 +660,7 @@ struct RoomService::Impl {
             return serviceError(ErrorCode::InvalidRequest, "Invalid maximum of players");
         }
         if (auto bad = checkProperties(options.customProperties, 0)) return *bad;
+        if (auto bad = serviceProperty(options.customProperties)) return *bad;
         if (options.lobbyProperties.size() > settings.maxLobbyProperties ||
             lobbyBytes(options.lobbyProperties, options.customProperties) > settings.maxLobbyPropertyBytes) {
             return serviceError(ErrorCode::LimitExceeded, "Too many or too large lobby properties");
@@ -387,6 +670,12 @@ struct RoomService::Impl {
                 return serviceError(ErrorCode::InvalidRequest, "Invalid lobby property name");
             }
         }
+        return std::nullopt;
+    }
+
+    // Checks the options and files a new, empty room in the realm; the caller enters it.
+    Result<Room*> makeRoom(Connection& c, Realm& realm, const std::string& name, const RoomOptions& options) {
+        if (auto bad = checkOptions(name, options)) return *bad;
         std::string roomName = name;
         if (roomName.empty()) {
             do {
@@ -405,6 +694,9 @@ struct RoomService::Impl {
         room->props = options.customProperties;
         room->lobbyProps = options.lobbyProperties;
         room->stream = streams->open(c.realm, roomName);
+        // The hash of the service's seed is public before any player has a seed of his own.
+        room->draws = std::make_unique<RoomDraws>(roomName);
+        room->props[dice::CommitmentProperty] = room->draws->commitment();
         Room* stored = room.get();
         realm.bySeq[stored->seq] = stored;
         realm.rooms.emplace(roomName, std::move(room));
@@ -420,7 +712,8 @@ RoomService::~RoomService() = default;
 
 Result<ConnectionId> RoomService::connect(const RealtimeAuth& auth, const std::string& applicationId,
                                           const std::string& gameVersion, RealtimeSink sink,
-                                          const std::string& peerAddress) {
+                                          const std::string& peerAddress,
+                                          const std::vector<std::string>& features) {
     if (!isPlainText(applicationId, 128, true) || !isPlainText(gameVersion, 32, true)) {
         return serviceError(ErrorCode::InvalidRequest, "Invalid application id or version");
     }
@@ -436,13 +729,29 @@ Result<ConnectionId> RoomService::connect(const RealtimeAuth& auth, const std::s
     c.address = peerAddress;
     c.realm = applicationId + '\n' + gameVersion;
     c.sink = std::move(sink);
+    c.dice = std::find(features.begin(), features.end(), dice::Feature) != features.end();
     auto id = c.id;
     auto& stored = impl_->connections.emplace(id, std::move(c)).first->second;
     stored.sink(rt::ConnectedToMaster{});
     return id;
 }
 
+namespace {
+// Declared before the lock in a command that may finish a match, so that the finished records
+// are archived after the lock is released (destructors run in reverse order).
+struct ArchiveAfterUnlock {
+    std::function<void()> run;
+    ~ArchiveAfterUnlock() { run(); }
+};
+}  // namespace
+
+void RoomService::setDrawArchive(DrawArchive archive) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->archive = std::move(archive);
+}
+
 void RoomService::disconnect(ConnectionId connection, DisconnectCause cause) {
+    ArchiveAfterUnlock later{[this] { impl_->archiveFinished(); }};
     std::lock_guard lock(impl_->mutex);
     auto* c = impl_->find(connection);
     if (c == nullptr) return;
@@ -502,6 +811,21 @@ Status RoomService::findRoom(ConnectionId connection, std::uint64_t requestId, c
         return ok();
     }
     c->lookups.push_back(now);
+    if (impl_->shared) {
+        std::optional<SharedRooms::Listing> found;
+        if (isPlainText(name, impl_->settings.maxRoomNameLength)) found = impl_->shared->find(sharedName(c->realm, name));
+        if (!found) {
+            impl_->missed(*c);
+            c->sink(rt::RoomLookupFailed{requestId, serviceError(ErrorCode::RoomNotFound, "Game does not exist")});
+            return ok();
+        }
+        RoomInfo info{name, found->playerCount, found->maxPlayers, found->open, {}};
+        for (const auto& key : found->lobbyProperties) {
+            if (auto p = found->properties.find(key); p != found->properties.end()) info.customProperties[key] = p->second;
+        }
+        c->sink(rt::RoomFound{requestId, std::move(info)});
+        return ok();
+    }
     auto& realm = impl_->realms[c->realm];
     auto it = isPlainText(name, impl_->settings.maxRoomNameLength) ? realm.rooms.find(name) : realm.rooms.end();
     if (it == realm.rooms.end()) {
@@ -523,6 +847,18 @@ Status RoomService::joinRandomRoom(ConnectionId connection, const RoomProperties
     };
     if (!c->room.empty()) return fail(serviceError(ErrorCode::AlreadyInRoom, "Already in a room"));
     if (auto bad = impl_->checkProperties(expected, 0)) return fail(*bad);
+    if (impl_->shared) {
+        RoomOptions seats;
+        seats.maxPlayers = maxPlayers;
+        seats = impl_->withSeats(seats);
+        auto seated = impl_->shared->joinOrCreate(quickKey(c->realm, expected, seats.maxPlayers), c->account, "", seats);
+        if (const auto* refused = std::get_if<SharedRooms::Refusal>(&seated);
+            refused != nullptr && *refused == SharedRooms::Refusal::NoRoom) {
+            return fail(serviceError(ErrorCode::NoMatchFound, "No match found"));
+        }
+        impl_->seatShared(*c, seated, fail);
+        return ok();
+    }
     auto& realm = impl_->realms[c->realm];
     Room* room = impl_->randomMatch(realm, expected, maxPlayers);
     if (room == nullptr) return fail(serviceError(ErrorCode::NoMatchFound, "No match found"));
@@ -536,6 +872,17 @@ Status RoomService::createRoom(ConnectionId connection, const std::string& name,
     if (c == nullptr) return unknownConnection();
     if (!c->room.empty()) {
         c->sink(rt::CreateRoomFailed{serviceError(ErrorCode::AlreadyInRoom, "Already in a room")});
+        return ok();
+    }
+    if (impl_->shared) {
+        auto fail = [&](const ServiceError& error) { c->sink(rt::CreateRoomFailed{error}); };
+        if (auto bad = impl_->checkOptions(name, options)) {
+            fail(*bad);
+            return ok();
+        }
+        const std::string roomName = name.empty() ? randomHex(8) : name;
+        impl_->seatShared(*c, impl_->shared->create(sharedName(c->realm, roomName), c->account, impl_->withSeats(options)),
+                          fail);
         return ok();
     }
     auto& realm = impl_->realms[c->realm];
@@ -561,6 +908,17 @@ Status RoomService::joinRandomOrCreateRoom(ConnectionId connection, const RoomPr
     };
     if (!c->room.empty()) return fail(serviceError(ErrorCode::AlreadyInRoom, "Already in a room"));
     if (auto bad = impl_->checkProperties(expected, 0)) return fail(*bad);
+    if (impl_->shared) {
+        // One script in the shared state: draws a joinable room of this key or files the new one,
+        // so players asking at once on different nodes meet too.
+        if (auto bad = impl_->checkOptions("", options)) return fail(*bad);
+        const RoomOptions seats = impl_->withSeats(options);
+        impl_->seatShared(*c,
+                          impl_->shared->joinOrCreate(quickKey(c->realm, expected, seats.maxPlayers), c->account,
+                                                      sharedName(c->realm, randomHex(8)), seats),
+                          fail);
+        return ok();
+    }
     auto& realm = impl_->realms[c->realm];
     if (Room* room = impl_->randomMatch(realm, expected, maxPlayers)) {
         impl_->enter(*c, realm, *room, false);
@@ -583,6 +941,18 @@ Status RoomService::joinRoom(ConnectionId connection, const std::string& name) {
     };
     if (!c->room.empty()) return fail(ErrorCode::AlreadyInRoom, "Already in a room");
     if (!impl_->mayLookUp(*c)) return fail(ErrorCode::LimitExceeded, "Too many games not found, try again later");
+    if (impl_->shared) {
+        auto refused = [&](ServiceError error) {
+            if (error.code == ErrorCode::RoomNotFound) impl_->missed(*c);
+            c->sink(rt::JoinRoomFailed{std::move(error)});
+        };
+        if (!isPlainText(name, impl_->settings.maxRoomNameLength)) {
+            refused(serviceError(ErrorCode::RoomNotFound, "Game does not exist"));
+            return ok();
+        }
+        impl_->seatShared(*c, impl_->shared->join(sharedName(c->realm, name), c->account), refused);
+        return ok();
+    }
     auto& realm = impl_->realms[c->realm];
     auto it = realm.rooms.find(name);
     if (it == realm.rooms.end()) {
@@ -599,6 +969,7 @@ Status RoomService::joinRoom(ConnectionId connection, const std::string& name) {
 }
 
 Status RoomService::leaveRoom(ConnectionId connection) {
+    ArchiveAfterUnlock later{[this] { impl_->archiveFinished(); }};
     std::lock_guard lock(impl_->mutex);
     auto* c = impl_->find(connection);
     if (c == nullptr) return unknownConnection();
@@ -615,10 +986,19 @@ Status RoomService::setRoomOpen(ConnectionId connection, bool open) {
     if (room == nullptr) return serviceError(ErrorCode::NotInRoom, "Not in a room");
     if (room->open == open) return ok();
     if (!impl_->isMaster(*c, *room)) return notMaster();
+    if (room->shared) return impl_->sharedStep(*c, *room, [&](const std::string& shared, int actor) {
+        return impl_->shared->setFlags(shared, actor, c->account, open, std::nullopt);
+    });
     room->open = open;
     auto& realm = impl_->realms[c->realm];
     impl_->reindex(realm, *room);
     room->stream->append(rt::RoomFlagsChanged{room->open, room->visible});
+    if (!open) {
+        // Closed by its master, the room's seats are set: the match starts.
+        RoomDraws::Steps steps;
+        room->draws->closed(Impl::drawMembers(*room), steps);
+        impl_->applyDraws(*room, steps);
+    }
     if (Impl::listed(*room)) impl_->lobbyChanged(realm);
     return ok();
 }
@@ -631,6 +1011,9 @@ Status RoomService::setRoomVisible(ConnectionId connection, bool visible) {
     if (room == nullptr) return serviceError(ErrorCode::NotInRoom, "Not in a room");
     if (room->visible == visible) return ok();
     if (!impl_->isMaster(*c, *room)) return notMaster();
+    if (room->shared) return impl_->sharedStep(*c, *room, [&](const std::string& shared, int actor) {
+        return impl_->shared->setFlags(shared, actor, c->account, std::nullopt, visible);
+    });
     bool wasListed = Impl::listed(*room);
     room->visible = visible;
     auto& realm = impl_->realms[c->realm];
@@ -647,6 +1030,9 @@ Status RoomService::setRoomProperties(ConnectionId connection, const RoomPropert
     Room* room = impl_->roomOf(*c);
     if (room == nullptr) return serviceError(ErrorCode::NotInRoom, "Not in a room");
     if (!impl_->isMaster(*c, *room)) return notMaster();
+    if (auto bad = Impl::serviceProperty(properties)) return *bad;
+    if (room->draws->drewBotSchedule() && properties.count("bt") != 0)
+        return serviceError(ErrorCode::InvalidRequest, "The bots' schedule of this room was drawn by the service");
     std::size_t fresh = 0;
     for (const auto& kv : properties) fresh += room->props.count(kv.first) == 0 ? 1 : 0;
     if (auto bad = impl_->checkProperties(properties, 0)) return *bad;
@@ -662,6 +1048,9 @@ Status RoomService::setRoomProperties(ConnectionId connection, const RoomPropert
             return serviceError(ErrorCode::LimitExceeded, "Lobby properties too large");
         }
     }
+    if (room->shared) return impl_->sharedStep(*c, *room, [&](const std::string& shared, int actor) {
+        return impl_->shared->setProperties(shared, actor, c->account, properties);
+    });
     for (const auto& [key, value] : properties) room->props[key] = value;
     auto& realm = impl_->realms[c->realm];
     if (lobbyTouched) impl_->reindex(realm, *room);
@@ -671,6 +1060,7 @@ Status RoomService::setRoomProperties(ConnectionId connection, const RoomPropert
 }
 
 Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPayload& payload) {
+    ArchiveAfterUnlock later{[this] { impl_->archiveFinished(); }};
     std::lock_guard lock(impl_->mutex);
     auto* c = impl_->find(connection);
     if (c == nullptr) return unknownConnection();
@@ -688,14 +1078,27 @@ Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPay
         if (m.connection == c->id) sender = m.actor;
     }
     if (sender < 0) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+    if (room->shared) return impl_->sharedStep(*c, *room, [&](const std::string& shared, int actor) {
+        return impl_->shared->publish(shared, actor, c->account, RealtimeEvent{code, actor, payload});
+    });
     for (auto& m : room->members) {
         if (m.actor == sender) ++m.eventsAccepted;
+    }
+    if (dice::isDiceCode(code)) {
+        // The dice's own codes are for the service: never relayed, whatever the room plays.
+        RoomDraws::Steps steps;
+        room->draws->setClock(impl_->clock.nowMs());
+        Status status = room->draws->memberEvent(sender, code, payload, Impl::drawMembers(*room),
+                                                 Impl::botSchedule(*room), steps);
+        impl_->applyDraws(*room, steps);
+        return status;
     }
     room->stream->append(rt::Event{RealtimeEvent{code, sender, payload}}, sender);
     return ok();
 }
 
 Status RoomService::rejoinRoom(ConnectionId connection, const std::string& name, std::uint64_t lastSeq) {
+    ArchiveAfterUnlock later{[this] { impl_->archiveFinished(); }};
     std::lock_guard lock(impl_->mutex);
     auto* c = impl_->find(connection);
     if (c == nullptr) return unknownConnection();
@@ -710,7 +1113,7 @@ Status RoomService::rejoinRoom(ConnectionId connection, const std::string& name,
     Room& room = *it->second;
     // The seat is the account's: only the account that held it takes it back.
     auto pos = std::find_if(room.members.begin(), room.members.end(),
-                            [&](const Member& m) { return m.nick == c->account; });
+                            [&](const Member& m) { return !m.remote && m.nick == c->account; });
     if (pos == room.members.end()) return fail(ErrorCode::NotInRoom, "Your seat is no longer held");
     auto missed = room.stream->entriesAfter(lastSeq);
     if (!missed) {
@@ -720,7 +1123,8 @@ Status RoomService::rejoinRoom(ConnectionId connection, const std::string& name,
             if (auto* old = impl_->find(pos->connection)) old->room.clear();
         }
         log("Realtime rejoin of " + c->account + " refused: missed entries no longer kept");
-        impl_->removeMember(realm, it, pos);
+        if (room.shared) impl_->giveUpShared(c->realm, room, *pos);
+        else impl_->removeMember(realm, it, pos);
         return fail(ErrorCode::LimitExceeded, "Missed too much of the game to catch up");
     }
     const bool wasHeld = pos->connection == 0;
@@ -739,11 +1143,68 @@ Status RoomService::rejoinRoom(ConnectionId connection, const std::string& name,
         if (kept.skipActor != actor) c->sink(std::move(kept.entry));
     }
     room.stream->subscribe(actor, c->sink);
-    if (wasHeld) room.stream->append(rt::PlayerReconnected{player}, actor);
+    if (wasHeld && room.shared) {
+        if (auto refused = impl_->shared->notice(sharedName(c->realm, room.name), actor, player.nickName,
+                                                 SharedRooms::Entry::Kind::Reconnected)) {
+            log("Realtime return of " + player.nickName + " not shared: " + refusedBy(*refused).message);
+        }
+    } else if (wasHeld) {
+        room.stream->append(rt::PlayerReconnected{player}, actor);
+    }
     return ok();
 }
 
+void RoomService::attachShared(SharedRooms* shared) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->shared = shared;
+}
+
+void RoomService::applySharedEntry(const SharedRooms::Entry& entry) {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->shared) return;
+    auto [realmKey, name] = splitSharedName(entry.room);
+    auto found = impl_->realms.find(realmKey);
+    if (found == impl_->realms.end()) return;
+    auto& realm = found->second;
+    auto it = realm.rooms.find(name);
+    if (it == realm.rooms.end() || !it->second->shared) return;  // no member here (any more)
+    const auto last = it->second->stream->lastSeq();
+    if (entry.seq <= last) return;  // replayed already, from the log
+    if (entry.seq > last + 1) {
+        // Entries were missed (the subscription was cut for a moment): the room's log has them.
+        if (!impl_->catchUpShared(realm, realmKey, name, entry.seq - 1)) return;
+        it = realm.rooms.find(name);
+        if (it->second->stream->lastSeq() >= entry.seq) return;
+        if (it->second->stream->lastSeq() + 1 != entry.seq) {
+            log("Shared room " + name + " lost entries beyond its log; its members here may miss some");
+        }
+    }
+    impl_->applyShared(realm, it, entry);
+}
+
+void RoomService::sharedLost() {
+    std::lock_guard lock(impl_->mutex);
+    for (auto& [key, realm] : impl_->realms) {
+        for (auto it = realm.rooms.begin(); it != realm.rooms.end();) {
+            Room& room = *it->second;
+            if (!room.shared) {
+                ++it;
+                continue;
+            }
+            for (const auto& m : room.members) {
+                if (m.remote || m.connection == 0) continue;
+                if (auto* c = impl_->find(m.connection)) c->room.clear();
+            }
+            room.open = false;
+            impl_->reindex(realm, room);
+            realm.bySeq.erase(room.seq);
+            it = realm.rooms.erase(it);
+        }
+    }
+}
+
 void RoomService::expireHeldSeats() {
+    ArchiveAfterUnlock later{[this] { impl_->archiveFinished(); }};
     std::lock_guard lock(impl_->mutex);
     impl_->expireHeld();
 }

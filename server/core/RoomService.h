@@ -18,10 +18,18 @@
 // - the master client is the oldest remaining member; an empty room is removed;
 // - a member whose connection is cut without a goodbye keeps his seat for a grace period
 //   (others are told he is reconnecting); back within it with the same account, he receives
-//   every entry he missed in order, and no departure happens; otherwise he leaves as usual.
+//   every entry he missed in order, and no departure happens; otherwise he leaves as usual;
+// - the dice of a room whose members all play checked dice are drawn here (RoomDraws): event
+//   codes 191..198 are the service's own, consumed or sent by it and never relayed, and the
+//   room property "dc" is the service's alone.
+// With shared rooms attached (several nodes), the rooms live in the shared state and every
+// change is one step there; this service keeps a copy of each room that has a member on this
+// node, replays the room's numbered entries onto it as they come back, and delivers them to
+// its members here, so members on different nodes see one order.
 // Thread-safe: one mutex guards all state; sinks are called under it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,11 +37,13 @@
 #include <string>
 #include <vector>
 
+#include "protocol/DiceDraw.h"
 #include "protocol/RealtimeTypes.h"
 #include "protocol/ServiceError.h"
 #include "server/core/Clock.h"
 #include "server/core/Sinks.h"
 #include "server/core/Settings.h"
+#include "server/core/SharedRooms.h"
 #include "server/core/TokenService.h"
 
 namespace ludo::core {
@@ -50,9 +60,11 @@ public:
     // Authenticates and opens a connection; on success the sink at once gets ConnectedToMaster.
     // On failure nothing is opened and the caller reports AuthenticationFailed. peerAddress is
     // the client's network address (empty: not limited by address).
+    // features: what the client's hello lists (see RealtimeMessages.h).
     Result<ConnectionId> connect(const RealtimeAuth& auth, const std::string& applicationId,
                                  const std::string& gameVersion, RealtimeSink sink,
-                                 const std::string& peerAddress = {});
+                                 const std::string& peerAddress = {},
+                                 const std::vector<std::string>& features = {});
     // Leaves any room (others are told) and forgets the connection. The sink gets
     // Disconnected(cause) unless the cause is ConnectionLost (nobody to tell).
     void disconnect(ConnectionId connection, DisconnectCause cause);
@@ -86,6 +98,21 @@ public:
     // Gives up the seats whose reconnect grace has passed (the usual departure). The server
     // calls it about once a second.
     void expireHeldSeats();
+
+    // Rooms from now on live in the shared state (null: in this process again). Attach before
+    // the first connection; the shared rooms must outlive the attachment.
+    void attachShared(SharedRooms* shared);
+    // An entry of a shared room's stream with a member on this node; a room's entries arrive
+    // in their order, from any thread (one that holds no lock of this service).
+    void applySharedEntry(const SharedRooms::Entry& entry);
+    // The shared state is out of reach: this node's copies of shared rooms are dropped (their
+    // connections are being closed; the others learn of the departures from the shared state).
+    void sharedLost();
+
+    // Where a finished match's draw record goes (the players' records keep their dice); called
+    // outside the lock. Unset: records are dropped.
+    using DrawArchive = std::function<void(const dice::DrawRecord&)>;
+    void setDrawArchive(DrawArchive archive);
 
     // For tests and the server's status line.
     std::size_t roomCount() const;

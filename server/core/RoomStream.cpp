@@ -11,7 +11,7 @@ namespace {
 
 class LocalRoomStream final : public RoomStream {
 public:
-    explicit LocalRoomStream(std::size_t backlog) : backlogSize_(backlog) {}
+    LocalRoomStream(std::size_t backlog, std::uint64_t last) : backlogSize_(backlog), last_(last) {}
 
     void subscribe(int actor, RealtimeSink sink) override {
         unsubscribe(actor);
@@ -44,7 +44,8 @@ public:
 
     std::optional<std::vector<Kept>> entriesAfter(std::uint64_t seq) const override {
         if (seq > last_) return std::nullopt;
-        // The backlog holds the numbers last_ - size + 1 .. last_ without gaps.
+        // The backlog holds the numbers last_ - size + 1 .. last_ without gaps (a stream that
+        // started later than 0 keeps nothing from before its start).
         const std::uint64_t oldest = last_ - backlog_.size() + 1;
         if (seq + 1 < oldest) return std::nullopt;
         return std::vector<Kept>(backlog_.begin() + static_cast<std::ptrdiff_t>(seq + 1 - oldest), backlog_.end());
@@ -59,8 +60,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RoomStream> LocalRoomStreams::open(const std::string&, const std::string&) {
-    return std::make_unique<LocalRoomStream>(backlog_);
+std::unique_ptr<RoomStream> LocalRoomStreams::open(const std::string&, const std::string&, std::uint64_t lastSeq) {
+    return std::make_unique<LocalRoomStream>(backlog_, lastSeq);
 }
 
 void stampSeq(RealtimeMessage& entry, std::uint64_t seq) {

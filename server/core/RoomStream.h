@@ -52,7 +52,10 @@ class RoomStreams {
 public:
     virtual ~RoomStreams() = default;
     // realm: the application id and game version the room belongs to; room: its exact name.
-    virtual std::unique_ptr<RoomStream> open(const std::string& realm, const std::string& room) = 0;
+    // lastSeq: the number the stream stands at already (a node's copy of a room that several
+    // nodes share starts where the room's stream stood when its first member here arrived).
+    virtual std::unique_ptr<RoomStream> open(const std::string& realm, const std::string& room,
+                                             std::uint64_t lastSeq = 0) = 0;
 };
 
 // One node: entries go straight to the members' sinks, which queue them for their transport.
@@ -60,7 +63,8 @@ public:
 class LocalRoomStreams final : public RoomStreams {
 public:
     explicit LocalRoomStreams(std::size_t backlog = 1024) : backlog_(backlog) {}
-    std::unique_ptr<RoomStream> open(const std::string& realm, const std::string& room) override;
+    std::unique_ptr<RoomStream> open(const std::string& realm, const std::string& room,
+                                     std::uint64_t lastSeq = 0) override;
 
 private:
     std::size_t backlog_;

@@ -2,6 +2,7 @@
 #include "server/core/Services.h"
 
 #include "base/Assert.h"
+#include "base/Log.h"
 
 namespace ludo::core {
 namespace {
@@ -27,7 +28,11 @@ Services::Services(std::unique_ptr<store::Store> store, std::shared_ptr<const Cl
       news_(*store_, *clock_, settings_),
       tokens_(*store_, *clock_, settings_),
       rooms_(tokens_, *clock_, settings_),
-      chat_(tokens_, settings_) {}
+      chat_(tokens_, settings_) {
+    rooms_.setDrawArchive([this](const dice::DrawRecord& record) {
+        if (auto kept = records_.keepDraws(record); !kept) log("Draws of room " + record.room + " not kept: " + kept.error().message);
+    });
+}
 
 Services::~Services() = default;
 

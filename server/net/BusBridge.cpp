@@ -6,21 +6,26 @@
 #include "base/Log.h"
 #include "protocol/ChatTypes.h"
 #include "server/core/ChatService.h"
+#include "server/core/RoomService.h"
 
 namespace ludo::server {
 
 using namespace std::chrono_literals;
 
 BusBridge::BusBridge(const bus::BusAddress& address, std::string nodeId, core::ChatService& chat,
-                     std::function<void()> onLost, std::function<void()> onRestored)
+                     core::RoomService& rooms, std::function<void()> onLost, std::function<void()> onRestored)
     : nodeId_(std::move(nodeId)),
       chat_(chat),
+      roomService_(rooms),
       onLost_(std::move(onLost)),
       onRestored_(std::move(onRestored)),
       pool_(address, 8, 2000ms),
       presence_(pool_, nodeId_, ChatUserStatus::Offline) {
     auto ping = pool_.command({"PING"});  // fails the start, loudly, when the bus is not there
     if (ping.isError()) throw bus::BusError("the bus refused PING: " + ping.text);
+    // A failed room step is not reported from here: the caller holds the room service's lock,
+    // and the beat (within a second) and the subscription find a lost bus on their own threads.
+    rooms_ = std::make_unique<bus::BusRooms>(pool_, nodeId_, nullptr);
     subscriber_ = std::make_unique<bus::BusSubscriber>(
         address, nodeId_,
         bus::BusSubscriber::Handlers{[this](const std::string& t) { onNodeMessage(t); },
@@ -111,8 +116,9 @@ void BusBridge::onNodeMessage(const std::string& text) {
     if (j.value("kind", "") == "private") {
         chat_.remotePrivateMessage(j.value("target", ""),
                                    chat::PrivateMessage{j.value("sender", ""), j.value("message", ""), j.value("channel", "")});
+        return;
     }
-    // Room stream entries come here as well once rooms are carried by the bus.
+    if (auto entry = bus::BusRooms::entryOf(text)) roomService_.applySharedEntry(*entry);
 }
 
 void BusBridge::onPresence(const std::string& text) {

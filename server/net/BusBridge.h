@@ -2,7 +2,8 @@
 // nodes, chat presence and private messages across nodes (the chat service's PresenceBus),
 // and the node's subscription. When the bus is lost the node is told (onLost) so it can close
 // its realtime and chat connections and refuse new ones until the bus is back; backend routes
-// need only the store and go on.
+// need only the store and go on. The room service's rooms live on the bus (BusRooms) and the
+// entries of rooms with members here come back through the node's subscription.
 #pragma once
 
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "server/bus/BusRooms.h"
 #include "server/bus/BusSubscriber.h"
 #include "server/bus/NodeLiveness.h"
 #include "server/bus/PresenceBoard.h"
@@ -18,6 +20,7 @@
 
 namespace ludo::core {
 class ChatService;
+class RoomService;
 }
 
 namespace ludo::server {
@@ -25,12 +28,13 @@ namespace ludo::server {
 class BusBridge final : public core::PresenceBus {
 public:
     // Throws bus::BusError when the bus cannot be reached at start.
-    BusBridge(const bus::BusAddress& address, std::string nodeId, core::ChatService& chat,
+    BusBridge(const bus::BusAddress& address, std::string nodeId, core::ChatService& chat, core::RoomService& rooms,
               std::function<void()> onLost, std::function<void()> onRestored);
     ~BusBridge() override;
 
     bool usable() const { return usable_; }
     const std::string& nodeId() const { return nodeId_; }
+    core::SharedRooms& sharedRooms() { return *rooms_; }
 
     void announce(const std::string& account, int shownStatus, const std::string& message) override;
     void gone(const std::string& account) override;
@@ -45,12 +49,14 @@ private:
 
     std::string nodeId_;
     core::ChatService& chat_;
+    core::RoomService& roomService_;
     std::function<void()> onLost_;
     std::function<void()> onRestored_;
     std::atomic<bool> usable_{true};
     std::atomic<bool> subscribed_{false};
     bus::ConnectionPool pool_;
     bus::PresenceBoard presence_;
+    std::unique_ptr<bus::BusRooms> rooms_;
     std::unique_ptr<bus::BusSubscriber> subscriber_;
     std::unique_ptr<bus::NodeLiveness> liveness_;
 };

@@ -39,7 +39,7 @@ void RealtimeSession::hello(const wire::Json& msg) {
     };
     // New joins need the bus this node shares rooms on; without it the client tries elsewhere.
     if (!context_.busUsable()) return refuseUnavailable();
-    auto result = context_.services.rooms().connect(h.auth, h.appId, h.gameVersion, sink, remoteAddress());
+    auto result = context_.services.rooms().connect(h.auth, h.appId, h.gameVersion, sink, remoteAddress(), h.features);
     if (!result) return refuseHello(result.error().code);
     connection_ = result.value();
     helloDone();

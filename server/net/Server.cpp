@@ -255,8 +255,10 @@ int Server::run() {
             // and chat connections close (clients take the connection-lost road) and new ones
             // are refused until it is back; the backend needs only the store and goes on.
             d.bus = std::make_unique<BusBridge>(
-                *busAddress, nodeId, d.services->chat(),
+                *busAddress, nodeId, d.services->chat(), d.services->rooms(),
                 [&d] {
+                    // The copies of shared rooms go first: nothing replays onto them any more.
+                    d.services->rooms().sharedLost();
                     for (auto& weak : d.sessions.snapshot()) {
                         if (auto session = weak.lock())
                             session->close(websocket::close_code::try_again_later, "shared state lost");
@@ -268,6 +270,7 @@ int Server::run() {
             return 1;
         }
         d.services->chat().attachBus(d.bus.get());
+        d.services->rooms().attachShared(&d.bus->sharedRooms());
         log("Node " + nodeId + " on the bus");
     }
     d.backend = std::make_unique<BackendRoutes>(*d.services, d.settings);
@@ -312,7 +315,10 @@ int Server::run() {
     d.pool->join();
     d.context.reset();
     d.backend.reset();
-    if (d.bus) d.services->chat().attachBus(nullptr);
+    if (d.bus) {
+        d.services->chat().attachBus(nullptr);
+        d.services->rooms().attachShared(nullptr);
+    }
     d.bus.reset();  // this node's heartbeat key goes: the others clear its seats at once
     d.services.reset();  // closes the store: everything committed is on disk
     log("Stopped");

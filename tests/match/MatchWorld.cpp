@@ -26,7 +26,7 @@ inproc::ServicesOptions servicesOptions(headless::VirtualClock& clock) {
 
 }  // namespace
 
-MatchWorld::MatchWorld(MatchPlan s) : services(servicesOptions(clock)), plan(std::move(s)) {
+MatchWorld::MatchWorld(MatchPlan s) : seeded(s.seed), services(servicesOptions(clock)), plan(std::move(s)) {
     int n = 0;
     for (const auto& label : plan.humans) {
         SeatedDevice d;
@@ -40,6 +40,8 @@ MatchWorld::MatchWorld(MatchPlan s) : services(servicesOptions(clock)), plan(std
         co.seed = plan.seed * 7u + static_cast<std::uint64_t>(n);
         inproc::install(*d.device, services, co);
         d.realtime = d.device->service<IRealtime>();
+        for (int u : plan.uncheckedDevices)
+            if (u == n) d.realtime->setCheckedDiceSupported(false);
         d.choice.seed(plan.seed + static_cast<std::uint32_t>(n));
         clock.add(*d.device, step);
         devices.push_back(std::move(d));
@@ -79,6 +81,14 @@ void MatchWorld::connect() {
                 return false;
         return true;
     }, 30);
+    // The full room is closed by its master, as matchmaking does, and the match starts: with
+    // every device playing checked dice, the service opens its draws.
+    devices[0].realtime->setRoomOpen(false);
+    clock.runUntil([&] {
+        for (auto& d : devices)
+            if (auto* dice = d.realtime->checkedDice(); dice && !dice->active()) return plan.uncheckedDevices.size() > 0;
+        return true;
+    }, 5);
 }
 
 MatchWorld::~MatchWorld() {

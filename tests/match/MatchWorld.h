@@ -17,6 +17,7 @@
 #include "platform/headless/VirtualClock.h"
 #include "platform/inproc/InprocServices.h"
 #include "rules/BoardSnapshot.h"
+#include "tests/support/SeededCrypto.h"
 
 namespace ludo::test {
 
@@ -38,6 +39,8 @@ struct MatchPlan {
     std::function<void(GameManager&, int device)> customize;
     // Devices that do not load the game scene at start (a late device).
     std::vector<int> lateDevices;
+    // Devices whose hello does not list checked dice (as a device that does not know them).
+    std::vector<int> uncheckedDevices;
 };
 
 // A local record as the backend would have loaded it.
@@ -89,6 +92,7 @@ public:
     // Sends an event from a device's realtime client, whatever it claims (forgery tests).
     void raiseFrom(int device, int code, EventPayload payload);
 
+    testsupport::SeededCrypto seeded{1};
     headless::VirtualClock clock;
     inproc::Services services;
     std::vector<SeatedDevice> devices;

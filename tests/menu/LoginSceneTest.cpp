@@ -6,6 +6,7 @@
 
 #include "tests/support/menu/MenuWorld.h"
 #include "base/Log.h"
+#include "online/OnlinePorts.h"
 
 namespace ludo::menutest {
 namespace {
@@ -143,6 +144,22 @@ void expectOneOfEach(Player& p) {
     Engine& e = p.device->engine();
     for (const char* name : {"PlayFabManager", "FacebookManager", "ConnectionLost"})
         EXPECT_EQ(e.findAll(name, true).size(), 1u) << name;
+}
+
+// The window is made with the first login scene and kept; whichever scene is loaded when the
+// connection fails, the window must come out above it, not behind the menu.
+TEST(LoginScene, TheConnectionLostWindowShowsAboveTheSceneOfTheMoment) {
+    MenuWorld world;
+    Player& p = world.guestInMenu("lost");
+    auto s = p.scope();
+    Engine& e = p.device->engine();
+    auto* window = OnlinePorts::current().connectionLost.get();
+    ASSERT_TRUE(window) << "the online manager has a window to show";
+    window->showDialog();
+    EXPECT_TRUE(p.shown("ConnectionLost/Dialog"));
+    ASSERT_FALSE(e.roots().empty());
+    EXPECT_EQ(e.roots().back()->name(), "ConnectionLost") << "drawn last, so above the menu";
+    EXPECT_EQ(e.findAll("ConnectionLost", true).size(), 1u);
 }
 
 TEST(LoginScene, ALostConnectionLogsInAgainWithTheStoredAccount) {

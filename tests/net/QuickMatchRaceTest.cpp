@@ -1,6 +1,7 @@
 // Players pressing Start at the same instant on the real server, from several threads: each pair
 // at its own table, its two members on different threads, both asking in the same moment. Every
-// pair meets in one room of two, so nobody waits alone for a bot.
+// pair meets in one room of two, so nobody waits alone for a bot: on one node, and on three
+// nodes sharing one PostgreSQL and one Redis with the two members of a pair on different nodes.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "NetDevice.h"
+#include "tests/support/EngineServers.h"
 #include "tests/support/ServerProcess.h"
 
 namespace ludo::nettest {
@@ -39,20 +41,19 @@ struct Seat : IRealtimeListener {
     }
 };
 
-TEST(QuickMatchRace, HundredPairsPressingStartAtOnceEachMeetInOneRoom) {
-    ServerProcess server{{"--threads", "4", "--max-connections-per-address", "1000"}};
-    ASSERT_TRUE(server.start());
-    NetDevice account(server.address());
+// Seat i connects to servers[i % servers.size()].
+void raceOnce(const std::vector<std::string>& servers) {
+    NetDevice account(servers[0]);
     ASSERT_TRUE(account.goOnline("race"));  // one account may hold several realtime connections
-    net::NetOptions options;
-    net::setServerAddress(options, server.address());
+    std::vector<net::NetOptions> options(servers.size());
+    for (std::size_t n = 0; n < servers.size(); ++n) net::setServerAddress(options[n], servers[n]);
 
     // Seat 2k and 2k+1 form pair k; seats go round the threads, so a pair's members never share one.
     std::vector<std::unique_ptr<Seat>> seats;
     for (int i = 0; i < 2 * kPairs; ++i) {
         auto s = std::make_unique<Seat>();
         s->pair = i / 2;
-        s->client = std::make_unique<net::NetRealtime>(options);
+        s->client = std::make_unique<net::NetRealtime>(options[static_cast<std::size_t>(i) % options.size()]);
         s->client->addListener(*s);
         seats.push_back(std::move(s));
     }
@@ -116,6 +117,34 @@ TEST(QuickMatchRace, HundredPairsPressingStartAtOnceEachMeetInOneRoom) {
     }
     EXPECT_EQ(created, kPairs);
     EXPECT_EQ(rooms.size(), static_cast<std::size_t>(kPairs));
+}
+
+TEST(QuickMatchRace, HundredPairsPressingStartAtOnceEachMeetInOneRoom) {
+    ServerProcess server{{"--threads", "4", "--max-connections-per-address", "1000"}};
+    ASSERT_TRUE(server.start());
+    raceOnce({server.address()});
+}
+
+TEST(QuickMatchRace, HundredPairsOnDifferentNodesPressingAtOnceEachMeetInOneRoom) {
+    for (auto why : {testsupport::PostgresServer::unavailable(), testsupport::RedisServer::unavailable()}) {
+        if (why) GTEST_SKIP() << *why;
+    }
+    testsupport::PostgresServer postgres{testsupport::PostgresServer::Options{false}};
+    ASSERT_TRUE(postgres.start()) << postgres.error();
+    const auto store = postgres.createDatabase("ludo");
+    ASSERT_FALSE(store.empty()) << postgres.error();
+    testsupport::RedisServer redis;
+    ASSERT_TRUE(redis.start()) << redis.error();
+    std::vector<std::unique_ptr<ServerProcess>> nodes;
+    std::vector<std::string> addresses;
+    for (int n = 0; n < 3; ++n) {
+        nodes.push_back(std::make_unique<ServerProcess>(
+            std::vector<std::string>{"--threads", "2", "--max-connections-per-address", "1000", "--store", store,
+                                     "--bus", redis.uri(), "--node-id", "n" + std::to_string(n)}));
+        ASSERT_TRUE(nodes.back()->start());
+        addresses.push_back(nodes.back()->address());
+    }
+    raceOnce(addresses);
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Image.h"
 #include "platform/engine/Text.h"
+#include "platform/engine/PictureSource.h"
 #include "platform/headless/HeadlessDevice.h"
+#include "platform/headless/ScriptedImageDownload.h"
 #include "tests/support/RecordingBackend.h"
 
 namespace ludo {
@@ -137,11 +139,10 @@ TEST_F(MatchmakingScreen, OpponentRecordsFillTheirSlotOrAreRefused) {
     auto backend = std::make_unique<testing::RecordingBackend>();
     device.setService<IBackend>(std::move(backend));
     PlayFabManager& manager = PlayFabManager::createIn(device.engine());
-    std::vector<std::string> downloads;
-    OnlinePorts::current().downloadPicture = [&](const std::string& url, auto done) {
-        downloads.push_back(url);
-        done(std::make_shared<Picture>());
-    };
+    auto scripted = std::make_unique<headless::ScriptedImageDownload>();
+    auto& downloads = *scripted;
+    downloads.images["https://pictures.example/bo.png"] = {.address = "https://pictures.example/bo.png", .format = "png", .width = 64, .height = 64, .bytes = {}};
+    device.setService<PictureSource>(std::make_unique<PictureSource>(std::move(scripted)));
     device.frame();
     gm.type = MyGameType::FourPlayer;
     mine->MatchPlayer();
@@ -168,13 +169,14 @@ TEST_F(MatchmakingScreen, OpponentRecordsFillTheirSlotOrAreRefused) {
         gm.opponentsIDs[0] = opponent;
         LogCapture cap;
         manager.opponentRecordArrived(c.record, 0, opponent);
+        device.pollServices();  // the picture arrives
         EXPECT_EQ(gm.currentPlayersCount, c.counted ? 2 : 1);
         EXPECT_EQ(cap.contains("ERROR"), !c.counted);
         EXPECT_EQ(gm.opponentsNames[0], c.name);
         EXPECT_EQ(gm.opponentsAvatars[0], c.avatar);
         EXPECT_EQ(gm.opponentsIDs[0], opponent);  // the slot keeps the id either way
     }
-    EXPECT_EQ(downloads, std::vector<std::string>{"https://pictures.example/bo.png"});
+    EXPECT_EQ(downloads.requested, std::vector<std::string>{"https://pictures.example/bo.png"});
 }
 
 }  // namespace

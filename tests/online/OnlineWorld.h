@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/SeededCrypto.h"
 #include "config/GameManager.h"
 #include "online/ControlAvatars.h"
 #include "online/MatchmakingScreenLayout.h"
@@ -94,6 +95,7 @@ struct OnlineDevice {
 
 class OnlineWorld {
 public:
+    testsupport::SeededCrypto seeded{1};
     inproc::Services services;
     headless::VirtualClock clock;
     std::vector<std::unique_ptr<OnlineDevice>> devices;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/SeededCrypto.h"
 #include "config/GameManager.h"
 #include "online/PlayFabManager.h"
 #include "platform/engine/Button.h"
@@ -43,6 +44,7 @@ struct Player {
 
 class MenuWorld {
 public:
+    testsupport::SeededCrypto seeded{1};
     headless::VirtualClock clock;
     inproc::Services services;
     std::vector<std::unique_ptr<Player>> players;

@@ -1,0 +1,108 @@
+// Checked dice across devices: the service draws every person's roll, the others refuse a roll
+// it did not draw, each device ends with a record that verifies, and a room with a device that
+// does not know checked dice plays as before.
+#include <gtest/gtest.h>
+
+#include "MatchWorld.h"
+#include "config/EnumPhoton.h"
+#include "platform/engine/Button.h"
+#include "rules/GameDiceController.h"
+#include "rules/MovePayloads.h"
+
+using namespace ludo;
+using namespace ludo::test;
+
+namespace {
+
+MatchPlan threeHumansAndABot() {
+    MatchPlan plan;
+    plan.type = MyGameType::FourPlayer;
+    plan.requiredPlayers = 4;
+    plan.humans = {"A1", "B2", "C3"};
+    plan.bots = 1;
+    plan.seed = 21;
+    return plan;
+}
+
+bool dieReady(MatchWorld& w, int device) {
+    auto* g = w.gui(device);
+    if (!g || !g->AllPlayersReady || g->currentPlayerIndex != g->myIndex) return false;
+    auto& me = *g->playerObjects[g->myIndex];
+    return me.dice && me.dice->button && me.dice->button->interactable();
+}
+
+}  // namespace
+
+TEST(CheckedDice, AWholeMatchIsDrawnByTheServiceAndVerifiesOnEveryDevice) {
+    MatchWorld w(threeHumansAndABot());
+    w.start();
+    ASSERT_TRUE(w.runUntil([&] { return w.allFinished(); }, 4 * 3600));
+    w.run(3);
+    EXPECT_TRUE(w.boardsAgree());
+    EXPECT_EQ(w.logCount("Ignored DiceRoll event"), 0);
+    std::size_t rolls = 0;
+    for (auto& d : w.devices) {
+        auto* dice = d.realtime->checkedDice();
+        ASSERT_NE(dice, nullptr);
+        auto v = dice::verify(dice->record());
+        EXPECT_TRUE(v.ok) << v.reason;
+        if (rolls == 0) rolls = dice->record().rolls.size();
+        EXPECT_EQ(dice->record().rolls.size(), rolls);
+    }
+    EXPECT_GT(rolls, 20u);
+}
+
+TEST(CheckedDice, ARollTheServiceDidNotDrawIsRefusedOnEveryOtherDevice) {
+    auto plan = threeHumansAndABot();
+    plan.firstPlayer = 0;
+    MatchWorld w(plan);
+    w.start();
+    const int forger = w.deviceOf(0);
+    ASSERT_GE(forger, 0);
+    w.devices[forger].autoPlay = false;
+    ASSERT_TRUE(w.runUntil([&] { return dieReady(w, forger); }, 60));
+    w.clearLog();
+
+    // A six announced without asking the service.
+    w.raiseFrom(forger, code(EnumGame::DiceRoll), formatDiceRoll(6, 0));
+    w.run(1);
+    EXPECT_EQ(w.logCount("Ignored DiceRoll event: the service drew no value for this roll"), 2);
+
+    // A value asked for, then announced as another.
+    int drawn = 0;
+    {
+        Device::Scope scope(*w.devices[forger].device);
+        w.devices[forger].realtime->checkedDice()->requestRoll([&](int v) { drawn = v; });
+    }
+    ASSERT_TRUE(w.runUntil([&] { return drawn != 0; }, 5));
+    w.raiseFrom(forger, code(EnumGame::DiceRoll), formatDiceRoll(drawn % 6 + 1, 0));
+    w.run(1);
+    EXPECT_EQ(w.logCount("Ignored DiceRoll event: the service drew " + std::to_string(drawn)), 2);
+    // Neither roll was played anywhere else: the others still wait for the first roll.
+    for (int i = 0; i < static_cast<int>(w.devices.size()); ++i) {
+        if (i == forger) continue;
+        EXPECT_EQ(w.gui(i)->currentPlayerIndex, 0);
+        EXPECT_EQ(w.logCount("Set dice value called"), 0);
+    }
+}
+
+TEST(CheckedDice, ARoomWithADeviceThatDoesNotKnowThemPlaysAsBefore) {
+    auto plan = threeHumansAndABot();
+    plan.uncheckedDevices = {2};
+    MatchWorld w(plan);
+    w.start();
+    ASSERT_TRUE(w.runUntil([&] { return w.allFinished(); }, 4 * 3600));
+    w.run(3);
+    std::string why;
+    EXPECT_TRUE(w.turnBoardsAgree(&why)) << why;
+    EXPECT_EQ(w.logCount("Ignored DiceRoll event"), 0);
+    for (int i = 0; i < 2; ++i) {
+        auto* dice = w.devices[i].realtime->checkedDice();
+        ASSERT_NE(dice, nullptr);
+        EXPECT_FALSE(dice->active());
+        EXPECT_EQ(dice->record().kind, "unchecked");
+        EXPECT_TRUE(dice->record().rolls.empty());
+        EXPECT_FALSE(dice::verify(dice->record()).reason.empty());
+    }
+    EXPECT_EQ(w.devices[2].realtime->checkedDice(), nullptr);
+}
