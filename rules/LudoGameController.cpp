@@ -74,16 +74,16 @@ void LudoGameController::raiseEvent(int eventCode, EventPayload payload) {
 }
 
 ICheckedDice* LudoGameController::checkedDice() const {
-    ICheckedDice* dice = channel_ ? channel_->checkedDice() : nullptr;
-    return dice && dice->active() ? dice : nullptr;
+    ICheckedDice* checked = channel_ ? channel_->checkedDice() : nullptr;
+    return checked && checked->active() ? checked : nullptr;
 }
 
 std::optional<std::string> LudoGameController::undrawnRoll(const RealtimeEvent& event, int value) const {
-    ICheckedDice* dice = checkedDice();
-    if (!dice) return std::nullopt;
+    ICheckedDice* checked = checkedDice();
+    if (!checked) return std::nullopt;
     // The service's answer reaches every device before the roll it was asked for: the room's
     // stream keeps that order.
-    auto drawn = dice->takeDrawn(event.sender);
+    auto drawn = checked->takeDrawn(event.sender);
     if (!drawn) return "the service drew no value for this roll";
     if (*drawn != value) return "the service drew " + std::to_string(*drawn) + ", not " + std::to_string(value);
     return std::nullopt;

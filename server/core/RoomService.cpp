@@ -294,7 +294,9 @@ struct RoomService::Impl {
             room.props["bt"] = *steps.botSchedule;
             room.stream->append(rt::RoomPropertiesChanged{RoomProperties{{"bt", *steps.botSchedule}}});
         }
-        for (auto& e : steps.events) room.stream->append(rt::Event{std::move(e)});
+        // Built in place: moving a temporary Event into the message makes GCC 12 warn of an
+        // uninitialised payload that cannot be.
+        for (auto& e : steps.events) room.stream->append(RealtimeMessage(std::in_place_type<rt::Event>, std::move(e)));
         if (steps.finished) finishedDraws.push_back(std::move(*steps.finished));
     }
     void drawsLeft(Room& room, int actor) {
