@@ -7,7 +7,8 @@ function(ludo_precompile target)
 endfunction()
 
 # One library target per source folder. Sources are picked up from the folder itself, so adding
-# a file needs no edit here; a folder without sources yet is an interface target.
+# a file needs no edit here; a folder without sources yet is an interface target. Dependencies
+# are public (its headers use them) unless listed after PRIVATE (only its sources do).
 function(ludo_library name dir)
   file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
   if(srcs)
