@@ -319,7 +319,7 @@ std::optional<std::string> LudoGameController::rejectDiceRoll(const RealtimeEven
     auto player = playerAt(roll.player);
     if (!player) return "no such player";
     if (!player->dice) return "player has no die";
-    if (auto rejected = rejectSender(event, roll.player)) return rejected;
+    if (auto sender = rejectSender(event, roll.player)) return sender;
     // Last: it takes the service's draw for this roll, which only a roll that is played may do.
     return undrawnRoll(event, roll.value);
 }

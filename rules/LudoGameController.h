@@ -82,6 +82,10 @@ public:
     // otherwise, and the dice are drawn on each device as before.
     ICheckedDice* checkedDice() const;
 
+    // Told of every die of this device that shows its value (the player whose die it is, the
+    // value), for tests and tools that follow a match.
+    std::function<void(int player, int value)> diceShownObserver;
+
     // No walk running and no board action waiting.
     bool boardAtRest() const { return walks_ == 0 && pending_.empty(); }
     // Runs `action` now when the board is at rest, else after the actions before it.
