@@ -181,11 +181,11 @@ void GameGUIController::ShowDiceCheck() {
         record.note = "this device does not play checked dice";
     }
     // Seats are account ids; the players' names are what people know.
-    std::map<std::string, std::string> names;
-    for (const auto& p : playerObjects) names[p->id] = p->name;
-    diceVerifyWindow->showRecord(record, [&names](const std::string& id) {
-        auto it = names.find(id);
-        return it == names.end() ? id : it->second;
+    std::map<std::string, std::string> nameOf;
+    for (const auto& p : playerObjects) nameOf[p->id] = p->name;
+    diceVerifyWindow->showRecord(record, [&nameOf](const std::string& id) {
+        auto it = nameOf.find(id);
+        return it == nameOf.end() ? id : it->second;
     });
 }
 
