@@ -334,6 +334,7 @@ std::optional<std::string> LudoGameController::rejectDiceRoll(const RealtimeEven
     if (!player->dice) return "player has no die";
     if (auto sender = rejectSender(event, roll.player)) return sender;
     if (rollsCheckedOnArrival) return std::nullopt;
+    // Last: it takes the service's draw for this roll, which only a roll that is played may do.
     return undrawnRoll(event, roll.value);
 }
 

@@ -151,10 +151,8 @@ Result<SessionGrant> AccountService::registerUser(const std::string& titleId,
     });
 }
 
-Result<SessionGrant> AccountService::loginWithSocial(const std::string& titleId,
-                                                     const std::string& accessToken,
-                                                     bool createIfMissing) {
-    if (auto s = checkTitle(titleId); !s) return s.error();
+// The provider's account id behind the token, once the provider has checked it.
+Result<std::string> AccountService::verifySocialToken(const std::string& accessToken) {
     if (!social_) {
         return serviceError(ErrorCode::NotConfigured,
                             "Social sign-in is not configured on this service");
@@ -162,7 +160,14 @@ Result<SessionGrant> AccountService::loginWithSocial(const std::string& titleId,
     if (!isPlainText(accessToken, settings_.maxSocialTokenLength)) {
         return serviceError(ErrorCode::InvalidRequest, "Invalid access token");
     }
-    auto verified = social_->verify(accessToken);
+    return social_->verify(accessToken);
+}
+
+Result<SessionGrant> AccountService::loginWithSocial(const std::string& titleId,
+                                                     const std::string& accessToken,
+                                                     bool createIfMissing) {
+    if (auto s = checkTitle(titleId); !s) return s.error();
+    auto verified = verifySocialToken(accessToken);
     if (!verified) return verified.error();
     return guardStore([&]() -> Result<SessionGrant> {
         if (auto existing = store_.accountBySocialId(verified.value())) {
@@ -182,14 +187,7 @@ Result<SessionGrant> AccountService::loginWithSocial(const std::string& titleId,
 
 Status AccountService::linkSocialAccount(const std::string& accountId,
                                          const std::string& accessToken, bool forceLink) {
-    if (!social_) {
-        return serviceError(ErrorCode::NotConfigured,
-                            "Social sign-in is not configured on this service");
-    }
-    if (!isPlainText(accessToken, settings_.maxSocialTokenLength)) {
-        return serviceError(ErrorCode::InvalidRequest, "Invalid access token");
-    }
-    auto verified = social_->verify(accessToken);
+    auto verified = verifySocialToken(accessToken);
     if (!verified) return verified.error();
     return guardStore([&]() -> Status {
         auto holder = store_.accountBySocialId(verified.value());

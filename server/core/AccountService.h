@@ -67,6 +67,7 @@ private:
     Status checkTitle(const std::string& titleId) const;
     Result<SessionGrant> grant(const std::string& accountId, bool newlyCreated);
     Result<std::string> createAccount(store::AccountRow row);
+    Result<std::string> verifySocialToken(const std::string& accessToken);
 
     store::Store& store_;
     const Clock& clock_;
