@@ -6,7 +6,8 @@
 //   keys / environment variables:
 //     "androidPackageName"  LUDO_ANDROID_PACKAGE   store package id used in share links
 //     "titleId"             LUDO_TITLE_ID          backend title id
-//     "serviceAddress"      LUDO_SERVER            host:port of ludo-server
+//     "serviceAddress"      LUDO_SERVER            host:port of ludo-server, or several nodes'
+//                                                  comma-separated, tried in order
 //     "addCoinsKey"         LUDO_ADD_COINS_KEY     hidden display-name value that grants coins
 #pragma once
 

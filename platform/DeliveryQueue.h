@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -41,10 +42,13 @@ public:
             lastAt_ = at;
         }
         items_.push_back(Entry{at, std::move(item)});
+        size_.store(items_.size(), std::memory_order_release);
     }
 
     // Removes and returns, in order, the items due now that were queued before this call.
     std::vector<T> takeDue() {
+        // Most polls find nothing queued; they need neither the lock nor the time.
+        if (size_.load(std::memory_order_acquire) == 0) return {};
         std::lock_guard lock(mutex_);
         double now = options_.timeSource ? options_.timeSource() : 0;
         std::vector<T> out;
@@ -52,13 +56,11 @@ public:
             out.push_back(std::move(items_.front().item));
             items_.pop_front();
         }
+        size_.store(items_.size(), std::memory_order_release);
         return out;
     }
 
-    bool empty() const {
-        std::lock_guard lock(mutex_);
-        return items_.empty();
-    }
+    bool empty() const { return size_.load(std::memory_order_acquire) == 0; }
     double now() const { return options_.timeSource ? options_.timeSource() : 0; }
     bool hasTime() const { return static_cast<bool>(options_.timeSource); }
 
@@ -71,6 +73,7 @@ private:
     mutable std::mutex mutex_;
     std::mt19937_64 random_;
     std::deque<Entry> items_;
+    std::atomic<std::size_t> size_{0};  // items_.size(), readable without the lock
     double lastAt_ = 0;
 };
 

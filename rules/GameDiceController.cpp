@@ -116,6 +116,7 @@ void GameDiceController::SetDiceValue() {
     setShown(diceAnim, false);
     findController();
     if (!controller) return;
+    if (controller->diceShownObserver) controller->diceShownObserver(player, steps);
     if (auto* gui = controller->gUIController()) gui->restartTimer();
     // A bot's roll is judged on every device, but only the roll of the bot whose turn it is.
     auto& current = GameManager::Instance().currentPlayer;

@@ -300,22 +300,47 @@ void LudoGameController::OnEvent(const RealtimeEvent& event) {
         handlePawnMove(event);
 }
 
+namespace {
+
+void ignoreEvent(const std::string& kind, const std::string& why) { log("Ignored " + kind + " event: " + why); }
+
+}  // namespace
+
+// What a peer's board event may not do, whatever its form: name a seat that is not in the match
+// or a number outside a die, or come from someone who does not hold the seat it names.
+std::optional<std::string> LudoGameController::rejectSender(const RealtimeEvent& event, int playerIndex) const {
+    if (senderCheck && !senderCheck(event, playerIndex)) return "sender does not hold that seat";
+    return std::nullopt;
+}
+
+std::optional<std::string> LudoGameController::rejectDiceRoll(const RealtimeEvent& event,
+                                                              const DiceRollPayload& roll) const {
+    if (roll.value < 1 || roll.value > 6) return "die value out of range";
+    auto player = playerAt(roll.player);
+    if (!player) return "no such player";
+    if (!player->dice) return "player has no die";
+    if (auto sender = rejectSender(event, roll.player)) return sender;
+    return undrawnRoll(event, roll.value);
+}
+
+std::optional<std::string> LudoGameController::rejectPawnMove(const RealtimeEvent& event,
+                                                              const PawnMovePayload& move) const {
+    if (move.steps < 1 || move.steps > 6) return "die value out of range";
+    auto player = playerAt(move.player);
+    if (!player) return "no such player";
+    if (move.pawn < 0 || move.pawn >= static_cast<int>(player->pawns.size()) ||
+        !player->pawns[static_cast<std::size_t>(move.pawn)])
+        return "no such pawn";
+    return rejectSender(event, move.player);
+}
+
 void LudoGameController::handleDiceRoll(const RealtimeEvent& event) {
     std::string why;
     auto roll = parseDiceRoll(event.payload, &why);
-    if (roll && (roll->value < 1 || roll->value > 6)) why = "die value out of range", roll.reset();
-    std::shared_ptr<PlayerObject> player;
-    if (roll && !(player = playerAt(roll->player))) why = "no such player", roll.reset();
-    if (roll && !player->dice) why = "player has no die", roll.reset();
-    if (roll && senderCheck && !senderCheck(event, roll->player)) why = "sender does not hold that seat", roll.reset();
-    if (roll)
-        if (auto undrawn = undrawnRoll(event, roll->value)) why = *undrawn, roll.reset();
-    if (!roll) {
-        log("Ignored DiceRoll event: " + why);
-        return;
-    }
+    if (!roll) return ignoreEvent("DiceRoll", why);
+    if (auto rejected = rejectDiceRoll(event, *roll)) return ignoreEvent("DiceRoll", *rejected);
     const int value = roll->value;
-    std::weak_ptr<PlayerObject> weak = player;
+    std::weak_ptr<PlayerObject> weak = playerAt(roll->player);
     whenTurnOf(roll->player, [this, weak, value] {
         auto p = weak.lock();
         if (!p || !p->dice) return;
@@ -327,17 +352,9 @@ void LudoGameController::handleDiceRoll(const RealtimeEvent& event) {
 void LudoGameController::handlePawnMove(const RealtimeEvent& event) {
     std::string why;
     auto move = parsePawnMove(event.payload, &why);
-    if (move && (move->steps < 1 || move->steps > 6)) why = "die value out of range", move.reset();
-    std::shared_ptr<PlayerObject> player;
-    if (move && !(player = playerAt(move->player))) why = "no such player", move.reset();
-    if (move && (move->pawn < 0 || move->pawn >= static_cast<int>(player->pawns.size()) ||
-                 !player->pawns[static_cast<std::size_t>(move->pawn)]))
-        why = "no such pawn", move.reset();
-    if (move && senderCheck && !senderCheck(event, move->player)) why = "sender does not hold that seat", move.reset();
-    if (!move) {
-        log("Ignored PawnMove event: " + why);
-        return;
-    }
+    if (!move) return ignoreEvent("PawnMove", why);
+    if (auto rejected = rejectPawnMove(event, *move)) return ignoreEvent("PawnMove", *rejected);
+    auto player = playerAt(move->player);
     Handle<LudoPawnController> pawn = player->pawns[static_cast<std::size_t>(move->pawn)];
     const int value = move->steps;
     whenTurnOf(move->player, [this, pawn, value] {

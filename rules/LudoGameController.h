@@ -24,6 +24,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/Routine.h"
+#include "rules/MovePayloads.h"
 
 namespace ludo {
 
@@ -81,6 +82,10 @@ public:
     // otherwise, and the dice are drawn on each device as before.
     ICheckedDice* checkedDice() const;
 
+    // Told of every die of this device that shows its value (the player whose die it is, the
+    // value), for tests and tools that follow a match.
+    std::function<void(int player, int value)> diceShownObserver;
+
     // No walk running and no board action waiting.
     bool boardAtRest() const { return walks_ == 0 && pending_.empty(); }
     // Runs `action` now when the board is at rest, else after the actions before it.
@@ -111,6 +116,10 @@ private:
     // or when the match does not play checked dice.
     std::optional<std::string> undrawnRoll(const RealtimeEvent& event, int value) const;
     void handlePawnMove(const RealtimeEvent& event);
+    // Why a well-formed board event from a peer cannot be played here; nothing when it can.
+    std::optional<std::string> rejectDiceRoll(const RealtimeEvent& event, const DiceRollPayload& roll) const;
+    std::optional<std::string> rejectPawnMove(const RealtimeEvent& event, const PawnMovePayload& move) const;
+    std::optional<std::string> rejectSender(const RealtimeEvent& event, int playerIndex) const;
     std::shared_ptr<PlayerObject> playerAt(int index) const;
 
     Handle<Component> gui_;

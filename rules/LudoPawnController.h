@@ -81,6 +81,13 @@ private:
     void endWalk();
     // End-of-move handling once the pawn stands in its square's list.
     void finishOnSquare(LudoPathObjectController& square);
+    // The steps of finishOnSquare. splitJoint: true when a pair split (the turn then passes
+    // through the former partner).
+    bool splitJoint(LudoPathObjectController& square);
+    void meetPawnsOn(LudoPathObjectController& square);
+    enum class HomeArrival { PlayOn, TurnOver };
+    HomeArrival countHomeArrival();
+    void passTurnOn(bool continueTurn);
     void showSingle();
     void showJoint();
     Vec2 squarePosition(int routeIndex) const;

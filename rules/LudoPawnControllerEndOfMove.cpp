@@ -32,89 +32,108 @@ void LudoPawnController::MoveFinished() {
     endWalk();
 }
 
+// In four steps: a pair splits on a safe square, or the pawn meets the others there (joints,
+// captures); then the layout of the square and home arrival; then who plays on.
 void LudoPawnController::finishOnSquare(LudoPathObjectController& sq) {
-    auto& gm = GameManager::Instance();
-    auto* ctrl = ludoController.get();
     if (inJoint() && !mainInJoint) return;  // the main pawn handles the pair
     if (inJoint()) log("Main in joint");
-    const int n = static_cast<int>(sq.pawns.size());
-    log("Pawns count: " + std::to_string(n));
-    bool continueTurn = true;
+    log("Pawns count: " + std::to_string(sq.pawns.size()));
 
+    bool continueTurn = true;
     // The home square behaves like a protected square for joints: a pair arriving there splits,
     // and nothing forms there, or two pawns home would block the other two for ever.
     if (sq.isProtectedPlace || atHome()) {
-        if (auto partner = pawnInJoint) {
-            showSingle();
-            partner->showSingle();
-            partner->pawnInJoint.reset();
-            partner->mainInJoint = false;
-            pawnInJoint.reset();
-            mainInJoint = false;
-            continueTurn = false;
-            // The former partner now finishes as a single pawn and carries the turn on. When it
-            // is already in the list it stopped earlier as a partner, so it runs here, after this
-            // pawn; otherwise its own last step will run it.
-            if (sq.contains(*partner)) {
-                partner->finishOnSquare(sq);
-            }
-        }
+        continueTurn = !splitJoint(sq);
     } else {
-        // The other pawns, newest first; captures change the list as we go.
-        std::vector<Handle<LudoPawnController>> others(sq.pawns.begin(), sq.pawns.begin() + std::max(0, n - 1));
-        for (int i = static_cast<int>(others.size()) - 1; i >= 0; --i) {
-            auto* other = others[static_cast<std::size_t>(i)].get();
-            if (!other || other == this || !sq.contains(*other)) continue;
-            if (other->playerIndex == playerIndex) {
-                if (canMakeJoint && !inJoint() && !other->inJoint()) {
-                    log("Joint");
-                    mainInJoint = true;
-                    pawnInJoint = Handle<LudoPawnController>(other);
-                    other->mainInJoint = false;
-                    other->pawnInJoint = Handle<LudoPawnController>(this);
-                    showJoint();
-                    other->showJoint();
-                }
-                continue;
-            }
-            const int ofThatPlayer = static_cast<int>(std::count_if(
-                sq.pawns.begin(), sq.pawns.end(),
-                [&](const Handle<LudoPawnController>& h) { return h && h->playerIndex == other->playerIndex; }));
-            if (ofThatPlayer == 1 || canMakeJoint) {
-                if (ctrl) ctrl->nextShotPossible = true;
-                if (auto me = GameManager::Instance().playerAt(playerIndex)) {
-                    me->canEnterHome = true;
-                    setShown(me->homeLockObjects, false);
-                }
-                // Its joint partner goes back with it; take both off the square.
-                auto partner = other->pawnInJoint;
-                other->GoToInitPosition(false);
-                sq.RemovePawn(*other);
-                if (partner) sq.RemovePawn(*partner);
-            }
-        }
+        meetPawnsOn(sq);
     }
 
     if (!inJoint()) RepositionPawns(static_cast<int>(sq.pawns.size()), currentPosition);
     if (atHome() && inHomeSound) inHomeSound->play();
+    if (countHomeArrival() == HomeArrival::TurnOver) return;
+    passTurnOn(continueTurn);
+}
 
+bool LudoPawnController::splitJoint(LudoPathObjectController& sq) {
+    auto partner = pawnInJoint;
+    if (!partner) return false;
+    showSingle();
+    partner->showSingle();
+    partner->pawnInJoint.reset();
+    partner->mainInJoint = false;
+    pawnInJoint.reset();
+    mainInJoint = false;
+    // The former partner now finishes as a single pawn and carries the turn on. When it is
+    // already in the list it stopped earlier as a partner, so it runs here, after this pawn;
+    // otherwise its own last step will run it.
+    if (sq.contains(*partner)) partner->finishOnSquare(sq);
+    return true;
+}
+
+void LudoPawnController::meetPawnsOn(LudoPathObjectController& sq) {
+    auto* ctrl = ludoController.get();
+    const int n = static_cast<int>(sq.pawns.size());
+    // The other pawns, newest first; captures change the list as we go.
+    std::vector<Handle<LudoPawnController>> others(sq.pawns.begin(), sq.pawns.begin() + std::max(0, n - 1));
+    for (int i = static_cast<int>(others.size()) - 1; i >= 0; --i) {
+        auto* other = others[static_cast<std::size_t>(i)].get();
+        if (!other || other == this || !sq.contains(*other)) continue;
+        if (other->playerIndex == playerIndex) {
+            if (canMakeJoint && !inJoint() && !other->inJoint()) {
+                log("Joint");
+                mainInJoint = true;
+                pawnInJoint = Handle<LudoPawnController>(other);
+                other->mainInJoint = false;
+                other->pawnInJoint = Handle<LudoPawnController>(this);
+                showJoint();
+                other->showJoint();
+            }
+            continue;
+        }
+        const int ofThatPlayer = static_cast<int>(std::count_if(
+            sq.pawns.begin(), sq.pawns.end(),
+            [&](const Handle<LudoPawnController>& h) { return h && h->playerIndex == other->playerIndex; }));
+        if (ofThatPlayer == 1 || canMakeJoint) {
+            if (ctrl) ctrl->nextShotPossible = true;
+            if (auto me = GameManager::Instance().playerAt(playerIndex)) {
+                me->canEnterHome = true;
+                setShown(me->homeLockObjects, false);
+            }
+            // Its joint partner goes back with it; take both off the square.
+            auto partner = other->pawnInJoint;
+            other->GoToInitPosition(false);
+            sq.RemovePawn(*other);
+            if (partner) sq.RemovePawn(*partner);
+        }
+    }
+}
+
+LudoPawnController::HomeArrival LudoPawnController::countHomeArrival() {
+    auto& gm = GameManager::Instance();
+    auto* ctrl = ludoController.get();
     auto current = gm.currentPlayer;
     const bool bot = current && current->isBot;
-    if ((myTurn || bot) && atHome() && current) {
-        const int needed = gm.mode == MyGameMode::Quick ? 1 : 4;
-        // A player who has finished takes no further part in the turn.
-        if (current->finishedPawns >= needed) return;
-        ++current->finishedPawns;
-        if (current->finishedPawns == needed) {
-            log("FINISHSSSS");
-            if (ctrl)
-                if (auto* gui = ctrl->gUIController()) gui->FinishedGame();
-            return;
-        }
-        if (ctrl) ctrl->nextShotPossible = true;
+    if (!(myTurn || bot) || !atHome() || !current) return HomeArrival::PlayOn;
+    const int needed = gm.mode == MyGameMode::Quick ? 1 : 4;
+    // A player who has finished takes no further part in the turn.
+    if (current->finishedPawns >= needed) return HomeArrival::TurnOver;
+    ++current->finishedPawns;
+    if (current->finishedPawns == needed) {
+        log("FINISHSSSS");
+        if (ctrl)
+            if (auto* gui = ctrl->gUIController()) gui->FinishedGame();
+        return HomeArrival::TurnOver;
     }
+    if (ctrl) ctrl->nextShotPossible = true;
+    return HomeArrival::PlayOn;
+}
 
+void LudoPawnController::passTurnOn(bool continueTurn) {
+    auto* ctrl = ludoController.get();
     if (!ctrl) return;
+    auto& gm = GameManager::Instance();
+    auto current = gm.currentPlayer;
+    const bool bot = current && current->isBot;
     auto* gui = ctrl->gUIController();
     if (continueTurn && ((myTurn && gm.diceShot) || bot)) {
         if (ctrl->nextShotPossible) {

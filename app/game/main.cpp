@@ -14,6 +14,7 @@
 // Deployment settings (server address, title id, ...) come from the settings file and the
 // environment (see config/DeploymentSettings.h); --server wins over both.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 
 #include <iostream>
 #include <memory>
@@ -61,10 +62,12 @@ struct Flags {
     bool untilFinish = false;
 };
 
-// "FRAME:PATH": press the button at PATH (or tap the toggle) when that frame is reached.
+// "FRAME:PATH": press the button at PATH (or tap the toggle) when that frame is reached;
+// "+FRAME:PATH" (with --until-finish): that many frames after the first finish window opened.
 struct ScriptedPress {
     int frame;
     std::string path;
+    bool afterFinish = false;
 };
 
 std::vector<ScriptedPress> parsePresses(const std::vector<std::string>& texts) {
@@ -73,7 +76,8 @@ std::vector<ScriptedPress> parsePresses(const std::vector<std::string>& texts) {
         auto colon = t.find(':');
         if (colon == std::string::npos) continue;
         try {
-            out.push_back({std::stoi(t.substr(0, colon)), t.substr(colon + 1)});
+            const bool afterFinish = !t.empty() && t[0] == '+';
+            out.push_back({std::stoi(t.substr(afterFinish ? 1 : 0, colon)), t.substr(colon + 1), afterFinish});
         } catch (const std::exception&) {
             std::cerr << "ludo: ignored --press " << t << "\n";
         }
@@ -103,12 +107,9 @@ bool installNetwork(ludo::Device& device, const std::string& address) {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Flags f;
-    CLI::App app{"ludo: the Ludo game"};
-    app.add_option("--server", f.server, "host:port of ludo-server (default: the configured service address)");
+void describeFlags(CLI::App& app, Flags& f) {
+    app.add_option("--server", f.server, "host:port of ludo-server, or several nodes' comma-separated, tried in order "
+                   "(default: the configured service address)");
     app.add_flag("--offline-services", f.offlineServices, "Run the services inside the game, without a server");
     app.add_option("--screenshot", f.screenshot, "Save a screenshot to this PNG file after --frames frames, then exit");
     app.add_option("--frames", f.frames, "Frames of 1/30 s to run before the screenshot")->check(CLI::NonNegativeNumber);
@@ -122,6 +123,57 @@ int main(int argc, char** argv) {
     app.add_flag("--until-finish", f.untilFinish,
                  "With --screenshot: stop early, a second after the first finish window opens");
     app.add_option("--profile", f.profile, "Name of this device's preference file (several players on one machine)");
+}
+
+// The online services of the device: inside the process (kept in `local`, which must outlive
+// the device's clients) or over the network. False when the address is unusable.
+bool installServices(ludo::Device& device, const Flags& f, std::unique_ptr<ludo::inproc::Services>& local) {
+    if (f.offlineServices) {
+        local = std::make_unique<ludo::inproc::Services>();
+        ludo::inproc::install(device, *local);
+        return true;
+    }
+    return installNetwork(device, ludo::StaticStrings::ServiceAddress);
+}
+
+ludo::sdl::WindowOptions windowOptionsOf(const Flags& f) {
+    ludo::sdl::WindowOptions options;
+    options.title = "Ludo";
+    options.width = f.width;
+    options.height = f.height;
+    options.software = f.software;
+    return options;
+}
+
+// Screenshot mode: fixed steps, so the picture shows the same moment of the game however fast
+// the machine is; the presses on the way, and an early stop a second after the first finish
+// window when asked. The exit status of the process.
+int screenshotAfterFrames(ludo::sdl::Window& window, ludo::Engine& engine, const Flags& f) {
+    auto presses = parsePresses(f.presses);
+    int finishSeenAt = -1;
+    int lastAfterFinish = 0;  // a press counted from the finish window keeps the run going
+    for (const auto& p : presses)
+        if (p.afterFinish) lastAfterFinish = std::max(lastAfterFinish, p.frame);
+    for (int i = 0; i < f.frames && window.step(1.0f / 30); ++i) {
+        for (const auto& p : presses)
+            if ((!p.afterFinish && p.frame == i) || (p.afterFinish && finishSeenAt >= 0 && i - finishSeenAt == p.frame))
+                pressNow(engine, p.path);
+        if (!f.untilFinish) continue;
+        const ludo::GameGUIController* gui = ludo::findGameGUIController(engine);
+        if (finishSeenAt < 0 && gui && gui->FinishWindowActive) finishSeenAt = i;
+        if (finishSeenAt >= 0 && i - finishSeenAt >= 30 + lastAfterFinish) break;
+    }
+    bool saved = window.saveScreenshot(f.screenshot);
+    if (!saved) std::cerr << "ludo: screenshot not saved: " << f.screenshot << "\n";
+    return saved ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Flags f;
+    CLI::App app{"ludo: the Ludo game"};
+    describeFlags(app, f);
     CLI11_PARSE(app, argc, argv);
 
     ludo::StaticStrings::apply(ludo::DeploymentSettings::loadFromSystem());
@@ -134,22 +186,10 @@ int main(int argc, char** argv) {
     options.persistPreferences = true;
     ludo::Device device(options);
     ludo::Device::Scope scope(device);
-
-    if (f.offlineServices) {
-        localServices = std::make_unique<ludo::inproc::Services>();
-        ludo::inproc::install(device, *localServices);
-    } else if (!installNetwork(device, ludo::StaticStrings::ServiceAddress)) {
-        return 2;
-    }
-
+    if (!installServices(device, f, localServices)) return 2;
     ludo::installPictureDownloads(device);
 
-    ludo::sdl::WindowOptions windowOptions;
-    windowOptions.title = "Ludo";
-    windowOptions.width = f.width;
-    windowOptions.height = f.height;
-    windowOptions.software = f.software;
-    ludo::sdl::Window window(device, windowOptions);
+    ludo::sdl::Window window(device, windowOptionsOf(f));
     if (!window.ok()) {
         std::cerr << "ludo: no window: " << window.error() << "\n";
         return 1;
@@ -163,24 +203,11 @@ int main(int argc, char** argv) {
     if (f.autoGuestBots) ludo::Autopilot::installIn(engine);
     engine.loadScene("LoginSplash");
 
-    if (!f.screenshot.empty()) {
-        // Fixed steps: the picture shows the same moment of the game however fast the machine is.
-        auto presses = parsePresses(f.presses);
-        int finishSeenAt = -1;
-        for (int i = 0; i < f.frames && window.step(1.0f / 30); ++i) {
-            for (const auto& p : presses)
-                if (p.frame == i) pressNow(engine, p.path);
-            if (!f.untilFinish) continue;
-            const ludo::GameGUIController* gui = ludo::findGameGUIController(engine);
-            if (finishSeenAt < 0 && gui && gui->FinishWindowActive) finishSeenAt = i;
-            if (finishSeenAt >= 0 && i - finishSeenAt >= 30) break;
-        }
-        bool saved = window.saveScreenshot(f.screenshot);
-        if (!saved) std::cerr << "ludo: screenshot not saved: " << f.screenshot << "\n";
-        engine.shutdown();
-        return saved ? 0 : 1;
-    }
-    window.run();
+    int status = 0;
+    if (f.screenshot.empty())
+        window.run();
+    else
+        status = screenshotAfterFrames(window, engine, f);
     engine.shutdown();
-    return 0;
+    return status;
 }

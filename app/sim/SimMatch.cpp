@@ -1,4 +1,6 @@
-// One random match.
+// One random match, in four steps: what the seed decides before the start (who begins, the bots'
+// schedule, whether and when a person leaves), the people's play, an observer that counts on one
+// device, and the result line.
 #include "app/sim/SimMatch.h"
 
 #include <nlohmann/json.hpp>
@@ -8,7 +10,6 @@
 
 #include "app/sim/SeededRandomBytes.h"
 #include "app/sim/SimWorld.h"
-#include "config/GameManager.h"
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
 #include "base/Log.h"
@@ -24,15 +25,10 @@ namespace ludo::sim {
 
 namespace {
 
-// A person at one device: decides once per thing to do (the die, or a choice of pawns), then
-// acts after a think, unless the decision was to let the timer play.
-struct ScriptedPlayer {
-    std::mt19937_64 rng;
-    enum class Wait { Nothing, Die, Pawns } waitingFor = Wait::Nothing;
-    bool leaveToTimer = false;
-    double actAt = 0;
-    int pawn = -1;
-};
+constexpr float kTurnTime = 20.0f;
+constexpr int kScheduleLength = 100;
+// A person who leaves does so at his own device's turn count, up to this one.
+constexpr int kLatestLeaveTurn = 150;
 
 std::string shownId(const GameGUIController& g, int index) {
     const auto& p = g.playerObjects[index];
@@ -68,40 +64,245 @@ void checkDraws(SimWorld& w, MatchResult& r) {
     }
 }
 
-void act(SimWorld& w, int human, ScriptedPlayer& sp, const MatchOptions& o) {
-    auto* g = w.gui(human);
-    if (!g || !g->AllPlayersReady || g->FinishWindowActive || g->playerObjects.empty()) return;
-    Device::Scope scope(*w.humans[human].device);
-    const double now = w.clock.now();
-    auto& me = *g->playerObjects[g->myIndex];
-    ScriptedPlayer::Wait state = ScriptedPlayer::Wait::Nothing;
-    std::vector<int> lit;
-    auto* rules = w.rules(human);
-    if (g->currentPlayerIndex == g->myIndex) {
+// The match's draws from its seed, in this order: the first player, then the bots' dice and
+// think times.
+WorldConfig worldFor(const MatchOptions& o, std::uint64_t seed, double now, std::mt19937_64& rng) {
+    WorldConfig wc;
+    wc.mode = o.mode;
+    wc.seats = o.seats;
+    wc.humans = o.humans;
+    wc.latency = o.latency;
+    wc.jitter = o.jitter;
+    wc.step = o.step;
+    wc.seed = seed;
+    wc.tag = std::to_string(seed) + "-" + std::to_string(now);
+    wc.firstPlayer = std::uniform_int_distribution<int>(0, o.seats - 1)(rng);
+    const float lo = room::minBotDelay(kTurnTime), hi = room::maxBotDelay(kTurnTime);
+    for (int i = 0; i < kScheduleLength; ++i) {
+        wc.schedule.diceValues.push_back(std::uniform_int_distribution<int>(1, 6)(rng));
+        // Written with two decimals, as a room property carries them.
+        const float d = std::round(std::uniform_real_distribution<float>(lo, hi)(rng) * 100.0f) / 100.0f;
+        wc.schedule.delays.push_back(d);
+    }
+    wc.road = o.road;
+    wc.server = o.server;
+    wc.uncheckedDevice = o.uncheckedDevice;
+    return wc;
+}
+
+// What the sim reads of one device between frames. A device changes only in its own frames and
+// when the sim acts on it, so a look is taken again only then: the clock steps far more often
+// than any one device changes.
+class DeviceWatch {
+public:
+    enum class Offer { Nothing, Die, Pawns };
+    struct Seen {
+        bool ready = false;  // the match runs: the scene is up and every player is ready
+        bool canAct = ready;  // ... and this player's finish window is not open
+        bool finishOpen = false;
+        int current = -1;
+        bool atRest = false;
+        Offer offer = Offer::Nothing;
+        std::vector<int> lit;  // the highlighted pawns, when the offer is a choice of pawns
+    };
+
+    explicit DeviceWatch(SimWorld& w) : w_(w), seen_(w.humans.size()), frames_(w.humans.size(), kNever) {}
+
+    const Seen& operator[](int human) {
+        const auto frames = w_.humans[human].device->engine().frameCount();
+        if (frames != frames_[human]) {
+            frames_[human] = frames;
+            look(human);
+        }
+        return seen_[human];
+    }
+    // The sim changed the device itself: look again next time.
+    void touched(int human) { frames_[human] = kNever; }
+
+private:
+    static constexpr std::uint64_t kNever = ~std::uint64_t{0};
+
+    void look(int human) {
+        Seen& s = seen_[human];
+        std::vector<int> lit = std::move(s.lit);  // keeps its storage from look to look
+        lit.clear();
+        s = Seen{};
+        s.lit = std::move(lit);
+        auto* g = w_.gui(human);
+        if (!g) return;
+        Device::Scope scope(*w_.humans[human].device);
+        s.finishOpen = g->FinishWindowActive;
+        s.ready = g->AllPlayersReady;
+        s.canAct = s.ready && !s.finishOpen && !g->playerObjects.empty();
+        s.current = g->currentPlayerIndex;
+        auto* rules = w_.rules(human);
+        s.atRest = rules && rules->boardAtRest();
+        if (!s.canAct || g->currentPlayerIndex != g->myIndex) return;
+        auto& me = *g->playerObjects[g->myIndex];
         if (me.dice && me.dice->button && me.dice->button->interactable()) {
-            state = ScriptedPlayer::Wait::Die;
-        } else if (rules && rules->boardAtRest()) {
+            s.offer = Offer::Die;
+        } else if (s.atRest) {
             for (int i = 0; i < static_cast<int>(me.pawns.size()); ++i)
-                if (me.pawns[i] && me.pawns[i]->isHighlighted()) lit.push_back(i);
-            if (!lit.empty()) state = ScriptedPlayer::Wait::Pawns;
+                if (me.pawns[i] && me.pawns[i]->isHighlighted()) s.lit.push_back(i);
+            if (!s.lit.empty()) s.offer = Offer::Pawns;
         }
     }
-    if (state != sp.waitingFor) {
-        sp.waitingFor = state;
-        if (state == ScriptedPlayer::Wait::Nothing) return;
-        sp.leaveToTimer = std::uniform_real_distribution<double>(0, 1)(sp.rng) < o.timerShare;
-        sp.actAt = now + std::uniform_real_distribution<double>(o.thinkMin, o.thinkMax)(sp.rng);
-        if (state == ScriptedPlayer::Wait::Pawns)
-            sp.pawn = lit[std::uniform_int_distribution<std::size_t>(0, lit.size() - 1)(sp.rng)];
-        return;
+
+    SimWorld& w_;
+    std::vector<Seen> seen_;
+    std::vector<std::uint64_t> frames_;
+};
+
+// A person at one device: decides once per thing to do (the die, or a choice of pawns), then
+// acts after a think, unless the decision was to let the timer play.
+class ScriptedPlayer {
+public:
+    explicit ScriptedPlayer(std::uint64_t seed) : rng_(seed) {}
+
+    void act(SimWorld& w, DeviceWatch& watch, int human, const MatchOptions& o) {
+        const auto& seen = watch[human];
+        if (!seen.canAct) return;
+        const double now = w.clock.now();
+        if (seen.offer != waitingFor_) {
+            waitingFor_ = seen.offer;
+            if (seen.offer == DeviceWatch::Offer::Nothing) return;
+            leaveToTimer_ = std::uniform_real_distribution<double>(0, 1)(rng_) < o.timerShare;
+            actAt_ = now + std::uniform_real_distribution<double>(o.thinkMin, o.thinkMax)(rng_);
+            if (seen.offer == DeviceWatch::Offer::Pawns)
+                pawn_ = seen.lit[std::uniform_int_distribution<std::size_t>(0, seen.lit.size() - 1)(rng_)];
+            return;
+        }
+        if (seen.offer == DeviceWatch::Offer::Nothing || leaveToTimer_ || now < actAt_) return;
+        auto* g = w.gui(human);
+        Device::Scope scope(*w.humans[human].device);
+        auto& me = *g->playerObjects[g->myIndex];
+        if (seen.offer == DeviceWatch::Offer::Die) {
+            me.dice->button->click();
+        } else if (pawn_ >= 0 && me.pawns[pawn_] && me.pawns[pawn_]->isHighlighted()) {
+            if (auto* b = me.pawns[pawn_]->gameObject().getComponent<Button>()) b->click();
+        }
+        watch.touched(human);
+        leaveToTimer_ = true;  // acted: wait for the next thing to do
     }
-    if (state == ScriptedPlayer::Wait::Nothing || sp.leaveToTimer || now < sp.actAt) return;
-    if (state == ScriptedPlayer::Wait::Die) {
-        me.dice->button->click();
-    } else if (sp.pawn >= 0 && me.pawns[sp.pawn] && me.pawns[sp.pawn]->isHighlighted()) {
-        if (auto* b = me.pawns[sp.pawn]->gameObject().getComponent<Button>()) b->click();
+
+private:
+    std::mt19937_64 rng_;
+    DeviceWatch::Offer waitingFor_ = DeviceWatch::Offer::Nothing;
+    bool leaveToTimer_ = false;
+    double actAt_ = 0;
+    int pawn_ = -1;
+};
+
+// By chance one person leaves, once his own device has seen a drawn number of turns and its
+// board is at rest.
+class LeavePlan {
+public:
+    LeavePlan(const MatchOptions& o, std::mt19937_64& rng) {
+        if (std::uniform_real_distribution<double>(0, 1)(rng) < o.leaveRate) {
+            leaver_ = std::uniform_int_distribution<int>(0, o.humans - 1)(rng);
+            turn_ = std::uniform_int_distribution<int>(1, kLatestLeaveTurn)(rng);
+        }
     }
-    sp.leaveToTimer = true;  // acted: wait for the next thing to do
+    int leaver() const { return leaver_; }
+
+    // Returns the id of the person who leaves now, or an empty string.
+    std::string follow(SimWorld& w, DeviceWatch& watch) {
+        if (leaver_ < 0 || w.humans[leaver_].left) return {};
+        const auto& seen = watch[leaver_];
+        if (!seen.ready) return {};
+        if (seen.current != lastPlayer_) {
+            lastPlayer_ = seen.current;
+            ++turnsSeen_;
+        }
+        if (turnsSeen_ < turn_ || !seen.atRest) return {};
+        auto* g = w.gui(leaver_);
+        std::string id = shownId(*g, g->myIndex);
+        w.leave(leaver_);
+        watch.touched(leaver_);
+        return id;
+    }
+
+private:
+    int leaver_ = -1;
+    int turn_ = 0;
+    int turnsSeen_ = 0;
+    int lastPlayer_ = -1;
+};
+
+// Counts on one device from the game's own signals: a turn at every turn start, a roll at every
+// die that shows its value, and a capture for each pawn of a player still in the match that is
+// back in base at a turn start when it was out at the one before. Also notices a board that
+// stopped changing: some never can again (in Quick and Master a player must capture before his
+// pawns enter the home column, and pawns parked before it may never meet an opponent).
+class MatchObserver {
+public:
+    MatchObserver(SimWorld& w, int reference) : w_(w), reference_(reference) {}
+
+    // Subscribes once the device's game scene is up.
+    void attach() {
+        if (!turnsAttached_)
+            if (auto* g = w_.gui(reference_)) {
+                turnsAttached_ = true;
+                g->turnStartObserver = [this](int) { turnStarted(); };
+            }
+        if (!rollsAttached_)
+            if (auto* rules = w_.rules(reference_)) {
+                rollsAttached_ = true;
+                rules->diceShownObserver = [this](int, int) { ++rolls; };
+            }
+    }
+    int turnsSinceChange() const { return turns - lastChange_; }
+
+    int turns = 0;
+    int rolls = 0;
+    int captures = 0;
+
+private:
+    // Every device sees the same board when a turn starts, before the new turn acts.
+    void turnStarted() {
+        auto* g = w_.gui(reference_);
+        if (!g) return;
+        ++turns;
+        auto b = w_.board(reference_);
+        if (!lastBoard_ || !b.sameBoardAs(*lastBoard_)) lastChange_ = turns;
+        if (lastBoard_) {
+            for (std::size_t p = 0; p < b.players.size() && p < lastBoard_->players.size(); ++p) {
+                auto* frame = g->frameOf(static_cast<int>(p));
+                if (!frame || (!frame->Active && !frame->finished)) continue;
+                for (int k = 0; k < 4; ++k)
+                    if (lastBoard_->players[p].pawns[k].position >= 0 && b.players[p].pawns[k].position < 0)
+                        ++captures;
+            }
+        }
+        lastBoard_ = std::move(b);
+    }
+
+    SimWorld& w_;
+    int reference_;
+    bool turnsAttached_ = false;
+    bool rollsAttached_ = false;
+    std::optional<BoardSnapshot> lastBoard_;
+    int lastChange_ = 0;
+};
+
+// The end as the first device still in the match has it, and what each device saw when they
+// disagree.
+void readEnd(SimWorld& w, MatchResult& r) {
+    r.consistent = w.consistent();
+    if (!r.consistent) {
+        for (int i = 0; i < static_cast<int>(w.humans.size()); ++i) {
+            if (w.humans[i].left) continue;
+            std::string placed;
+            for (int p : w.placings(i)) placed += std::to_string(p) + " ";
+            r.devicesSeen.push_back("device " + std::to_string(i) + " current " +
+                                    std::to_string(w.gui(i) ? w.gui(i)->currentPlayerIndex : -1) + " placings " +
+                                    placed + "\n" + w.board(i).describe());
+        }
+    }
+    const int ref = w.reference();
+    if (ref >= 0) r.debugBoard = w.board(ref).describe();
+    if (auto* g = w.gui(ref))
+        for (int p : w.placings(ref)) r.placings.push_back(shownId(*g, p));
 }
 
 }  // namespace
@@ -113,28 +314,7 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
     r.mode = o.mode;
     r.seats = o.seats;
     std::mt19937_64 rng(seed);
-
-    WorldConfig wc;
-    wc.mode = o.mode;
-    wc.seats = o.seats;
-    wc.humans = o.humans;
-    wc.latency = o.latency;
-    wc.jitter = o.jitter;
-    wc.step = o.step;
-    wc.seed = seed;
-    wc.tag = std::to_string(seed) + "-" + std::to_string(clock.now());
-    wc.firstPlayer = std::uniform_int_distribution<int>(0, o.seats - 1)(rng);
-    const float turnTime = 20.0f;
-    for (int i = 0; i < 100; ++i) {
-        wc.schedule.diceValues.push_back(std::uniform_int_distribution<int>(1, 6)(rng));
-        const float lo = room::minBotDelay(turnTime), hi = room::maxBotDelay(turnTime);
-        // Written with two decimals, as a room property carries them.
-        const float d = std::round(std::uniform_real_distribution<float>(lo, hi)(rng) * 100.0f) / 100.0f;
-        wc.schedule.delays.push_back(d);
-    }
-    wc.road = o.road;
-    wc.server = o.server;
-    wc.uncheckedDevice = o.uncheckedDevice;
+    WorldConfig wc = worldFor(o, seed, clock.now(), rng);
     // Accounts, rooms and tokens follow the match's seed.
     seedRandomBytes(seed);
     // On the road the accounts and rooms of earlier matches must not be met again.
@@ -144,87 +324,40 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
         so.timeSource = [&clock] { return clock.now(); };
         own.emplace(so);
     }
-    SimWorld w(wc, own ? *own : services, clock);
+    SimWorld w(std::move(wc), own ? *own : services, clock);
     if (!w.connect() || !w.startMatch()) return r;
     const double start = clock.now();
 
-    std::vector<ScriptedPlayer> players(w.humans.size());
-    for (std::size_t i = 0; i < players.size(); ++i) players[i].rng.seed(seed * 31 + i + 17);
-    int leaver = -1, leaveTurn = 0;
-    if (std::uniform_real_distribution<double>(0, 1)(rng) < o.leaveRate) {
-        leaver = std::uniform_int_distribution<int>(0, o.humans - 1)(rng);
-        leaveTurn = std::uniform_int_distribution<int>(1, 150)(rng);
-    }
-    int reference = leaver == 0 && o.humans > 1 ? 1 : 0;
+    std::vector<ScriptedPlayer> players;
+    for (std::size_t i = 0; i < w.humans.size(); ++i) players.emplace_back(seed * 31 + i + 17);
+    LeavePlan leave(o, rng);
+    const int reference = leave.leaver() == 0 && o.humans > 1 ? 1 : 0;
+    MatchObserver observer(w, reference);
+    DeviceWatch watch(w);
 
-    // Rolls and turns are counted on the reference device; captures from its boards at turn
-    // changes (a pawn of a player still in the match back in base).
-    Device* refDevice = w.humans[reference].device.get();
-    LogSink counter([&](std::string_view line) {
-        if (Device::currentOrNull() == refDevice && line == "Set dice value called") ++r.rolls;
-    });
-    int leaverTurns = 0, leaverLast = -1;
-    std::optional<BoardSnapshot> lastBoard;
-    // Some boards can never change again (in Quick and Master a player must capture before his
-    // pawns enter the home column, and pawns parked before it may never meet an opponent).
-    int lastChange = 0;
-    bool stalled = false;
-    bool observing = false;
-    // Every device sees the same board when a turn starts, before the new turn acts.
-    auto turnStarted = [&](int) {
-        auto* g = w.gui(reference);
-        if (!g) return;
-        ++r.turns;
-        auto b = w.board(reference);
-        if (!lastBoard || !b.sameBoardAs(*lastBoard)) lastChange = r.turns;
-        if (lastBoard) {
-            for (std::size_t p = 0; p < b.players.size() && p < lastBoard->players.size(); ++p) {
-                auto* frame = g->frameOf(static_cast<int>(p));
-                if (!frame || (!frame->Active && !frame->finished)) continue;
-                for (int k = 0; k < 4; ++k)
-                    if (lastBoard->players[p].pawns[k].position >= 0 && b.players[p].pawns[k].position < 0)
-                        ++r.captures;
-            }
-        }
-        lastBoard = b;
-    };
-    auto observe = [&] {
-        if (auto* g = w.gui(reference); g && !observing) {
-            observing = true;
-            g->turnStartObserver = turnStarted;
-        }
-        if (leaver >= 0 && !w.humans[leaver].left) {
-            if (auto* g = w.gui(leaver); g && g->AllPlayersReady) {
-                if (g->currentPlayerIndex != leaverLast) {
-                    leaverLast = g->currentPlayerIndex;
-                    ++leaverTurns;
-                }
-                auto* rules = w.rules(leaver);
-                if (leaverTurns >= leaveTurn && rules && rules->boardAtRest()) {
-                    r.left = shownId(*g, g->myIndex);
-                    w.leave(leaver);
-                }
-            }
-        }
-    };
     auto done = [&] {
         for (int i = 0; i < static_cast<int>(w.humans.size()); ++i)
-            if (!w.humans[i].left && !w.finishWindowOpen(i)) return false;
+            if (!w.humans[i].left && !watch[i].finishOpen) return false;
         return true;
     };
+    bool stalled = false;
     r.finished = clock.runUntil([&] {
-        observe();
-        if (r.turns - lastChange > o.stallTurns) {
+        observer.attach();
+        if (auto id = leave.follow(w, watch); !id.empty()) r.left = std::move(id);
+        if (observer.turnsSinceChange() > o.stallTurns) {
             stalled = true;
             return true;
         }
         for (std::size_t i = 0; i < w.humans.size(); ++i)
-            if (!w.humans[i].left) act(w, static_cast<int>(i), players[i], o);
+            if (!w.humans[i].left) players[i].act(w, watch, static_cast<int>(i), o);
         return done();
     }, o.limitSeconds);
     if (stalled) r.finished = false;
     r.stalled = stalled;
     r.gameSeconds = clock.now() - start;
+    r.turns = observer.turns;
+    r.rolls = observer.rolls;
+    r.captures = observer.captures;
     // Let the last walks and events land everywhere before comparing, and the service's seed,
     // revealed once the match is over on every device, reach them.
     clock.advance(3);
@@ -240,23 +373,8 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
         }
         return true;
     }, 30);
-    r.consistent = w.consistent();
-    if (!r.consistent) {
-        // What each device ended with, to see where they part.
-        for (int i = 0; i < static_cast<int>(w.humans.size()); ++i) {
-            if (w.humans[i].left) continue;
-            std::string placed;
-            for (int p : w.placings(i)) placed += std::to_string(p) + " ";
-            r.devicesSeen.push_back("device " + std::to_string(i) + " current " +
-                                    std::to_string(w.gui(i) ? w.gui(i)->currentPlayerIndex : -1) + " placings " +
-                                    placed + "\n" + w.board(i).describe());
-        }
-    }
+    readEnd(w, r);
     checkDraws(w, r);
-    if (w.reference() >= 0) r.debugBoard = w.board(w.reference()).describe();
-    const int ref = w.reference();
-    if (auto* g = w.gui(ref))
-        for (int p : w.placings(ref)) r.placings.push_back(shownId(*g, p));
     return r;
 }
 

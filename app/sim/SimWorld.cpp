@@ -27,6 +27,19 @@ namespace {
 
 constexpr const char* kGameVersion = "1.0";
 
+// The node device `rank` plays on: the nodes of a comma-separated list in turn.
+std::string nodeFor(const std::string& servers, int rank) {
+    std::vector<std::string> nodes;
+    std::size_t from = 0;
+    for (;;) {
+        auto cut = servers.find(',', from);
+        nodes.push_back(servers.substr(from, cut == std::string::npos ? std::string::npos : cut - from));
+        if (cut == std::string::npos) break;
+        from = cut + 1;
+    }
+    return nodes[static_cast<std::size_t>(rank) % nodes.size()];
+}
+
 // Logs the custom ids in with clients of no device, only to learn their account ids.
 std::vector<std::string> accountIdsOf(inproc::Services& services, headless::VirtualClock& clock,
                                       const std::string& server, const std::vector<std::string>& customIds) {
@@ -40,7 +53,7 @@ std::vector<std::string> accountIdsOf(inproc::Services& services, headless::Virt
             clients.push_back(std::move(inproc::makeClients(services, co).backend));
         } else {
             net::NetOptions no;
-            net::setServerAddress(no, server);
+            net::setServerAddress(no, nodeFor(server, static_cast<int>(i)));
             clients.push_back(std::make_unique<net::NetBackend>(no));
         }
         clients.back()->loginWithCustomId(customIds[i], true, [&ids, &answered, i](const LoginResult& r) {
@@ -65,11 +78,17 @@ SimWorld::SimWorld(WorldConfig config, inproc::Services& services, headless::Vir
     if (!config_.server.empty()) clock.setPacer([this](double next) { settleWire(next); });
 }
 
-std::uint64_t SimWorld::traffic() const {
-    std::uint64_t total = 0;
-    for (const auto& h : humans)
-        if (h.netRealtime) total += h.netRealtime->traffic();
-    return total;
+SimWorld::Wire SimWorld::wire() const {
+    Wire w;
+    for (const auto& h : humans) {
+        if (!h.netRealtime) continue;
+        w.traffic += h.netRealtime->traffic();
+        w.relaysExpected += h.netRealtime->relaysExpected();
+        w.eventsReceived += h.netRealtime->eventsReceived();
+        w.otherCommands += h.netRealtime->otherCommandsSent();
+        w.opening = w.opening || h.netRealtime->opening();
+    }
+    return w;
 }
 
 void SimWorld::settleWire(double next) {
@@ -78,37 +97,44 @@ void SimWorld::settleWire(double next) {
     if (!playing_ && lastStep_ >= 0 && next > lastStep_)
         std::this_thread::sleep_for(std::chrono::duration<double>((next - lastStep_) / kSetupSpeed));
     lastStep_ = next;
-    bool opening = false, asking = false;
-    for (const auto& h : humans) {
-        opening = opening || (h.netRealtime && h.netRealtime->opening());
-        asking = asking || (h.netBackend && h.netBackend->pending() > 0);
-    }
+    bool asking = false;
+    for (const auto& h : humans) asking = asking || (h.netBackend && h.netBackend->pending() > 0);
     // A backend answer completes only in a frame's poll: let frames run, at a walking pace.
     if (asking) std::this_thread::sleep_for(std::chrono::microseconds(300));
-    if (!opening && traffic() == settledTraffic_) return;  // nothing sent or received since the last look
+    Wire now = wire();
+    if (!now.opening && now.traffic == settled_.traffic) return;  // nothing sent or received since the last look
+    // Events are relayed to the other members of the room and to no one else, so once every
+    // copy that the events sent should make has arrived, nothing is on its way: virtual time
+    // may move on at once. Any other command (joining, leaving, a property, a connection) makes
+    // answers this side cannot count; then the wire must be quiet for a while. flush moves
+    // bytes only and calls nobody back, so no device's frame runs meanwhile.
+    const bool counted = now.otherCommands == settled_.otherCommands && !now.opening;
+    // The copies still owed since the last look. Every look ends owing nothing: a count that was
+    // wrong (a member had left on the server before the sender knew) ends with the time limit
+    // and is not carried on.
+    const auto owed = [&] {
+        const auto expected = now.relaysExpected - settled_.relaysExpected;
+        const auto received = now.eventsReceived - settled_.eventsReceived;
+        return expected > received ? expected - received : 0;
+    };
     const auto start = Clock::now();
     auto quietSince = start;
-    auto anyOpening = [&] {
-        for (const auto& h : humans)
-            if (h.netRealtime && h.netRealtime->opening()) return true;
-        return false;
-    };
-    auto last = traffic();
-    // Quiet for 1 ms, or at most 50 ms on a busy machine; flush moves bytes only and
-    // calls nobody back, so no device's frame runs meanwhile.
-    while (Clock::now() - start < std::chrono::milliseconds(opening ? 500 : 50)) {
+    auto last = now.traffic;
+    while (Clock::now() - start < std::chrono::milliseconds(now.opening ? 500 : 50)) {
+        if (counted && owed() == 0) break;
         for (auto& h : humans)
             if (h.netRealtime) h.netRealtime->flush();
-        auto now = Clock::now();
-        if (auto t = traffic(); t != last) {
-            last = t;
-            quietSince = now;
-        } else if (now - quietSince >= std::chrono::milliseconds(1) && !anyOpening()) {
+        now = wire();
+        const auto t = Clock::now();
+        if (now.traffic != last) {
+            last = now.traffic;
+            quietSince = t;
+        } else if (!counted && t - quietSince >= std::chrono::milliseconds(1) && !now.opening) {
             break;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
-    settledTraffic_ = last;
+    settled_ = now;
 }
 
 SimWorld::~SimWorld() {
@@ -138,7 +164,7 @@ SimHuman& SimWorld::addHuman(int rank) {
         // Every device on connections of its own; what it receives waits out the emulated
         // latency in its own time, on top of the real network's.
         net::NetOptions no;
-        net::setServerAddress(no, config_.server);
+        net::setServerAddress(no, nodeFor(config_.server, rank));
         Device* d = h.device.get();
         no.timeSource = [d] { return d->engine().timeExact(); };
         no.receiveLatency = co.latency;

@@ -56,6 +56,7 @@ struct WorldConfig {
     bool road = false;
     // host:port of a ludo-server to play against over the network clients; empty: the
     // in-process services. Latency and jitter are then applied on receipt, in device time.
+    // Several nodes of one deployment, comma-separated: the devices are spread over them in turn.
     std::string server;
     // The last human's device does not play checked dice.
     bool uncheckedDevice = false;
@@ -117,8 +118,16 @@ private:
     // the server and come back to the receivers' sockets, so the real network adds next to
     // nothing to the emulated latency.
     void settleWire(double next);
-    std::uint64_t traffic() const;
-    std::uint64_t settledTraffic_ = 0;
+    // The network clients' counts, summed over the devices.
+    struct Wire {
+        std::uint64_t traffic = 0;
+        std::uint64_t relaysExpected = 0;
+        std::uint64_t eventsReceived = 0;
+        std::uint64_t otherCommands = 0;
+        bool opening = false;
+    };
+    Wire wire() const;
+    Wire settled_;
     // Until every device has started its match, virtual time keeps near the wall clock: logins,
     // matchmaking and the start are a chain of answers, and their waits are short.
     bool playing_ = false;

@@ -2,22 +2,29 @@
 //
 //   ludo-sim --matches N --seed S --mode Classic|Master|Quick --seats 2|4 --humans H
 //            --latency-ms L --jitter-ms J --leave-rate P [--step SECONDS] [--road]
-//            [--net [--server HOST:PORT]]
+//            [--net [--server HOST:PORT[,HOST:PORT...]] [--nodes N --store URI --bus URI] [--jobs J]]
 //   ludo-sim --replay FILE
 //   ludo-sim --verify FILE
 //
 // With --net the devices use the network clients against a real ludo-server: the one given by
-// --server, or one started here on a free loopback port with a temporary data directory. The
+// --server, or one started here on a free loopback port with a temporary data directory (or N
+// nodes on one shared store and bus; the devices of each match are spread over the nodes). The
 // emulated latency is applied on receipt in each device's virtual time, on top of the real
 // network; before virtual time moves on after a message was sent, the wire is given time to
-// settle, so the real network's own delays stay small against the emulated ones.
+// settle, so the real network's own delays stay small against the emulated ones. --jobs plays
+// the matches in that many processes at once against the one server; the lines still come out
+// in match order.
 //
 // The first form prints one JSON line per match and a summary line; the second plays one
 // scripted match and prints one JSON line per action; the third recomputes every die of a saved
-// draw record (from --records DIR, or a player's kept match) and says whether it checks out. With --road each match starts as players
-// start one (guest login, matchmaking, bot fill-in) instead of from a seeded shared state.
+// draw record (from --records DIR, or a player's kept match) and says whether it checks out.
+// With --road each match starts as players start one (guest login, matchmaking, bot fill-in) instead of from a seeded shared state.
 #include <CLI/CLI.hpp>
+#include <poll.h>
+#include <sys/wait.h>
+
 #include <chrono>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -32,6 +39,134 @@
 #include "app/sim/SimServer.h"
 #include "app/sim/SimVerify.h"
 #include "config/MyGameType.h"
+
+namespace {
+
+struct Tally {
+    int matches = 0;
+    int diverged = 0;
+    int unfinished = 0;
+    int checked = 0;     // matches played with checked dice
+    int unverified = 0;  // ... whose draw record did not verify
+    void add(const nlohmann::json& line) {
+        ++matches;
+        if (!line.value("consistent", false)) ++diverged;
+        if (!line.value("finished", true)) ++unfinished;
+        const auto draws = line.value("draws", nlohmann::json::object());
+        if (draws.value("checked", false)) {
+            ++checked;
+            if (!draws.value("verified", false)) ++unverified;
+        }
+    }
+};
+
+// Plays matches first, first + stride, ... below `count` (seed + index each), one line each.
+// With a records folder, each match's draw record is written there as match-SEED.json.
+void playSlice(const ludo::sim::MatchOptions& o, std::uint64_t seed, int first, int stride, int count,
+               const std::string& recordsDir, std::ostream& out, Tally& tally) {
+    ludo::headless::VirtualClock clock;
+    ludo::inproc::ServicesOptions so;
+    so.timeSource = [&clock] { return clock.now(); };
+    ludo::inproc::Services services(so);
+    for (int m = first; m < count; m += stride) {
+        const auto r = ludo::sim::playMatch(o, seed + static_cast<std::uint64_t>(m), services, clock);
+        if (!recordsDir.empty() && !r.drawRecord.empty())
+            std::ofstream(recordsDir + "/match-" + std::to_string(r.seed) + ".json") << r.drawRecord << '\n';
+        const auto line = ludo::sim::toJsonLine(r);
+        tally.add(nlohmann::json::parse(line));
+        out << line << std::endl;
+    }
+}
+
+// Writes what it is given to a pipe at every flush.
+struct PipeBuffer : std::streambuf {
+    explicit PipeBuffer(int f) : fd(f) {}
+    int overflow(int c) override {
+        if (c != EOF) pending.push_back(static_cast<char>(c));
+        return c;
+    }
+    int sync() override {
+        std::size_t done = 0;
+        while (done < pending.size()) {
+            const ssize_t n = ::write(fd, pending.data() + done, pending.size() - done);
+            if (n <= 0) return -1;
+            done += static_cast<std::size_t>(n);
+        }
+        pending.clear();
+        return 0;
+    }
+    int fd;
+    std::string pending;
+};
+
+// Each job in a process of its own, forked before anything opens a connection or starts a
+// thread; their lines are printed in match order as they come in.
+bool playInJobs(const ludo::sim::MatchOptions& o, std::uint64_t seed, int matches, int jobs,
+                const std::string& recordsDir, Tally& tally) {
+    std::vector<pid_t> children;
+    std::vector<pollfd> pipes;
+    std::cout.flush();
+    for (int k = 0; k < jobs; ++k) {
+        int fds[2];
+        if (::pipe(fds) != 0) return false;
+        const pid_t pid = ::fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            ::close(fds[0]);
+            for (auto& p : pipes) ::close(p.fd);
+            Tally mine;
+            PipeBuffer buffer(fds[1]);
+            std::ostream out(&buffer);
+            playSlice(o, seed, k, jobs, matches, recordsDir, out, mine);
+            out.flush();
+            // Not exit(): the objects of the parent (the server it started) are not this process's.
+            ::_exit(0);
+        }
+        ::close(fds[1]);
+        children.push_back(pid);
+        pipes.push_back(pollfd{fds[0], POLLIN, 0});
+    }
+    std::vector<std::string> partial(pipes.size());
+    std::map<std::uint64_t, std::string> waiting;  // by match index, until the ones before are out
+    std::uint64_t nextOut = 0;
+    for (std::size_t open = pipes.size(); open > 0;) {
+        if (::poll(pipes.data(), pipes.size(), -1) < 0) break;
+        for (std::size_t k = 0; k < pipes.size(); ++k) {
+            if (pipes[k].fd < 0 || !(pipes[k].revents & (POLLIN | POLLHUP))) continue;
+            char chunk[65536];
+            const ssize_t n = ::read(pipes[k].fd, chunk, sizeof chunk);
+            if (n <= 0) {
+                ::close(pipes[k].fd);
+                pipes[k].fd = -1;  // poll skips it from now on
+                --open;
+                continue;
+            }
+            partial[k].append(chunk, static_cast<std::size_t>(n));
+            for (auto eol = partial[k].find('\n'); eol != std::string::npos; eol = partial[k].find('\n')) {
+                std::string line = partial[k].substr(0, eol);
+                partial[k].erase(0, eol + 1);
+                const auto j = nlohmann::json::parse(line, nullptr, false);
+                if (j.is_discarded() || !j.contains("seed")) continue;
+                tally.add(j);
+                waiting[j["seed"].get<std::uint64_t>() - seed] = std::move(line);
+            }
+            for (auto it = waiting.find(nextOut); it != waiting.end(); it = waiting.find(++nextOut)) {
+                std::cout << it->second << '\n';
+                waiting.erase(it);
+            }
+        }
+    }
+    for (auto& [index, line] : waiting) std::cout << line << '\n';
+    bool ok = true;
+    for (pid_t pid : children) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ok = ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    return ok;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (!ludo::sim::useSeededRandomBytes()) {
@@ -55,6 +190,7 @@ int main(int argc, char** argv) {
     std::string verifyFile;
     std::string recordsDir;
     bool uncheckedDevice = false;
+    int jobs = 1;
     app.add_option("--matches", matches, "number of matches")->check(CLI::PositiveNumber);
     app.add_option("--seed", seed, "seed of the first match; match k uses seed + k");
     app.add_option("--mode", mode, "rule variant")->check(CLI::IsMember({"Classic", "Master", "Quick"}));
@@ -68,11 +204,22 @@ int main(int argc, char** argv) {
     app.add_flag("--road", road, "start each match through guest login, matchmaking and bot fill-in");
     app.add_option("--replay", replay, "play one scripted match from a JSON file");
     app.add_flag("--net", net, "play over the network clients against a real ludo-server");
-    app.add_option("--server", server, "host:port of the ludo-server for --net (default: start one)");
+    app.add_option("--server", server,
+                   "host:port of the ludo-server for --net, or several nodes' comma-separated, over which the "
+                   "devices are spread (default: start them)");
+    int nodes = 1;
+    std::string store;
+    std::string bus;
+    app.add_option("--nodes", nodes, "ludo-server nodes to start for --net, the devices spread over them")
+        ->check(CLI::Range(1, 16));
+    app.add_option("--store", store, "the nodes' shared store (postgresql://...), needed with --nodes above 1");
+    app.add_option("--bus", bus, "the nodes' shared bus (redis://...), needed with --nodes above 1");
     app.add_option("--verify", verifyFile, "recompute the dice of a saved draw record (JSON file)");
     app.add_option("--records", recordsDir, "write each match's draw record to DIR/match-SEED.json");
     app.add_flag("--unchecked-device", uncheckedDevice,
                  "the last person's device does not know checked dice: the room plays as before");
+    app.add_option("--jobs", jobs, "with --net: processes playing matches at once against the one server")
+        ->check(CLI::Range(1, 64));
     CLI11_PARSE(app, argc, argv);
 
     if (!verifyFile.empty()) return ludo::sim::verifyRecordFile(verifyFile, std::cout);
@@ -91,6 +238,12 @@ int main(int argc, char** argv) {
         std::cerr << "--humans cannot exceed --seats\n";
         return 2;
     }
+    // In process a match's line follows from its seed and the matches before it in the same
+    // process, so only the network's runs, which promise no fixed lines, are shared out.
+    if (jobs > 1 && !net) {
+        std::cerr << "--jobs needs --net\n";
+        return 2;
+    }
 
     ludo::sim::MatchOptions o;
     o.mode = *ludo::parseGameMode(mode);
@@ -103,43 +256,46 @@ int main(int argc, char** argv) {
     o.road = road;
     o.uncheckedDevice = uncheckedDevice;
 
-    std::unique_ptr<ludo::LudoServerProcess> ownServer;
+    std::vector<std::unique_ptr<ludo::LudoServerProcess>> ownServers;
     if (net && server.empty()) {
+        if (nodes > 1 && (store.empty() || bus.empty())) {
+            std::cerr << "--nodes above 1 needs --store and --bus: the nodes share them\n";
+            return 2;
+        }
         // The server binary sits beside this one in the build.
         char self[4096] = {};
         ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
         std::filesystem::path dir = n > 0 ? std::filesystem::path(std::string(self, n)).parent_path() : ".";
-        ownServer = ludo::sim::startSimServer((dir / "ludo-server").string());
-        if (!ownServer) return 1;
-        server = ownServer->address();
+        for (int k = 0; k < nodes; ++k) {
+            std::vector<std::string> extra;
+            if (!store.empty()) extra.insert(extra.end(), {"--store", store});
+            if (!bus.empty()) extra.insert(extra.end(), {"--bus", bus, "--node-id", "sim" + std::to_string(k)});
+            ownServers.push_back(ludo::sim::startSimServer((dir / "ludo-server").string(), extra));
+            if (!ownServers.back()) return 1;
+            server += (k == 0 ? "" : ",") + ownServers.back()->address();
+        }
     }
     if (net) o.server = server;
 
-    ludo::headless::VirtualClock clock;
-    ludo::inproc::ServicesOptions so;
-    so.timeSource = [&clock] { return clock.now(); };
-    ludo::inproc::Services services(so);
-    int diverged = 0, unfinished = 0, checked = 0, unverified = 0;
+    Tally tally;
     if (!recordsDir.empty()) std::filesystem::create_directories(recordsDir);
     const auto started = std::chrono::steady_clock::now();
-    for (int m = 0; m < matches; ++m) {
-        auto r = ludo::sim::playMatch(o, seed + static_cast<std::uint64_t>(m), services, clock);
-        if (!r.consistent) ++diverged;
-        if (!r.finished) ++unfinished;
-        if (r.drawsChecked) ++checked;
-        if (r.drawsChecked && !r.drawsVerified) ++unverified;
-        if (!recordsDir.empty() && !r.drawRecord.empty())
-            std::ofstream(recordsDir + "/match-" + std::to_string(r.seed) + ".json") << r.drawRecord << '\n';
-        std::cout << ludo::sim::toJsonLine(r) << '\n';
+    if (jobs > 1) {
+        if (!playInJobs(o, seed, matches, std::min(jobs, matches), recordsDir, tally)) {
+            std::cerr << "a job of ludo-sim failed\n";
+            return 1;
+        }
+    } else {
+        playSlice(o, seed, 0, 1, matches, recordsDir, std::cout, tally);
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     nlohmann::ordered_json summary;
-    summary["matches"] = matches;
-    summary["diverged"] = diverged;
-    summary["unfinished"] = unfinished;
-    summary["checked_dice"] = checked;
-    summary["draws_unverified"] = unverified;
-    summary["matches_per_second"] = std::round((wall > 0 ? matches / wall : 0) * 10.0) / 10.0;
+    summary["matches"] = tally.matches;
+    summary["diverged"] = tally.diverged;
+    summary["unfinished"] = tally.unfinished;
+    summary["checked_dice"] = tally.checked;
+    summary["draws_unverified"] = tally.unverified;
+    summary["matches_per_second"] = std::round((wall > 0 ? tally.matches / wall : 0) * 10.0) / 10.0;
     std::cout << summary.dump() << std::endl;
-    return diverged == 0 && unverified == 0 ? 0 : 3;
+    return tally.diverged == 0 && tally.unverified == 0 ? 0 : 3;
 }

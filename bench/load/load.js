@@ -10,6 +10,7 @@
 //
 // Environment (all optional):
 //   PORT=7780          server port on 127.0.0.1
+//   PORTS=a,b,c        several nodes' ports instead: client k uses the k-th in turn
 //   WORKERS=4          load processes (forked children) sharing the N clients
 //   JOIN_RATE=200      client starts per second, all workers together
 //   JOIN_CONC=16       clients joining at once, per worker
@@ -31,6 +32,7 @@ const http = require('http');
 
 const HOST = '127.0.0.1';
 const PORT = Number(process.env.PORT || 7780);
+const PORTS = (process.env.PORTS || String(PORT)).split(',').map(Number);
 const MATCH_KEY = 'LoadFourPlayer0';
 const APP_ID = 'load';
 
@@ -257,12 +259,12 @@ function worker() {
   });
   process.on('disconnect', () => process.exit(5));
 
-  function post(path, body, ticket) {
+  function post(port, path, body, ticket) {
     return new Promise((resolve, reject) => {
       const data = Buffer.from(JSON.stringify(body));
       const headers = { 'Content-Type': 'application/json', 'Content-Length': data.length };
       if (ticket) headers.Authorization = `Bearer ${ticket}`;
-      const req = http.request({ host: HOST, port: PORT, path, method: 'POST', headers, agent }, (res) => {
+      const req = http.request({ host: HOST, port, path, method: 'POST', headers, agent }, (res) => {
         const chunks = [];
         res.on('data', (c) => chunks.push(c));
         res.on('end', () => {
@@ -281,10 +283,11 @@ function worker() {
   async function joinOne(idx) {
     const t0 = nowNs();
     const id = cfg.first + idx;
-    const login = await post('/v1/login/custom', { customId: `${cfg.runId}-${id}`, create: true });
-    const tok = await post('/v1/token/realtime', { applicationId: APP_ID }, login.ticket);
+    const port = PORTS[id % PORTS.length];
+    const login = await post(port, '/v1/login/custom', { customId: `${cfg.runId}-${id}`, create: true });
+    const tok = await post(port, '/v1/token/realtime', { applicationId: APP_ID }, login.ticket);
     const t1 = nowNs();
-    const ws = new WebSocket(`ws://${HOST}:${PORT}/v1/realtime`, { perMessageDeflate: false });
+    const ws = new WebSocket(`ws://${HOST}:${port}/v1/realtime`, { perMessageDeflate: false });
     const client = { ws, room: null, actor: -1 };
     await new Promise((resolve, reject) => {
       let attempts = 0;

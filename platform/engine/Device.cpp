@@ -2,6 +2,7 @@
 #include "platform/engine/Device.h"
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 
 #include "platform/engine/Engine.h"
@@ -9,6 +10,11 @@
 namespace ludo {
 namespace {
 thread_local Device* g_current = nullptr;
+}
+
+std::size_t detail::nextTypeSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 Device::Device(DeviceOptions options) : name_(std::move(options.name)) {
@@ -29,10 +35,10 @@ Device::~Device() {
         // single records, newest first; then the services.
         Scope s(*this);
         engine_->shutdown();
-        for (auto it = singleOrder_.rbegin(); it != singleOrder_.rend(); ++it) singles_.erase(*it);
+        for (auto it = singleOrder_.rbegin(); it != singleOrder_.rend(); ++it) Erased(std::move(singles_[*it])).reset();
         singleOrder_.clear();
         polled_.clear();
-        for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
+        for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) Erased(std::move(services_[*it])).reset();
         serviceOrder_.clear();
         engine_.reset();
     }
@@ -60,10 +66,11 @@ void Device::pollServices() {
     for (std::size_t i = 0; i < polled_.size(); ++i) polled_[i].second->poll();
 }
 
-void Device::removeService(std::type_index key) {
-    std::erase_if(polled_, [&](auto& p) { return p.first == key; });
-    std::erase(serviceOrder_, key);
-    services_.erase(key);
+void Device::removeService(std::size_t slot) {
+    std::erase_if(polled_, [&](auto& p) { return p.first == slot; });
+    std::erase(serviceOrder_, slot);
+    // Moved out first: a destructor that reaches the device must find the slot already empty.
+    if (slot < services_.size()) Erased(std::move(services_[slot])).reset();
 }
 
 }  // namespace ludo

@@ -10,9 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <typeindex>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 #include "base/Assert.h"
@@ -23,6 +21,17 @@
 namespace ludo {
 
 class Engine;
+
+namespace detail {
+// A small number per type, drawn on first use: singles and services are looked up on every
+// frame, and hashing a type's name each time costs more than the work the lookup serves.
+std::size_t nextTypeSlot();
+template <class T>
+std::size_t typeSlot() {
+    static const std::size_t slot = nextTypeSlot();
+    return slot;
+}
+}  // namespace detail
 
 struct DeviceOptions {
     std::string name = "device";
@@ -70,47 +79,52 @@ public:
     // has such a constructor, else by default). Destroyed with the device, newest first.
     template <class T>
     T& single() {
-        auto it = singles_.find(std::type_index(typeid(T)));
-        if (it != singles_.end()) return *static_cast<T*>(it->second.get());
+        const std::size_t slot = detail::typeSlot<T>();
+        if (slot < singles_.size() && singles_[slot]) return *static_cast<T*>(singles_[slot].get());
         std::unique_ptr<T> made;
         if constexpr (std::is_constructible_v<T, Device&>)
             made = std::make_unique<T>(*this);
         else
             made = std::make_unique<T>();
         T& ref = *made;
-        // Another single may have been made by T's constructor; look again before inserting.
-        singles_.emplace(std::type_index(typeid(T)), Erased(made.release(), [](void* p) { delete static_cast<T*>(p); }));
-        singleOrder_.push_back(std::type_index(typeid(T)));
+        // T's constructor may have made other singles (and grown the table) meanwhile.
+        if (slot >= singles_.size()) singles_.resize(slot + 1);
+        LUDO_ASSERT(!singles_[slot], "a single's constructor asked for its own single; pass what it needs instead");
+        singles_[slot] = Erased(made.release(), [](void* p) { delete static_cast<T*>(p); });
+        singleOrder_.push_back(slot);
         return ref;
     }
     template <class T>
     bool hasSingle() const {
-        return singles_.count(std::type_index(typeid(T))) != 0;
+        const std::size_t slot = detail::typeSlot<T>();
+        return slot < singles_.size() && singles_[slot];
     }
     template <class T>
     void resetSingle() {
-        singles_.erase(std::type_index(typeid(T)));
-        std::erase(singleOrder_, std::type_index(typeid(T)));
+        const std::size_t slot = detail::typeSlot<T>();
+        if (slot < singles_.size()) Erased(std::move(singles_[slot])).reset();
+        std::erase(singleOrder_, slot);
     }
 
     // Service clients by interface: realtime, backend, chat, clipboard, sound, ... An
     // implementation that also derives from IPolledService is polled once per frame.
     template <class I>
     void setService(std::unique_ptr<I> impl) {
-        auto key = std::type_index(typeid(I));
-        removeService(key);
+        const std::size_t slot = detail::typeSlot<I>();
+        removeService(slot);
         if (!impl) return;
         IPolledService* polled = nullptr;
         if constexpr (std::is_polymorphic_v<I>) polled = dynamic_cast<IPolledService*>(impl.get());
         I* raw = impl.release();
-        services_.emplace(key, Erased(raw, [](void* p) { delete static_cast<I*>(p); }));
-        serviceOrder_.push_back(key);
-        if (polled) polled_.push_back({key, polled});
+        if (slot >= services_.size()) services_.resize(slot + 1);
+        services_[slot] = Erased(raw, [](void* p) { delete static_cast<I*>(p); });
+        serviceOrder_.push_back(slot);
+        if (polled) polled_.push_back({slot, polled});
     }
     template <class I>
     I* service() const {
-        auto it = services_.find(std::type_index(typeid(I)));
-        return it == services_.end() ? nullptr : static_cast<I*>(it->second.get());
+        const std::size_t slot = detail::typeSlot<I>();
+        return slot < services_.size() ? static_cast<I*>(services_[slot].get()) : nullptr;
     }
     template <class I>
     I& require() const {
@@ -122,17 +136,23 @@ public:
     void pollServices();
 
 private:
+    // Empty slots hold no deleter to call.
     using Erased = std::unique_ptr<void, void (*)(void*)>;
-    void removeService(std::type_index key);
+    struct Slot : Erased {
+        Slot() : Erased(nullptr, [](void*) {}) {}
+        Slot(Erased e) : Erased(std::move(e)) {}
+    };
+    void removeService(std::size_t slot);
 
     std::string name_;
     std::unique_ptr<PreferenceStore> preferences_;
     std::unique_ptr<Engine> engine_;
-    std::unordered_map<std::type_index, Erased> singles_;
-    std::vector<std::type_index> singleOrder_;
-    std::unordered_map<std::type_index, Erased> services_;
-    std::vector<std::type_index> serviceOrder_;
-    std::vector<std::pair<std::type_index, IPolledService*>> polled_;
+    // Indexed by detail::typeSlot; the order vectors say which to destroy first.
+    std::vector<Slot> singles_;
+    std::vector<std::size_t> singleOrder_;
+    std::vector<Slot> services_;
+    std::vector<std::size_t> serviceOrder_;
+    std::vector<std::pair<std::size_t, IPolledService*>> polled_;
 };
 
 }  // namespace ludo

@@ -2,6 +2,7 @@
 #include "platform/engine/Engine.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "base/Log.h"
 #include "platform/engine/Device.h"
@@ -104,6 +105,7 @@ void Engine::componentAttached(Component& c, bool updatable) {
     if (updatable) {
         c.updateSlot_ = updatables_.size();
         updatables_.push_back(&c);
+        if (liveUpdatables_.size() * 64 < updatables_.size()) liveUpdatables_.push_back(0);
     }
     if (building_ > 0)
         pendingCreate_.emplace_back(&c);
@@ -128,6 +130,7 @@ void Engine::refresh(Component& c) {
     if (want == c.notifiedEnabled_) return;
     Device::Scope scope(*device_);
     c.notifiedEnabled_ = want;
+    syncUpdatable(c);
     if (want) {
         if (!c.started_ && !c.inStartList_) {
             c.inStartList_ = true;
@@ -199,6 +202,7 @@ void Engine::retireComponent(Component& c) {
     tweens_.cancelOwner(c);
     if (c.updateSlot_ < updatables_.size()) {
         updatables_[c.updateSlot_] = nullptr;
+        liveUpdatables_[c.updateSlot_ / 64] &= ~(std::uint64_t{1} << (c.updateSlot_ % 64));
         updatableHoles_ = true;
     }
     c.updateSlot_ = static_cast<std::size_t>(-1);
@@ -244,6 +248,16 @@ std::size_t Engine::updatableCount() const {
     return static_cast<std::size_t>(std::count_if(updatables_.begin(), updatables_.end(), [](auto* c) { return c; }));
 }
 
+void Engine::syncUpdatable(Component& c) {
+    const std::size_t slot = c.updateSlot_;
+    if (slot >= updatables_.size()) return;
+    const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+    if (c.started_ && c.notifiedEnabled_)
+        liveUpdatables_[slot / 64] |= bit;
+    else
+        liveUpdatables_[slot / 64] &= ~bit;
+}
+
 void Engine::runStarts() {
     auto list = std::move(startList_);
     startList_.clear();
@@ -253,6 +267,7 @@ void Engine::runStarts() {
         c->inStartList_ = false;
         if (c->notifiedEnabled_ && !c->started_ && !c->destroyed_) {
             c->started_ = true;
+            syncUpdatable(*c);
             c->start();
         }
     }
@@ -260,9 +275,18 @@ void Engine::runStarts() {
 
 void Engine::runUpdates() {
     // Components added during this pass are appended and wait for the next frame.
-    for (std::size_t i = 0, n = updatables_.size(); i < n; ++i) {
-        Component* c = updatables_[i];
-        if (c && c->started_ && c->notifiedEnabled_) c->update();
+    // An update may stop or start a later component: the bits are read afresh at every step.
+    const std::size_t n = updatables_.size();
+    for (std::size_t i = 0; i < n;) {
+        const std::uint64_t bits = liveUpdatables_[i / 64] >> (i % 64);
+        if (!bits) {
+            i = (i / 64 + 1) * 64;
+            continue;
+        }
+        i += static_cast<std::size_t>(std::countr_zero(bits));
+        if (i >= n) break;
+        updatables_[i]->update();
+        ++i;
     }
 }
 
@@ -299,7 +323,11 @@ void Engine::endOfFrame() {
     if (!pendingScene_.empty()) applySceneLoad();
     if (updatableHoles_) {
         std::erase(updatables_, nullptr);
-        for (std::size_t i = 0; i < updatables_.size(); ++i) updatables_[i]->updateSlot_ = i;
+        liveUpdatables_.assign((updatables_.size() + 63) / 64, 0);
+        for (std::size_t i = 0; i < updatables_.size(); ++i) {
+            updatables_[i]->updateSlot_ = i;
+            syncUpdatable(*updatables_[i]);
+        }
         updatableHoles_ = false;
     }
     graveyard_.clear();
@@ -358,6 +386,7 @@ void Engine::shutdown() {
     graveyard_.clear();
     componentGraveyard_.clear();
     updatables_.clear();
+    liveUpdatables_.clear();
     startList_.clear();
 }
 

@@ -154,7 +154,12 @@ private:
 
     Device* device_;
     std::vector<std::unique_ptr<GameObject>> roots_;
+    // Which of them are started and enabled is a bit set beside the list, so the per-frame pass
+    // jumps from one live component to the next instead of reading every component; kept in
+    // step wherever those two flags change.
+    void syncUpdatable(Component& c);
     std::vector<Component*> updatables_;
+    std::vector<std::uint64_t> liveUpdatables_;
     bool updatableHoles_ = false;
     std::vector<Handle<Component>> startList_;
     std::vector<Handle<Component>> pendingCreate_;

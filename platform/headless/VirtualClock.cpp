@@ -14,10 +14,12 @@ constexpr double kEpsilon = 1e-6;
 void VirtualClock::add(Device& device, double step) {
     LUDO_ASSERT(step > 0, "a device on the virtual clock needs a positive frame step");
     members_.push_back(Member{&device, step, now_, 0});
+    ++changes_;
 }
 
 void VirtualClock::remove(Device& device) {
     std::erase_if(members_, [&](const Member& m) { return m.device == &device; });
+    ++changes_;
 }
 
 bool VirtualClock::stepOnce(double limit) {
@@ -36,13 +38,21 @@ bool VirtualClock::stepOnce(double limit) {
     due.clear();
     for (std::size_t i = 0; i < n; ++i)
         if (members_[i].next() <= next + kEpsilon) due.push_back(members_[i].device);
-    for (std::size_t k = 0; k < due.size(); ++k) {
-        Device* d = due[k];
-        auto it = std::find_if(members_.begin(), members_.end(), [&](const Member& m) { return m.device == d; });
-        if (it == members_.end()) continue;
-        ++it->frames;
-        double step = it->step;
-        d->frame(static_cast<float>(step));
+    const std::uint64_t changes = changes_;
+    std::size_t at = 0;
+    for (Device* d : due) {
+        // While no frame added or removed a device, the members keep their places.
+        Member* m = nullptr;
+        if (changes == changes_) {
+            while (members_[at].device != d) ++at;
+            m = &members_[at];
+        } else {
+            auto it = std::find_if(members_.begin(), members_.end(), [&](const Member& x) { return x.device == d; });
+            if (it == members_.end()) continue;
+            m = &*it;
+        }
+        ++m->frames;
+        d->frame(static_cast<float>(m->step));
     }
     due_.swap(due);
     return true;

@@ -48,18 +48,33 @@ public:
         : resolver_(ioc), stream_(ioc), options_(options), request_(std::move(request)), done_(std::move(done)) {}
 
     void run() {
-        resolver_.async_resolve(options_.host, options_.port,
-                                beast::bind_front_handler(&Connection::onResolve, shared_from_this()));
+        choice_ = currentAddress(options_);
+        first_ = choice_.index;
+        resolve();
     }
 
 private:
+    void resolve() {
+        request_.set(http::field::host, choice_.address.host);
+        resolver_.async_resolve(choice_.address.host, choice_.address.port,
+                                beast::bind_front_handler(&Connection::onResolve, shared_from_this()));
+    }
+    // Nothing was sent yet: the request may go to the deployment's next address instead.
+    bool tryNext() {
+        auto next = nextAddress(options_, first_, choice_.index);
+        if (!next) return false;
+        choice_ = *next;
+        stream_.close();
+        resolve();
+        return true;
+    }
     void onResolve(beast::error_code ec, tcp::resolver::results_type results) {
-        if (ec) return finish(0, {}, "resolve: " + ec.message());
+        if (ec) return tryNext() ? void() : finish(0, {}, "resolve: " + ec.message());
         stream_.expires_after(std::chrono::milliseconds(static_cast<long>(options_.connectTimeoutSeconds * 1000)));
         stream_.async_connect(results, beast::bind_front_handler(&Connection::onConnect, shared_from_this()));
     }
     void onConnect(beast::error_code ec, tcp::endpoint) {
-        if (ec) return finish(0, {}, "connect: " + ec.message());
+        if (ec) return tryNext() ? void() : finish(0, {}, "connect: " + ec.message());
         stream_.expires_after(std::chrono::milliseconds(static_cast<long>(options_.requestTimeoutSeconds * 1000)));
         http::async_write(stream_, request_, beast::bind_front_handler(&Connection::onWrite, shared_from_this()));
     }
@@ -82,6 +97,8 @@ private:
     tcp::resolver resolver_;
     beast::tcp_stream stream_;
     const NetOptions& options_;
+    AddressChoice choice_;
+    std::size_t first_ = 0;
     beast::flat_buffer buffer_;
     http::request<http::string_body> request_;
     http::response_parser<http::string_body> parser_;

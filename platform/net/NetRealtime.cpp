@@ -50,12 +50,15 @@ void NetRealtime::open() {
     handlers.onMessage = [this](const std::string& text) { onMessage(text); };
     handlers.onClosed = [this](const WsCloseInfo& info) { onClosed(info); };
     ws_ = std::make_unique<WsClient>(ioc_, options_, "/v1/realtime", std::move(handlers));
+    answered_ = false;
     // The token goes in the first message, never in the address.
     ++traffic_;
+    ++otherCommandsSent_;
     ws_->send(codec::encode(rtc::Hello{auth_, applicationId_, gameVersion_, features()}));
     // Back after a cut: the seat first, with the last entry seen, before anything else.
     if (auto rejoin = rejoinCommand()) {
         ++traffic_;
+        ++otherCommandsSent_;
         ws_->send(codec::encode(*rejoin));
     }
     ws_->start();
@@ -100,16 +103,22 @@ void NetRealtime::flush() {
 
 void NetRealtime::send(const std::string&, RealtimeCommand command) {
     ++traffic_;
+    if (std::holds_alternative<rtc::RaiseEvent>(command) && currentRoom())
+        relaysExpected_ += static_cast<std::uint64_t>(std::max(currentRoom()->playerCount() - 1, 0));
+    else
+        ++otherCommandsSent_;
     ws_->send(codec::encode(command));
 }
 
 void NetRealtime::onMessage(const std::string& text) {
     ++traffic_;
+    answered_ = true;
     auto message = codec::decodeRealtimeMessage(text);
     if (!message) {
         log("Realtime " + message.error().message);
         return;
     }
+    if (std::holds_alternative<rt::Event>(message.value())) ++eventsReceived_;
     // The server says why before it closes; the closing itself reports the disconnection.
     if (auto bye = std::get_if<rt::Disconnected>(&message.value())) {
         if (!closingCause_) {

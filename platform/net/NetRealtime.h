@@ -29,8 +29,14 @@ public:
 
     // Messages sent and received so far; a simulation watches it to let the wire settle.
     std::uint64_t traffic() const { return traffic_; }
-    // A connection on its way up (before the service's first answer).
-    bool opening() const { return ws_ && !isConnected() && !closingCause_; }
+    // A connection on its way up: nothing has come back on it yet.
+    bool opening() const { return ws_ && !answered_ && !closingCause_; }
+    // What a simulation needs to know when everything it sent has arrived: the relayed copies
+    // that the events sent so far should make (one per other member of the room, as this client
+    // knew it when sending), the events received, and the commands of other kinds sent.
+    std::uint64_t relaysExpected() const { return relaysExpected_; }
+    std::uint64_t eventsReceived() const { return eventsReceived_; }
+    std::uint64_t otherCommandsSent() const { return otherCommandsSent_; }
 
 private:
     bool canSend() const override { return ws_ && !closingCause_; }
@@ -59,6 +65,10 @@ private:
     std::string gameVersion_;
     std::optional<Retry> retry_;  // set while taking the seat back after a cut
     std::uint64_t traffic_ = 0;
+    bool answered_ = false;  // the open connection has received something
+    std::uint64_t relaysExpected_ = 0;
+    std::uint64_t eventsReceived_ = 0;
+    std::uint64_t otherCommandsSent_ = 0;
 };
 
 }  // namespace ludo::net

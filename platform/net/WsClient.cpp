@@ -29,18 +29,36 @@ struct WsClient::State : std::enable_shared_from_this<WsClient::State> {
     bool closing = false;
     bool finished = false;
 
+    AddressChoice choice;
+    std::size_t first = 0;
+
     void start() {
-        resolver.async_resolve(options.host, options.port,
+        choice = currentAddress(options);
+        first = choice.index;
+        resolve();
+    }
+    void resolve() {
+        resolver.async_resolve(choice.address.host, choice.address.port,
                                beast::bind_front_handler(&State::onResolve, shared_from_this()));
     }
+    // A node that cannot be reached: the deployment's next address, once round the list.
+    bool tryNext() {
+        if (closing || finished) return false;
+        auto next = nextAddress(options, first, choice.index);
+        if (!next) return false;
+        choice = *next;
+        beast::get_lowest_layer(ws).close();
+        resolve();
+        return true;
+    }
     void onResolve(beast::error_code ec, tcp::resolver::results_type results) {
-        if (ec) return fail("resolve: " + ec.message());
+        if (ec) return tryNext() ? void() : fail("resolve: " + ec.message());
         auto& lowest = beast::get_lowest_layer(ws);
         lowest.expires_after(std::chrono::milliseconds(static_cast<long>(options.connectTimeoutSeconds * 1000)));
         lowest.async_connect(results, beast::bind_front_handler(&State::onConnect, shared_from_this()));
     }
     void onConnect(beast::error_code ec, tcp::endpoint) {
-        if (ec) return fail("connect: " + ec.message());
+        if (ec) return tryNext() ? void() : fail("connect: " + ec.message());
         beast::error_code opt;
         beast::get_lowest_layer(ws).socket().set_option(tcp::no_delay(true), opt);
         beast::get_lowest_layer(ws).expires_never();
@@ -48,7 +66,7 @@ struct WsClient::State : std::enable_shared_from_this<WsClient::State> {
         timeout.handshake_timeout = std::chrono::milliseconds(static_cast<long>(options.connectTimeoutSeconds * 1000));
         ws.set_option(timeout);
         ws.read_message_max(1024 * 1024);
-        ws.async_handshake(options.host + ":" + options.port, path,
+        ws.async_handshake(choice.address.host + ":" + choice.address.port, path,
                            beast::bind_front_handler(&State::onHandshake, shared_from_this()));
     }
     void onHandshake(beast::error_code ec) {

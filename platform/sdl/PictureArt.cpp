@@ -1,6 +1,7 @@
 // Procedural drawings of the catalogue's pictures.
 #include "platform/sdl/PictureArt.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -222,71 +223,49 @@ std::string emojiText(int index) {
 
 int emojiCount() { return 48; }
 
-Vec2 naturalSize(std::string_view n) {
-    if (paletteOfBoardPicture(n)) return {690, 690};
-    if (shapeOfPicture(n)) return {32, 32};
-    if (n == "game_background") return {720, 1280};
-    if (n.find("frame") != std::string_view::npos) return {130, 130};
-    if (startsWith(n, "prize_") || n == "left_marker") return {150, 60};
-    if (n == "row_highlight") return {600, 90};
-    if (n.find("background") != std::string_view::npos && n != "dice_background" && n != "panel_background")
-        return {560, 360};
-    if (startsWith(n, "square")) return {46, 46};
-    if (startsWith(n, "pawn_highlight")) return {58, 58};
-    if (startsWith(n, "pawn_")) return {40, 52};
-    if (n == "dice_background" || n == "dice_cover") return {96, 96};
-    if (n == "dice_arrow") return {44, 44};
-    if (startsWith(n, "dice_")) return {76, 76};
-    if (n == "home_lock") return {80, 80};
-    if (startsWith(n, "avatar") || n == "fb_picture") return {120, 120};
-    if (n.find("ring") != std::string_view::npos || n.find("timer") != std::string_view::npos) return {130, 130};
-    if (n == "button_back" || n == "button_close") return {90, 90};
-    if (startsWith(n, "button")) return {240, 90};
-    if (n == "panel_background" || n == "background") return {720, 1280};
-    if (startsWith(n, "panel") || startsWith(n, "dialog")) return {560, 360};
-    if (startsWith(n, "emoji")) return {80, 80};
-    if (n == "crown") return {64, 48};
-    if (n == "sparkle") return {60, 60};
-    if (startsWith(n, "place_") || startsWith(n, "position_") || startsWith(n, "badge") || n == "coin") return {56, 56};
-    if (n.find("bubble") != std::string_view::npos) return {220, 110};
-    return {100, 100};
+namespace {
+
+// Drawings that take a whole row of the table below; w and h are the canvas's size.
+float widthOf(const PictureCanvas& c) { return static_cast<float>(c.width()); }
+float heightOf(const PictureCanvas& c) { return static_cast<float>(c.height()); }
+
+void drawFallback(PictureCanvas& c, std::string_view, Artwork& art) {
+    const float w = widthOf(c), h = heightOf(c);
+    c.fillRoundedRect(0, 0, w, h, std::min(w, h) * 0.15f, Rgba{210, 212, 220, 255});
+    c.strokeRoundedRect(0, 0, w, h, std::min(w, h) * 0.15f, std::max(2.0f, std::min(w, h) * 0.04f), Rgba{120, 124, 136, 255});
+    art.known = false;
 }
 
-Artwork drawPicture(std::string_view n, float scale) {
-    const Vec2 size = naturalSize(n);
-    PictureCanvas c(static_cast<int>(std::lround(size.x * scale)), static_cast<int>(std::lround(size.y * scale)));
-    const float w = static_cast<float>(c.width()), h = static_cast<float>(c.height());
-    Artwork art;
+void drawWhite(PictureCanvas& c, std::string_view, Artwork&) { c.fillRect(0, 0, widthOf(c), heightOf(c), kWhite); }
 
-    if (auto palette = paletteOfBoardPicture(n)) {
-        drawBoard(c, *palette);
-    } else if (auto shape = shapeOfPicture(n)) {
-        drawShapeMark(c, *shape, w / 2, h / 2, w * 0.48f);
-    } else if (n == "game_background") {
-        for (int y = 0; y < c.height(); ++y) {
-            const float t = static_cast<float>(y) / c.height();
-            c.fillRect(0, static_cast<float>(y), w, 1, Rgba{static_cast<std::uint8_t>(175 - 60 * t), static_cast<std::uint8_t>(210 - 50 * t), static_cast<std::uint8_t>(232 - 30 * t), 255});
-        }
-    } else if (n.find("frame") != std::string_view::npos) {
-        c.fillRing(w / 2, h / 2, w * 0.5f, w * 0.42f, kWhite);
-        c.fillRing(w / 2, h / 2, w * 0.42f, w * 0.4f, Rgba{0, 0, 0, 60});
-    } else if (n == "prize_first" || n == "prize_second" || n == "prize_background") {
-        const Rgba tone = n == "prize_first" ? Rgba{240, 190, 30, 255} : n == "prize_second" ? Rgba{190, 195, 205, 255} : Rgba{40, 50, 80, 200};
-        c.fillRoundedRect(0, 0, w, h, h * 0.5f, tone);
-        c.strokeRoundedRect(0, 0, w, h, h * 0.5f, h * 0.06f, Rgba{255, 255, 255, 140});
-        if (n != "prize_background") {
-            c.fillCircle(h * 0.5f, h * 0.5f, h * 0.32f, Rgba{255, 255, 255, 200});
-            c.fillCircle(h * 0.5f, h * 0.5f, h * 0.24f, shade(tone, 0.8f));
-        }
-    } else if (n == "left_marker") {
-        c.fillRoundedRect(0, 0, w, h, h * 0.3f, Rgba{200, 40, 40, 230});
-    } else if (n == "row_highlight") {
-        c.fillRoundedRect(0, 0, w, h, h * 0.25f, Rgba{255, 230, 120, 120});
-    } else if (n == "tip_background") {
-        c.fillRoundedRect(0, 0, w, h, std::min(w, h) * 0.2f, Rgba{255, 255, 255, 225});
-    } else if (n == "avatar_default") {
-        drawAvatar(c, Rgba{150, 155, 170, 255});
-    } else if (n == "square_safe") {
+void drawGameBackground(PictureCanvas& c, std::string_view, Artwork&) {
+    const float w = widthOf(c);
+    for (int y = 0; y < c.height(); ++y) {
+        const float t = static_cast<float>(y) / c.height();
+        c.fillRect(0, static_cast<float>(y), w, 1, Rgba{static_cast<std::uint8_t>(175 - 60 * t), static_cast<std::uint8_t>(210 - 50 * t), static_cast<std::uint8_t>(232 - 30 * t), 255});
+    }
+}
+
+void drawFrame(PictureCanvas& c, std::string_view, Artwork&) {
+    const float w = widthOf(c), h = heightOf(c);
+    c.fillRing(w / 2, h / 2, w * 0.5f, w * 0.42f, kWhite);
+    c.fillRing(w / 2, h / 2, w * 0.42f, w * 0.4f, Rgba{0, 0, 0, 60});
+}
+
+void drawPrize(PictureCanvas& c, std::string_view n, Artwork&) {
+    const float w = widthOf(c), h = heightOf(c);
+    const Rgba tone = n == "prize_first" ? Rgba{240, 190, 30, 255} : n == "prize_second" ? Rgba{190, 195, 205, 255} : Rgba{40, 50, 80, 200};
+    c.fillRoundedRect(0, 0, w, h, h * 0.5f, tone);
+    c.strokeRoundedRect(0, 0, w, h, h * 0.5f, h * 0.06f, Rgba{255, 255, 255, 140});
+    if (n != "prize_background") {
+        c.fillCircle(h * 0.5f, h * 0.5f, h * 0.32f, Rgba{255, 255, 255, 200});
+        c.fillCircle(h * 0.5f, h * 0.5f, h * 0.24f, shade(tone, 0.8f));
+    }
+}
+
+void drawSquare(PictureCanvas& c, std::string_view n, Artwork&) {
+    const float w = widthOf(c), h = heightOf(c);
+    if (n == "square_safe") {
         // A protected square of the track: a star on the cream square.
         drawStar(c, w / 2, h / 2, w * 0.4f, w * 0.18f, Rgba{60, 60, 70, 255});
         drawStar(c, w / 2, h / 2, w * 0.32f, w * 0.13f, Rgba{190, 190, 200, 255});
@@ -300,107 +279,243 @@ Artwork drawPicture(std::string_view n, float scale) {
             drawStar(c, w / 2, h / 2, w * 0.4f, w * 0.18f, Rgba{90, 90, 90, 255});
             drawStar(c, w / 2, h / 2, w * 0.3f, w * 0.13f, Rgba{235, 235, 235, 255});
         }
-    } else if (startsWith(n, "square")) {
+    } else {
         // Mostly see-through so a board picture underneath keeps its colours.
         c.fillRoundedRect(w * 0.04f, h * 0.04f, w * 0.92f, h * 0.92f, w * 0.12f, Rgba{255, 255, 255, 150});
         c.strokeRoundedRect(w * 0.04f, h * 0.04f, w * 0.92f, h * 0.92f, w * 0.12f, w * 0.05f, Rgba{90, 90, 100, 200});
         if (n == "square_protected") drawStar(c, w / 2, h / 2, w * 0.34f, w * 0.15f, Rgba{120, 120, 130, 220});
-    } else if (n == "pawn_highlight") {
-        // Drawn behind the pawn: a bright disc the pawn stands on, inside a dark-edged gold ring,
-        // so a lit pawn reads as a pawn on a lit square, not as an empty ring.
-        c.fillCircle(w / 2, h / 2, w * 0.5f, Rgba{40, 40, 48, 220});
-        c.fillCircle(w / 2, h / 2, w * 0.45f, Rgba{255, 200, 0, 255});
-        c.fillCircle(w / 2, h / 2, w * 0.36f, Rgba{255, 248, 200, 255});
-    } else if (auto seat = numberAfter(n, "pawn_double_")) {
-        drawPawn(c, seatColour(*seat), true);
-    } else if (auto seat1 = numberAfter(n, "pawn_")) {
-        drawPawn(c, seatColour(*seat1), false);
-    } else if (n == "dice_background") {
-        c.fillRoundedRect(0, 0, w, h, w * 0.2f, Rgba{255, 255, 255, 235});
-        c.strokeRoundedRect(0, 0, w, h, w * 0.2f, w * 0.04f, Rgba{0, 0, 0, 60});
-    } else if (n == "dice_cover") {
-        c.fillRoundedRect(0, 0, w, h, w * 0.2f, Rgba{20, 20, 30, 110});
-    } else if (n == "dice_arrow") {
-        c.fillPolygon({{w * 0.1f, h * 0.3f}, {w * 0.9f, h * 0.3f}, {w * 0.5f, h * 0.95f}}, Rgba{255, 214, 0, 255});
-        c.fillRect(w * 0.35f, 0, w * 0.3f, h * 0.32f, Rgba{255, 214, 0, 255});
-    } else if (auto value = numberAfter(n, "dice_"); value && *value >= 1 && *value <= 6) {
-        c.fillRoundedRect(0, h * 0.04f, w, h * 0.96f, w * 0.18f, Rgba{180, 180, 190, 255});
-        c.fillRoundedRect(0, 0, w, h * 0.95f, w * 0.18f, kWhite);
-        drawPips(c, *value, kInk);
-    } else if (n == "dice_rolling") {
-        c.fillRoundedRect(w * 0.1f, h * 0.1f, w * 0.8f, h * 0.8f, w * 0.18f, Rgba{255, 255, 255, 200});
-        for (int i = 0; i < 5; ++i) {
-            const float a = i * 2 * std::numbers::pi_v<float> / 5;
-            c.fillCircle(w / 2 + std::cos(a) * w * 0.22f, h / 2 + std::sin(a) * h * 0.22f, w * 0.07f, Rgba{40, 40, 48, 160});
-        }
-    } else if (n == "home_lock") {
-        c.fillRing(w / 2, h * 0.4f, w * 0.26f, w * 0.16f, Rgba{230, 230, 235, 255});
-        c.fillRoundedRect(w * 0.18f, h * 0.42f, w * 0.64f, h * 0.5f, w * 0.08f, Rgba{230, 230, 235, 255});
-        c.fillCircle(w / 2, h * 0.62f, w * 0.07f, kInk);
-        c.fillRect(w * 0.47f, h * 0.62f, w * 0.06f, h * 0.16f, kInk);
-    } else if (auto idx = numberAfter(n, "avatar_")) {
-        drawAvatar(c, avatarColour(*idx));
-    } else if (n == "fb_picture" || startsWith(n, "avatar")) {
-        drawAvatar(c, Rgba{59, 89, 152, 255});
-    } else if (n == "spinner_dots") {
-        // Twelve dots round a circle, growing and brightening towards the head: turned, it reads
-        // as a wait going on.
-        for (int i = 0; i < 12; ++i) {
-            const float a = i * std::numbers::pi_v<float> / 6, k = i / 11.0f;
-            c.fillCircle(w / 2 + std::sin(a) * w * 0.4f, h / 2 - std::cos(a) * h * 0.4f, w * (0.035f + 0.05f * k),
-                         Rgba{255, 255, 255, static_cast<std::uint8_t>(50 + 205 * k)});
-        }
-    } else if (n.find("ring") != std::string_view::npos || n.find("timer") != std::string_view::npos) {
-        c.fillRing(w / 2, h / 2, w * 0.48f, w * 0.4f, kWhite);
-    } else if (n == "button_back" || n == "button_close") {
-        c.fillCircle(w / 2, h / 2, w * 0.48f, Rgba{70, 80, 110, 255});
-        if (n == "button_back") {
-            c.fillPolygon({{w * 0.25f, h * 0.5f}, {w * 0.55f, h * 0.25f}, {w * 0.55f, h * 0.75f}}, kWhite);
-            c.fillRect(w * 0.5f, h * 0.42f, w * 0.25f, h * 0.16f, kWhite);
-        } else {
-            c.line({w * 0.3f, h * 0.3f}, {w * 0.7f, h * 0.7f}, w * 0.1f, kWhite);
-            c.line({w * 0.7f, h * 0.3f}, {w * 0.3f, h * 0.7f}, w * 0.1f, kWhite);
-        }
-    } else if (startsWith(n, "button")) {
-        bevelledBox(c, h * 0.3f, namedColour(n));
-    } else if (n == "panel_background" || n == "background") {
-        c.fillRect(0, 0, w, h, kWhite);
-    } else if (startsWith(n, "panel") || startsWith(n, "dialog") || n.find("background") != std::string_view::npos) {
-        c.fillRoundedRect(0, 0, w, h, std::min(w, h) * 0.08f, Rgba{250, 250, 252, 255});
-        c.strokeRoundedRect(0, 0, w, h, std::min(w, h) * 0.08f, std::min(w, h) * 0.02f, Rgba{0, 0, 0, 50});
-    } else if (auto e = emojiIndex(n)) {
-        drawSmiley(c, *e);
-    } else if (n == "sparkle") {
-        // A four-pointed glint with a soft glow, white for the layout to tint.
-        c.fillCircle(w / 2, h / 2, w * 0.22f, Rgba{255, 255, 255, 70});
-        c.fillPolygon({{w * 0.5f, 0}, {w * 0.58f, h * 0.42f}, {w, h * 0.5f}, {w * 0.58f, h * 0.58f},
-                       {w * 0.5f, h}, {w * 0.42f, h * 0.58f}, {0, h * 0.5f}, {w * 0.42f, h * 0.42f}},
-                      kWhite);
-        c.fillCircle(w / 2, h / 2, w * 0.08f, kWhite);
-    } else if (n == "crown") {
-        c.fillPolygon({{w * 0.05f, h * 0.25f}, {w * 0.3f, h * 0.55f}, {w * 0.5f, h * 0.05f}, {w * 0.7f, h * 0.55f},
-                       {w * 0.95f, h * 0.25f}, {w * 0.85f, h * 0.95f}, {w * 0.15f, h * 0.95f}},
-                      Rgba{255, 196, 0, 255});
-    } else if (auto place = numberAfter(n, "place_") ? numberAfter(n, "place_") : numberAfter(n, "position_")) {
-        static constexpr Rgba medals[4] = {{240, 190, 30, 255}, {190, 195, 205, 255}, {205, 127, 50, 255}, {120, 130, 150, 255}};
-        c.fillCircle(w / 2, h / 2, w * 0.48f, medals[std::min(std::max(*place, 1), 4) - 1]);
-        c.fillRing(w / 2, h / 2, w * 0.48f, w * 0.4f, Rgba{255, 255, 255, 90});
-        art.label = std::to_string(*place);
-    } else if (startsWith(n, "badge")) {
-        c.fillCircle(w / 2, h / 2, w * 0.48f, Rgba{225, 50, 50, 255});
-    } else if (n == "coin") {
-        c.fillCircle(w / 2, h / 2, w * 0.48f, Rgba{200, 150, 20, 255});
-        c.fillCircle(w / 2, h / 2, w * 0.38f, Rgba{250, 200, 40, 255});
-    } else if (n.find("bubble") != std::string_view::npos) {
-        c.fillRoundedRect(0, 0, w, h * 0.8f, h * 0.2f, kWhite);
-        c.fillPolygon({{w * 0.15f, h * 0.75f}, {w * 0.35f, h * 0.75f}, {w * 0.12f, h}}, kWhite);
-    } else if (n == "white" || n == "pixel" || n == "blank") {
-        c.fillRect(0, 0, w, h, kWhite);
-    } else {
-        c.fillRoundedRect(0, 0, w, h, std::min(w, h) * 0.15f, Rgba{210, 212, 220, 255});
-        c.strokeRoundedRect(0, 0, w, h, std::min(w, h) * 0.15f, std::max(2.0f, std::min(w, h) * 0.04f), Rgba{120, 124, 136, 255});
-        art.known = false;
     }
+}
+
+void drawPawnHighlight(PictureCanvas& c, std::string_view, Artwork&) {
+    // Drawn behind the pawn: a bright disc the pawn stands on, inside a dark-edged gold ring,
+    // so a lit pawn reads as a pawn on a lit square, not as an empty ring.
+    const float w = widthOf(c), h = heightOf(c);
+    c.fillCircle(w / 2, h / 2, w * 0.5f, Rgba{40, 40, 48, 220});
+    c.fillCircle(w / 2, h / 2, w * 0.45f, Rgba{255, 200, 0, 255});
+    c.fillCircle(w / 2, h / 2, w * 0.36f, Rgba{255, 248, 200, 255});
+}
+
+void drawDiceRolling(PictureCanvas& c, std::string_view, Artwork&) {
+    const float w = widthOf(c), h = heightOf(c);
+    c.fillRoundedRect(w * 0.1f, h * 0.1f, w * 0.8f, h * 0.8f, w * 0.18f, Rgba{255, 255, 255, 200});
+    for (int i = 0; i < 5; ++i) {
+        const float a = i * 2 * std::numbers::pi_v<float> / 5;
+        c.fillCircle(w / 2 + std::cos(a) * w * 0.22f, h / 2 + std::sin(a) * h * 0.22f, w * 0.07f, Rgba{40, 40, 48, 160});
+    }
+}
+
+void drawHomeLock(PictureCanvas& c, std::string_view, Artwork&) {
+    const float w = widthOf(c), h = heightOf(c);
+    c.fillRing(w / 2, h * 0.4f, w * 0.26f, w * 0.16f, Rgba{230, 230, 235, 255});
+    c.fillRoundedRect(w * 0.18f, h * 0.42f, w * 0.64f, h * 0.5f, w * 0.08f, Rgba{230, 230, 235, 255});
+    c.fillCircle(w / 2, h * 0.62f, w * 0.07f, kInk);
+    c.fillRect(w * 0.47f, h * 0.62f, w * 0.06f, h * 0.16f, kInk);
+}
+
+void drawSpinnerDots(PictureCanvas& c, std::string_view, Artwork&) {
+    // Twelve dots round a circle, growing and brightening towards the head: turned, it reads
+    // as a wait going on.
+    const float w = widthOf(c), h = heightOf(c);
+    for (int i = 0; i < 12; ++i) {
+        const float a = i * std::numbers::pi_v<float> / 6, k = i / 11.0f;
+        c.fillCircle(w / 2 + std::sin(a) * w * 0.4f, h / 2 - std::cos(a) * h * 0.4f, w * (0.035f + 0.05f * k),
+                     Rgba{255, 255, 255, static_cast<std::uint8_t>(50 + 205 * k)});
+    }
+}
+
+void drawRoundButton(PictureCanvas& c, std::string_view n, Artwork&) {
+    const float w = widthOf(c), h = heightOf(c);
+    c.fillCircle(w / 2, h / 2, w * 0.48f, Rgba{70, 80, 110, 255});
+    if (n == "button_back") {
+        c.fillPolygon({{w * 0.25f, h * 0.5f}, {w * 0.55f, h * 0.25f}, {w * 0.55f, h * 0.75f}}, kWhite);
+        c.fillRect(w * 0.5f, h * 0.42f, w * 0.25f, h * 0.16f, kWhite);
+    } else {
+        c.line({w * 0.3f, h * 0.3f}, {w * 0.7f, h * 0.7f}, w * 0.1f, kWhite);
+        c.line({w * 0.7f, h * 0.3f}, {w * 0.3f, h * 0.7f}, w * 0.1f, kWhite);
+    }
+}
+
+void drawPanel(PictureCanvas& c, std::string_view, Artwork&) {
+    const float w = widthOf(c), h = heightOf(c);
+    c.fillRoundedRect(0, 0, w, h, std::min(w, h) * 0.08f, Rgba{250, 250, 252, 255});
+    c.strokeRoundedRect(0, 0, w, h, std::min(w, h) * 0.08f, std::min(w, h) * 0.02f, Rgba{0, 0, 0, 50});
+}
+
+void drawSparkle(PictureCanvas& c, std::string_view, Artwork&) {
+    // A four-pointed glint with a soft glow, white for the layout to tint.
+    const float w = widthOf(c), h = heightOf(c);
+    c.fillCircle(w / 2, h / 2, w * 0.22f, Rgba{255, 255, 255, 70});
+    c.fillPolygon({{w * 0.5f, 0}, {w * 0.58f, h * 0.42f}, {w, h * 0.5f}, {w * 0.58f, h * 0.58f},
+                   {w * 0.5f, h}, {w * 0.42f, h * 0.58f}, {0, h * 0.5f}, {w * 0.42f, h * 0.42f}},
+                  kWhite);
+    c.fillCircle(w / 2, h / 2, w * 0.08f, kWhite);
+}
+
+std::optional<int> placeNumber(std::string_view n) {
+    auto place = numberAfter(n, "place_");
+    return place ? place : numberAfter(n, "position_");
+}
+
+void drawPlace(PictureCanvas& c, std::string_view n, Artwork& art) {
+    static constexpr Rgba medals[4] = {{240, 190, 30, 255}, {190, 195, 205, 255}, {205, 127, 50, 255}, {120, 130, 150, 255}};
+    const float w = widthOf(c), h = heightOf(c);
+    const int place = *placeNumber(n);
+    c.fillCircle(w / 2, h / 2, w * 0.48f, medals[std::min(std::max(place, 1), 4) - 1]);
+    c.fillRing(w / 2, h / 2, w * 0.48f, w * 0.4f, Rgba{255, 255, 255, 90});
+    art.label = std::to_string(place);
+}
+
+bool contains(std::string_view n, std::string_view part) { return n.find(part) != std::string_view::npos; }
+
+// Every kind of picture: which names it takes, the size it has when its object's size is left
+// at 0, and how it is drawn. The first row that takes a name answers for it, so the more
+// particular rows stand above the general ones; a group's last row ("pawn_...") sizes the
+// names of that group that nothing draws, which get the fallback drawing.
+struct PictureKind {
+    std::array<std::string_view, 3> names;    // the names it takes exactly, or
+    bool (*takes)(std::string_view name);     // the test of the names it takes
+    Vec2 size;
+    void (*draw)(PictureCanvas& c, std::string_view name, Artwork& art);
+
+    bool matches(std::string_view name) const {
+        if (takes) return takes(name);
+        return !name.empty() && std::find(names.begin(), names.end(), name) != names.end();
+    }
+};
+
+const PictureKind kPictureKinds[] = {
+    {{}, [](std::string_view n) { return paletteOfBoardPicture(n).has_value(); }, {690, 690},
+     [](PictureCanvas& c, std::string_view n, Artwork&) { drawBoard(c, *paletteOfBoardPicture(n)); }},
+    {{}, [](std::string_view n) { return shapeOfPicture(n).has_value(); }, {32, 32},
+     [](PictureCanvas& c, std::string_view n, Artwork&) {
+         drawShapeMark(c, *shapeOfPicture(n), widthOf(c) / 2, heightOf(c) / 2, widthOf(c) * 0.48f);
+     }},
+    {{"game_background"}, nullptr, {720, 1280}, drawGameBackground},
+    {{}, [](std::string_view n) { return contains(n, "frame"); }, {130, 130}, drawFrame},
+    {{"prize_first", "prize_second", "prize_background"}, nullptr, {150, 60}, drawPrize},
+    {{}, [](std::string_view n) { return startsWith(n, "prize_"); }, {150, 60}, drawFallback},
+    {{"left_marker"}, nullptr, {150, 60},
+     [](PictureCanvas& c, std::string_view, Artwork&) {
+         c.fillRoundedRect(0, 0, widthOf(c), heightOf(c), heightOf(c) * 0.3f, Rgba{200, 40, 40, 230});
+     }},
+    {{"row_highlight"}, nullptr, {600, 90},
+     [](PictureCanvas& c, std::string_view, Artwork&) {
+         c.fillRoundedRect(0, 0, widthOf(c), heightOf(c), heightOf(c) * 0.25f, Rgba{255, 230, 120, 120});
+     }},
+    {{"tip_background"}, nullptr, {560, 360},
+     [](PictureCanvas& c, std::string_view, Artwork&) {
+         const float w = widthOf(c), h = heightOf(c);
+         c.fillRoundedRect(0, 0, w, h, std::min(w, h) * 0.2f, Rgba{255, 255, 255, 225});
+     }},
+    {{"avatar_default"}, nullptr, {120, 120},
+     [](PictureCanvas& c, std::string_view, Artwork&) { drawAvatar(c, Rgba{150, 155, 170, 255}); }},
+    {{}, [](std::string_view n) { return startsWith(n, "square"); }, {46, 46}, drawSquare},
+    {{"pawn_highlight"}, nullptr, {58, 58}, drawPawnHighlight},
+    {{}, [](std::string_view n) { return numberAfter(n, "pawn_double_").has_value(); }, {40, 52},
+     [](PictureCanvas& c, std::string_view n, Artwork&) { drawPawn(c, seatColour(*numberAfter(n, "pawn_double_")), true); }},
+    {{}, [](std::string_view n) { return numberAfter(n, "pawn_").has_value(); }, {40, 52},
+     [](PictureCanvas& c, std::string_view n, Artwork&) { drawPawn(c, seatColour(*numberAfter(n, "pawn_")), false); }},
+    {{}, [](std::string_view n) { return startsWith(n, "pawn_highlight"); }, {58, 58}, drawFallback},
+    {{}, [](std::string_view n) { return startsWith(n, "pawn_"); }, {40, 52}, drawFallback},
+    {{"dice_background"}, nullptr, {96, 96},
+     [](PictureCanvas& c, std::string_view, Artwork&) {
+         const float w = widthOf(c), h = heightOf(c);
+         c.fillRoundedRect(0, 0, w, h, w * 0.2f, Rgba{255, 255, 255, 235});
+         c.strokeRoundedRect(0, 0, w, h, w * 0.2f, w * 0.04f, Rgba{0, 0, 0, 60});
+     }},
+    {{"dice_cover"}, nullptr, {96, 96},
+     [](PictureCanvas& c, std::string_view, Artwork&) {
+         c.fillRoundedRect(0, 0, widthOf(c), heightOf(c), widthOf(c) * 0.2f, Rgba{20, 20, 30, 110});
+     }},
+    {{"dice_arrow"}, nullptr, {44, 44},
+     [](PictureCanvas& c, std::string_view, Artwork&) {
+         const float w = widthOf(c), h = heightOf(c);
+         c.fillPolygon({{w * 0.1f, h * 0.3f}, {w * 0.9f, h * 0.3f}, {w * 0.5f, h * 0.95f}}, Rgba{255, 214, 0, 255});
+         c.fillRect(w * 0.35f, 0, w * 0.3f, h * 0.32f, Rgba{255, 214, 0, 255});
+     }},
+    {{}, [](std::string_view n) {
+         auto value = numberAfter(n, "dice_");
+         return value && *value >= 1 && *value <= 6;
+     },
+     {76, 76},
+     [](PictureCanvas& c, std::string_view n, Artwork&) {
+         const float w = widthOf(c), h = heightOf(c);
+         c.fillRoundedRect(0, h * 0.04f, w, h * 0.96f, w * 0.18f, Rgba{180, 180, 190, 255});
+         c.fillRoundedRect(0, 0, w, h * 0.95f, w * 0.18f, kWhite);
+         drawPips(c, *numberAfter(n, "dice_"), kInk);
+     }},
+    {{"dice_rolling"}, nullptr, {76, 76}, drawDiceRolling},
+    {{}, [](std::string_view n) { return startsWith(n, "dice_"); }, {76, 76}, drawFallback},
+    {{"home_lock"}, nullptr, {80, 80}, drawHomeLock},
+    {{}, [](std::string_view n) { return numberAfter(n, "avatar_").has_value(); }, {120, 120},
+     [](PictureCanvas& c, std::string_view n, Artwork&) { drawAvatar(c, avatarColour(*numberAfter(n, "avatar_"))); }},
+    {{}, [](std::string_view n) { return n == "fb_picture" || startsWith(n, "avatar"); }, {120, 120},
+     [](PictureCanvas& c, std::string_view, Artwork&) { drawAvatar(c, Rgba{59, 89, 152, 255}); }},
+    {{"spinner_dots"}, nullptr, {100, 100}, drawSpinnerDots},
+    {{}, [](std::string_view n) { return contains(n, "ring") || contains(n, "timer"); }, {130, 130},
+     [](PictureCanvas& c, std::string_view, Artwork&) {
+         const float w = widthOf(c), h = heightOf(c);
+         c.fillRing(w / 2, h / 2, w * 0.48f, w * 0.4f, kWhite);
+     }},
+    {{"button_back", "button_close"}, nullptr, {90, 90}, drawRoundButton},
+    {{}, [](std::string_view n) { return startsWith(n, "button"); }, {240, 90},
+     [](PictureCanvas& c, std::string_view n, Artwork&) { bevelledBox(c, heightOf(c) * 0.3f, namedColour(n)); }},
+    {{"panel_background"}, nullptr, {720, 1280}, drawWhite},
+    {{"background"}, nullptr, {560, 360}, drawWhite},
+    {{}, [](std::string_view n) { return startsWith(n, "panel") || startsWith(n, "dialog") || contains(n, "background"); },
+     {560, 360}, drawPanel},
+    {{}, [](std::string_view n) { return emojiIndex(n).has_value(); }, {80, 80},
+     [](PictureCanvas& c, std::string_view n, Artwork&) { drawSmiley(c, *emojiIndex(n)); }},
+    {{}, [](std::string_view n) { return startsWith(n, "emoji"); }, {80, 80}, drawFallback},
+    {{"sparkle"}, nullptr, {60, 60}, drawSparkle},
+    {{"crown"}, nullptr, {64, 48},
+     [](PictureCanvas& c, std::string_view, Artwork&) {
+         const float w = widthOf(c), h = heightOf(c);
+         c.fillPolygon({{w * 0.05f, h * 0.25f}, {w * 0.3f, h * 0.55f}, {w * 0.5f, h * 0.05f}, {w * 0.7f, h * 0.55f},
+                        {w * 0.95f, h * 0.25f}, {w * 0.85f, h * 0.95f}, {w * 0.15f, h * 0.95f}},
+                       Rgba{255, 196, 0, 255});
+     }},
+    {{}, [](std::string_view n) { return placeNumber(n).has_value(); }, {56, 56}, drawPlace},
+    {{}, [](std::string_view n) { return startsWith(n, "place_") || startsWith(n, "position_"); }, {56, 56}, drawFallback},
+    {{}, [](std::string_view n) { return startsWith(n, "badge"); }, {56, 56},
+     [](PictureCanvas& c, std::string_view, Artwork&) {
+         c.fillCircle(widthOf(c) / 2, heightOf(c) / 2, widthOf(c) * 0.48f, Rgba{225, 50, 50, 255});
+     }},
+    {{"coin"}, nullptr, {56, 56},
+     [](PictureCanvas& c, std::string_view, Artwork&) {
+         const float w = widthOf(c), h = heightOf(c);
+         c.fillCircle(w / 2, h / 2, w * 0.48f, Rgba{200, 150, 20, 255});
+         c.fillCircle(w / 2, h / 2, w * 0.38f, Rgba{250, 200, 40, 255});
+     }},
+    {{}, [](std::string_view n) { return contains(n, "bubble"); }, {220, 110},
+     [](PictureCanvas& c, std::string_view, Artwork&) {
+         const float w = widthOf(c), h = heightOf(c);
+         c.fillRoundedRect(0, 0, w, h * 0.8f, h * 0.2f, kWhite);
+         c.fillPolygon({{w * 0.15f, h * 0.75f}, {w * 0.35f, h * 0.75f}, {w * 0.12f, h}}, kWhite);
+     }},
+    {{"white", "pixel", "blank"}, nullptr, {100, 100}, drawWhite},
+};
+
+// An unknown name: a plain grey tile, marked as not known.
+const PictureKind kUnknownPicture{{}, nullptr, {100, 100}, drawFallback};
+
+const PictureKind& kindOf(std::string_view name) {
+    for (const auto& kind : kPictureKinds) {
+        if (kind.matches(name)) return kind;
+    }
+    return kUnknownPicture;
+}
+
+}  // namespace
+
+Vec2 naturalSize(std::string_view n) { return kindOf(n).size; }
+
+Artwork drawPicture(std::string_view n, float scale) {
+    const PictureKind& kind = kindOf(n);
+    PictureCanvas c(static_cast<int>(std::lround(kind.size.x * scale)), static_cast<int>(std::lround(kind.size.y * scale)));
+    Artwork art;
+    kind.draw(c, n, art);
     art.picture = std::move(c).take();
     return art;
 }

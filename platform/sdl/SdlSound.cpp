@@ -3,6 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+
+#ifdef LUDO_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
 
 #include "base/Log.h"
 #include "platform/sdl/ToneSynth.h"
@@ -10,18 +15,40 @@
 namespace ludo::sdl {
 namespace {
 constexpr int kMixChannels = 16;
+
+// On a machine without a sound card ALSA writes each step of its failed device search to
+// standard error itself, eight lines for one fact; while the device is opened it is quiet, and
+// the one line of SdlSound says what a player needs to know.
+class QuietAlsa {
+public:
+#ifdef LUDO_HAVE_ALSA
+    QuietAlsa() { snd_lib_error_set_handler(&ignore); }
+    ~QuietAlsa() { snd_lib_error_set_handler(nullptr); }
+
+private:
+    static void ignore(const char*, int, const char*, int, const char*, ...) {}
+#endif
+};
+
+void playSilently(const std::string& why) {
+    // Always shown, not only in the developer log: the player hears nothing and should know why.
+    std::fprintf(stderr, "Sound: %s, playing silently\n", why.c_str());
+    log("Sound: " + why + ", playing silently");
 }
+
+}  // namespace
 
 SdlSound::SdlSound(bool wanted) {
     if (!wanted) return;
+    [[maybe_unused]] QuietAlsa quiet;
     audio_ = std::make_unique<SdlSubsystems>(SDL_INIT_AUDIO);
     if (!audio_->ok()) {
-        log("Sound: no audio (" + audio_->error() + "), playing silently");
+        playSilently("no audio (" + audio_->error() + ")");
         return;
     }
     // No format changes allowed: the chunks are made for exactly this format.
     if (Mix_OpenAudioDevice(rate_, AUDIO_S16SYS, channels_, 1024, nullptr, 0) != 0) {
-        log(std::string("Sound: cannot open the audio device (") + Mix_GetError() + "), playing silently");
+        playSilently(std::string("cannot open the audio device (") + Mix_GetError() + ")");
         return;
     }
     open_ = true;

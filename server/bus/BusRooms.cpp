@@ -107,10 +107,12 @@ core::SharedRooms::Seated BusRooms::joinOrCreate(const std::string& matchKey, co
     }, Refused::Unavailable);
 }
 
-core::SharedRooms::Seated BusRooms::create(const std::string& name, const std::string& user, const RoomOptions& options) {
+core::SharedRooms::Seated BusRooms::create(const std::string& name, const std::string& user, const RoomOptions& options,
+                                           const std::string& matchKey) {
     return guarded([&]() -> Seated {
         return seatOf(directory_.create(name, options.maxPlayers, options.isOpen, options.isVisible,
-                                        codec::toJson(options.customProperties), user, options.lobbyProperties));
+                                        codec::toJson(options.customProperties), user, options.lobbyProperties,
+                                        matchKey));
     }, Refused::Unavailable);
 }
 

@@ -18,7 +18,8 @@ public:
 
     Seated joinOrCreate(const std::string& matchKey, const std::string& user, const std::string& newName,
                         const RoomOptions& options) override;
-    Seated create(const std::string& name, const std::string& user, const RoomOptions& options) override;
+    Seated create(const std::string& name, const std::string& user, const RoomOptions& options,
+                  const std::string& matchKey) override;
     Seated join(const std::string& name, const std::string& user) override;
     std::optional<Listing> find(const std::string& name) override;
     std::optional<Refusal> leave(const std::string& name, int actor) override;

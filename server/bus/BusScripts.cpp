@@ -140,9 +140,9 @@ return describe(newName, seat(newName, user, node), true)
 
 const std::string& create() {
     static const std::string text = std::string(kPrelude) + R"lua(
-local name, max, open, visible, props, user, node, lobby = ARGV[1], tonumber(ARGV[2]), ARGV[3], ARGV[4], ARGV[5], ARGV[6], ARGV[7], ARGV[8]
+local name, max, open, visible, props, user, node, lobby, matchKey = ARGV[1], tonumber(ARGV[2]), ARGV[3], ARGV[4], ARGV[5], ARGV[6], ARGV[7], ARGV[8], ARGV[9]
 if redis.call('EXISTS', roomKey(name)) == 1 then return redis.error_reply('ROOM_EXISTS') end
-makeRoom(name, max, open, visible, props, '', lobby)
+makeRoom(name, max, open, visible, props, matchKey or '', lobby)
 return describe(name, seat(name, user, node), true)
 )lua";
     return text;

@@ -23,7 +23,7 @@
 namespace ludo::bus::scripts {
 
 const std::string& joinOrCreate();  // matchKey max user node newName props [lobby]; no newName: join only
-const std::string& create();        // name max open visible props user node [lobby]
+const std::string& create();        // name max open visible props user node [lobby [matchKey]]
 const std::string& join();          // name user node
 const std::string& leave();         // name actor
 const std::string& publish();       // name actor user body

@@ -118,10 +118,10 @@ Outcome<SeatedRoom> RoomDirectory::joinOrCreate(const std::string& matchKey, int
 
 Outcome<SeatedRoom> RoomDirectory::create(const std::string& name, int maxPlayers, bool open, bool visible,
                                           const nlohmann::json& properties, const std::string& user,
-                                          const std::vector<std::string>& lobby) {
+                                          const std::vector<std::string>& lobby, const std::string& matchKey) {
     return seated(pool_.run(script(scripts::create()),
                             {name, std::to_string(maxPlayers), open ? "1" : "0", visible ? "1" : "0",
-                             properties.dump(), user, nodeId_, nlohmann::json(lobby).dump()}));
+                             properties.dump(), user, nodeId_, nlohmann::json(lobby).dump(), matchKey}));
 }
 
 std::optional<RoomDirectory::Listing> RoomDirectory::look(const std::string& name) {

@@ -64,10 +64,11 @@ public:
     Outcome<SeatedRoom> joinOrCreate(const std::string& matchKey, int maxPlayers, const std::string& user,
                                      const std::string& newName, const nlohmann::json& properties,
                                      const std::vector<std::string>& lobby = {});
-    // A room found only by its exact name (private codes); never in the quick-match index.
+    // A room found by its exact name; with a match key also filed in the quick-match index
+    // (without one, as private codes are, never).
     Outcome<SeatedRoom> create(const std::string& name, int maxPlayers, bool open, bool visible,
                                const nlohmann::json& properties, const std::string& user,
-                               const std::vector<std::string>& lobby = {});
+                               const std::vector<std::string>& lobby = {}, const std::string& matchKey = {});
     // What a lookup by name shows: nothing when there is no such room.
     struct Listing {
         int count = 0;

@@ -33,7 +33,7 @@ int shownStatus(int status) {
 struct ChatService::Impl {
     TokenService& tokens;
     const ServiceSettings& settings;
-    mutable std::mutex mutex;
+    mutable ServiceLock mutex;
     std::map<ConnectionId, ChatConnection> connections;
     std::map<std::string, std::set<ConnectionId>> byAccount;
     std::map<std::string, std::set<ConnectionId>> followers;  // account -> connections following it

@@ -70,8 +70,9 @@ public:
     // or, when there is none and newName is not empty, creates one under newName, in one step.
     virtual Seated joinOrCreate(const std::string& matchKey, const std::string& user, const std::string& newName,
                                 const RoomOptions& options) = 0;
-    // A room found only by its exact name.
-    virtual Seated create(const std::string& name, const std::string& user, const RoomOptions& options) = 0;
+    // A room found by its exact name and, with a match key, by a random join of that key.
+    virtual Seated create(const std::string& name, const std::string& user, const RoomOptions& options,
+                          const std::string& matchKey) = 0;
     virtual Seated join(const std::string& name, const std::string& user) = 0;
     virtual std::optional<Listing> find(const std::string& name) = 0;  // nothing: no such room
     // The steps below check that actor is the user's seat in the room, and number the entry.

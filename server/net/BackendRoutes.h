@@ -36,12 +36,41 @@ public:
 
 private:
     using Json = wire::Json;
+    // One request as a route's handler sees it; account is empty before login.
+    struct Call {
+        const std::string& target;
+        const Json& body;
+        const std::string& titleId;
+        const std::string& address;
+        const std::string& account;
+    };
+    using Handler = HttpAnswer (BackendRoutes::*)(const Call&);
+    struct Route;
+    // The route table: every path, what it needs and which handler answers it.
+    static const Route* find(std::string_view target);
+
     HttpAnswer route(const std::string& target, const Json& body, const std::string& bearer,
                      const std::string& address);
-    HttpAnswer authorised(const std::string& target, const Json& body, const std::string& account);
-    HttpAnswer redeemRecovery(const Json& body);
     // Requests per session per second, keyed by account (a ticket maps to one account).
     bool allowSession(const std::string& account);
+
+    // Before login.
+    HttpAnswer loginWithCustomId(const Call& call);
+    HttpAnswer loginWithEmail(const Call& call);
+    HttpAnswer registerUser(const Call& call);
+    HttpAnswer sendRecoveryMail(const Call& call);
+    HttpAnswer redeemRecovery(const Call& call);
+    HttpAnswer loginWithSocial(const Call& call);
+    // For the ticket's account.
+    HttpAnswer linkSocial(const Call& call);
+    HttpAnswer setDisplayName(const Call& call);
+    HttpAnswer getUserData(const Call& call);
+    HttpAnswer updateUserData(const Call& call);
+    HttpAnswer getFriends(const Call& call);
+    HttpAnswer addFriend(const Call& call);
+    HttpAnswer removeFriend(const Call& call);
+    HttpAnswer getNews(const Call& call);
+    HttpAnswer issueRealtimeToken(const Call& call);
 
     core::Services& services_;
     const ServerSettings& settings_;

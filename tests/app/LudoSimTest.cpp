@@ -132,6 +132,23 @@ TEST(LudoSim, MatchesAgreeAcrossDevicesAndRepeatForTheSameSeed) {
     EXPECT_TRUE(first[6].contains("matches_per_second"));
 }
 
+// Over the network against the server ludo-sim starts, in several processes at once: more
+// matches than one address may log in or make accounts for in a minute by default, each
+// consistent, the lines in match order.
+TEST(LudoSim, NetMatchesInSeveralJobsAgreeAcrossDevices) {
+    const int matches = 12;
+    auto out = runSim("--net --jobs 3 --matches " + std::to_string(matches) +
+                      " --seed 5 --mode Classic --seats 4 --humans 3 --latency-ms 80 --jitter-ms 60 --leave-rate 0.3");
+    ASSERT_EQ(out.size(), matches + 1u);
+    for (int i = 0; i < matches; ++i) {
+        EXPECT_EQ(out[i]["seed"], 5 + i);
+        EXPECT_EQ(out[i]["consistent"], true) << out[i].dump();
+        EXPECT_FALSE(out[i].contains("finished")) << out[i].dump();
+    }
+    EXPECT_EQ(out[matches]["matches"], matches);
+    EXPECT_EQ(out[matches]["diverged"], 0);
+}
+
 TEST(LudoSimReplay, JointsMoveHalfAndQuickNeedsACaptureBeforeHome) {
     const Positions joint = {{-1, -1, -1, -1}, {31, 31, -1, -1}};
     auto odd = replay("joint-odd", {{"mode", "Master"}, {"seats", 2}, {"first", 1}, {"positions", joint},

@@ -165,6 +165,25 @@ TEST_F(SharedRooms, PrivateRoomIsFoundAndJoinedByItsCodeFromAnotherNode) {
     EXPECT_EQ(late.rec().failures.back().code, ErrorCode::RoomFull);
 }
 
+TEST_F(SharedRooms, ARoomTheServiceNamedIsDrawnByARandomJoinOnAnotherNode) {
+    NetDevice& host = player("opener", 0);
+    NetDevice& joiner = player("joiner", 1);
+    RoomOptions options;
+    options.maxPlayers = 2;
+    options.customProperties = {{"m", "Open2"}, {"x", 1}};
+    options.lobbyProperties = {"m"};
+    host.realtime().createRoom("", options);
+    ASSERT_TRUE(pumpUntil(all(), [&] { return host.realtime().isInRoom(); }, 20));
+    joiner.realtime().joinRandomRoom({{"m", "Open2"}}, 2);
+    ASSERT_TRUE(pumpUntil(all(), [&] { return playersIn(host) == 2 && playersIn(joiner) == 2; }, 20));
+    EXPECT_EQ(joiner.realtime().currentRoom()->name, host.realtime().currentRoom()->name);
+    // Full now: the next random join finds nothing.
+    NetDevice& third = player("third", 2);
+    third.realtime().joinRandomRoom({{"m", "Open2"}}, 2);
+    ASSERT_TRUE(pumpUntil(all(), [&] { return !third.rec().starting("joinRandomFailed").empty(); }, 20));
+    EXPECT_EQ(third.rec().failures.back().code, ErrorCode::NoMatchFound);
+}
+
 TEST_F(SharedRooms, AKilledNodesSeatsAreFreedOnTheOthersInOneOrderAndTheMatchGoesOn) {
     // The master sits on the node that dies, with one more player there.
     NetDevice& doomedMaster = player("dm", 2);
@@ -197,6 +216,19 @@ TEST_F(SharedRooms, AKilledNodesSeatsAreFreedOnTheOthersInOneOrderAndTheMatchGoe
     a.realtime().flush();
     ASSERT_TRUE(pumpUntil(alive, [&] { return !b.rec().events.empty(); }, 10));
     EXPECT_EQ(b.rec().events.back().code, 9);
+}
+
+TEST_F(SharedRooms, AGameGivenSeveralAddressesPlaysThroughTheFirstNodeThatAnswers) {
+    nodes_[0]->kill9();
+    // The first address is a dead node: login, realtime and chat go to the next one.
+    devices_.push_back(std::make_unique<NetDevice>(nodes_[0]->address() + "," + nodes_[1]->address()));
+    NetDevice& roaming = *devices_.back();
+    ASSERT_TRUE(roaming.goOnline("roaming"));
+    NetDevice& other = player("other", 2);
+    quickMatch(roaming, "Classic2", 2);
+    ASSERT_TRUE(pumpUntil(all(), [&] { return roaming.realtime().isInRoom(); }, 20));
+    quickMatch(other, "Classic2", 2);
+    ASSERT_TRUE(pumpUntil(all(), [&] { return playersIn(roaming) == 2 && playersIn(other) == 2; }, 20));
 }
 
 }  // namespace

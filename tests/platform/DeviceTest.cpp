@@ -153,5 +153,34 @@ TEST(Device, SingleRecordsDieBeforeServices) {
     EXPECT_FALSE(serviceAlive);
 }
 
+// A record made while another is being made (by its constructor) is kept, both die newest
+// first, and a record reset is made afresh on the next use.
+TEST(Device, SinglesMadeInsideOthersKeepTheirOrder) {
+    static std::vector<std::string> died;
+    struct Inner {
+        int value = 7;
+        ~Inner() { died.push_back("inner"); }
+    };
+    struct Outer {
+        int inner;
+        explicit Outer(Device& d) : inner(d.single<Inner>().value) {}
+        ~Outer() { died.push_back("outer"); }
+    };
+    died.clear();
+    {
+        headless::HeadlessDevice d;
+        EXPECT_EQ(d.single<Outer>().inner, 7);
+        EXPECT_TRUE(d.hasSingle<Inner>());
+        d.single<Inner>().value = 9;
+        d.resetSingle<Inner>();
+        EXPECT_FALSE(d.hasSingle<Inner>());
+        EXPECT_EQ(d.single<Inner>().value, 7);
+        EXPECT_EQ(died, (std::vector<std::string>{"inner"}));
+        EXPECT_EQ(d.service<Counter>(), nullptr);
+    }
+    // The fresh Inner was made after Outer, so it goes first.
+    EXPECT_EQ(died, (std::vector<std::string>{"inner", "inner", "outer"}));
+}
+
 }  // namespace
 }  // namespace ludo

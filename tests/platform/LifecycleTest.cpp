@@ -1,6 +1,9 @@
 // Lifecycle order, active flags, hierarchy lookups and destruction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "platform/headless/HeadlessDevice.h"
 #include "tests/platform/Probe.h"
 
@@ -150,6 +153,53 @@ TEST_F(LifecycleFixture, OnlyUpdatingComponentsAreVisited) {
     for (int i = 0; i < 10; ++i) engine.createObject("o").addComponent<Idle>();
     engine.createObject("p").addComponent<Probe>(j, "p");
     EXPECT_EQ(engine.updatableCount(), 1u);
+}
+
+// Many updating components (past one word of the engine's live set): an update that disables a
+// later component, re-enables an earlier-disabled one or destroys one takes effect within the
+// same pass, and the order of updates stays the order of creation.
+TEST_F(LifecycleFixture, UpdatesFollowEnablingAndDestroyingWithinOnePass) {
+    struct Counter : Component {
+        std::vector<int>* log = nullptr;
+        int id = 0;
+        std::function<void()> onUpdate;
+        void update() override {
+            log->push_back(id);
+            if (onUpdate) onUpdate();
+        }
+    };
+    std::vector<int> seen;
+    std::vector<Counter*> c;
+    for (int i = 0; i < 150; ++i) {
+        auto& k = engine.createObject("o" + std::to_string(i)).addComponent<Counter>();
+        k.log = &seen;
+        k.id = i;
+        c.push_back(&k);
+    }
+    dev.frame();
+    ASSERT_EQ(seen.size(), 150u);
+    c[100]->setEnabled(false);
+    dev.frame();
+    seen.clear();
+    c[10]->onUpdate = [&] {
+        c[70]->setEnabled(false);
+        c[100]->setEnabled(true);
+        engine.destroyImmediate(c[130]->gameObject());
+    };
+    dev.frame();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 70), 0);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 100), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 130), 0);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.size(), 148u);
+    // After the holes are closed, the survivors still update once each, in order.
+    c[10]->onUpdate = nullptr;
+    c[70]->setEnabled(true);
+    seen.clear();
+    dev.frame();
+    EXPECT_EQ(seen.size(), 149u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(engine.updatableCount(), 149u);
 }
 
 TEST_F(LifecycleFixture, SelfDestroyInsideCallbackIsSafe) {

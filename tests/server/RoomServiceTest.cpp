@@ -421,5 +421,24 @@ TEST(RoomService, PropertyChangesReachEveryMemberAndTheIndex) {
     EXPECT_TRUE(c.got<rt::JoinedRoom>());
 }
 
+// A sink runs under the service's lock: one that calls back into the service would deadlock
+// silently; instead the process stops and says why.
+TEST(RoomServiceDeathTest, ASinkThatCallsBackIntoTheServiceStops) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            RoomFixture f;
+            auto ann = f.guest("ann");
+            auto token = f.services.tokens().issue(ann, "app").value();
+            ConnectionId id = 0;
+            auto connected = f.rooms.connect({ann, token, ann}, "app", "1.4", [&](RealtimeMessage m) {
+                if (std::holds_alternative<rt::JoinedLobby>(m)) f.rooms.leaveLobby(id);
+            });
+            id = connected.value();
+            f.rooms.joinLobby(id);
+        },
+        "a sink may only queue");
+}
+
 }  // namespace
 }  // namespace ludo::core
