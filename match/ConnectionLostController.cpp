@@ -63,11 +63,11 @@ ConnectionLostController& ConnectionLostController::create(Engine& engine) {
 void ConnectionLostController::ensureIn(Engine& engine) {
     if (OnlinePorts::current().connectionLost) return;
     GameObject* kept = engine.find(ObjectName, true);
-    if (auto* window = kept && kept->kept() && !kept->isDestroying() ? kept->getComponent<ConnectionLostController>() : nullptr) {
+    auto* window = kept && kept->kept() && !kept->isDestroying() ? kept->getComponent<ConnectionLostController>() : nullptr;
+    if (window)
         OnlinePorts::current().connectionLost.set(window);
-        return;
-    }
-    create(engine);
+    else
+        create(engine);
 }
 
 }  // namespace ludo

@@ -30,6 +30,7 @@ class ChatWindowController;
 class LudoGameController;
 class FriendRequestDialog;
 class GameDiceController;
+class DiceVerifyWindow;
 class GameFinishWindowController;
 class GameObject;
 class Image;
@@ -104,6 +105,7 @@ public:
     Handle<AudioSource> myTurnSource;
     Handle<AudioSource> WinSound;
     Handle<GameFinishWindowController> GameFinishWindow;
+    Handle<DiceVerifyWindow> diceVerifyWindow;
     Handle<GameObject> TIPButtonObject;
     Handle<GameObject> TIPObject;
     Handle<GameObject> ChatWindow;
@@ -169,6 +171,9 @@ public:
     void ShowGameFinishWindow();
     void TIPButton();
     void ShareScreenShot();
+    // Opens the verify view of this match's dice: the service's draws, or a word that they were
+    // drawn on this device (offline) or not checked (a device in the room does not know them).
+    void ShowDiceCheck();
 
     // --- chat and player information -------------------------------------------------------
     void ShowHideChatWindow();

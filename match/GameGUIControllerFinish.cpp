@@ -1,9 +1,11 @@
 // Match controller: finishes, placings, prizes, the end of the match and the finish window.
+#include <map>
 #include <string>
 
 #include "config/EnumPhoton.h"
 #include "config/GameManager.h"
 #include "config/StaticStrings.h"
+#include "match/DiceVerifyWindow.h"
 #include "match/GameFinishWindowController.h"
 #include "match/GameGUIController.h"
 #include "match/MatchEvents.h"
@@ -174,6 +176,26 @@ void GameGUIController::ShowGameFinishWindow() {
     }
     if (GameFinishWindow)
         GameFinishWindow->showWindow(playersFinished, others, firstPlacePrize, secondPlacePrize, localNick());
+}
+
+void GameGUIController::ShowDiceCheck() {
+    if (!diceVerifyWindow) return;
+    dice::DrawRecord record;
+    if (GameManager::Instance().offlineMode) {
+        record.kind = "offline";
+    } else if (auto* rt = realtime(); rt && rt->checkedDice()) {
+        record = rt->checkedDice()->record();
+    } else {
+        record.kind = "unchecked";
+        record.note = "this device does not play checked dice";
+    }
+    // Seats are account ids; the players' names are what people know.
+    std::map<std::string, std::string> names;
+    for (const auto& p : playerObjects) names[p->id] = p->name;
+    diceVerifyWindow->showRecord(record, [&names](const std::string& id) {
+        auto it = names.find(id);
+        return it == names.end() ? id : it->second;
+    });
 }
 
 void GameGUIController::TIPButton() {

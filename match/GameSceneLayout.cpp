@@ -6,6 +6,7 @@
 
 #include "match/ChatWindowController.h"
 #include "match/FriendRequestDialog.h"
+#include "match/DiceVerifyWindow.h"
 #include "match/GameFinishWindowController.h"
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
@@ -73,7 +74,8 @@ void buildSeat(Engine& engine, GameObject& root, GameGUIController& gui, const B
     frame.Avatar = Handle<Image>(&picture(avatar, "avatar_default"));
     // Names sit on the screen's side of the ring (below it at the bottom, above it at the top),
     // lean towards the screen's middle and shrink to their box, so long ones stay on screen.
-    auto& name = label(main, "Name", "", {pos.x < 0 ? 40.0f : -40.0f, seat == 0 || seat == 3 ? -95.0f : 95.0f}, 22, kSceneText);
+    auto& name = label(main, "Name", "", {pos.x < 0 ? 40.0f : -40.0f, seat == 0 || seat == 3 ? -95.0f : 95.0f},
+                       22, kSceneText);
     name.gameObject().transform().size = {200, 30};
     name.setSingleLine(true);
     frame.Name = Handle<Text>(&name);
@@ -201,8 +203,12 @@ void buildFinishWindow(Engine& engine, GameGUIController& gui) {
     }
     c._roomCode = Handle<Text>(&label(panel, "RoomCode", "", {-60, -340}, 26, kSceneText));
     Handle<GameGUIController> g(&gui);
-    button(panel, "ShareButton", "SHARE", {-150, -410}, {220, 70}, "button_green", [g] { if (g) g->ShareScreenShot(); }, kSceneButton);
-    button(panel, "MenuButton", "MENU", {150, -410}, {220, 70}, "button_green", [g] { if (g) g->LeaveGame(true); }, kSceneButton);
+    button(panel, "ShareButton", "SHARE", {-210, -410}, {190, 70},
+           "button_green", [g] { if (g) g->ShareScreenShot(); }, kSceneButton);
+    button(panel, "DiceButton", "DICE", {0, -410}, {190, 70},
+           "button_green", [g] { if (g) g->ShowDiceCheck(); }, kSceneButton);
+    button(panel, "MenuButton", "MENU", {210, -410}, {190, 70},
+           "button_green", [g] { if (g) g->LeaveGame(true); }, kSceneButton);
     Handle<GameFinishWindowController> self(&c);
     c.copyButton = button(panel, "CopyButton", "COPY", {150, -340}, {120, 50}, "button_green", [self] {
         if (self && self->_roomCode) self->CopyToClipboard(*self->_roomCode);
@@ -211,6 +217,8 @@ void buildFinishWindow(Engine& engine, GameGUIController& gui) {
     window.setActive(false);
     c.Window = window.handle();
     gui.GameFinishWindow = Handle<GameFinishWindowController>(&c);
+    // Above the finish window, which opens it.
+    gui.diceVerifyWindow = Handle<DiceVerifyWindow>(&buildDiceVerifyWindow(root, kSceneButton));
 }
 
 // Asks before LEAVE forfeits the entry fee.
@@ -300,8 +308,10 @@ void buildInfoWindows(Engine& engine, GameGUIController& gui) {
         if (r == 5) info.FourPlayerWinsText = caption.gameObject().handle();
     }
     Handle<PlayerInfoController> self(&info);
-    info.addFriendButton = button(window, "AddFriendButton", "ADD FRIEND", {0, -330}, {260, 70}, "button_green", [g] { if (g) g->AddFriendButtonClick(); }, kSceneButton).gameObject().handle();
-    info.editProfileButton = button(window, "EditProfileButton", "EDIT", {0, -330}, {260, 70}, "button_green", [] {}, kSceneButton)
+    info.addFriendButton = button(window, "AddFriendButton", "ADD FRIEND", {0, -330}, {260, 70},
+                                  "button_green", [g] { if (g) g->AddFriendButtonClick(); }, kSceneButton).gameObject().handle();
+    info.editProfileButton = button(window, "EditProfileButton", "EDIT", {0, -330}, {260, 70},
+                                    "button_green", [] {}, kSceneButton)
                                  .gameObject().handle();
     info.EditButton = info.editProfileButton;
     info.copyIdButton = button(window, "CopyButton", "COPY", {220, 140}, {110, 46}, "button_green", [self] {
@@ -333,8 +343,10 @@ void buildInfoWindows(Engine& engine, GameGUIController& gui) {
     picture(requestWindow, "window_background");
     dialog.message = Handle<Text>(&label(requestWindow, "Message", "", {0, 60}, 26, kSceneText));
     Handle<FriendRequestDialog> d(&dialog);
-    button(requestWindow, "AcceptButton", "ACCEPT", {-130, -90}, {200, 70}, "button_green", [d] { if (d) d->accept(); }, kSceneButton);
-    button(requestWindow, "DeclineButton", "DECLINE", {130, -90}, {200, 70}, "button_green", [d] { if (d) d->decline(); }, kSceneButton);
+    button(requestWindow, "AcceptButton", "ACCEPT", {-130, -90}, {200, 70},
+           "button_green", [d] { if (d) d->accept(); }, kSceneButton);
+    button(requestWindow, "DeclineButton", "DECLINE", {130, -90}, {200, 70},
+           "button_green", [d] { if (d) d->decline(); }, kSceneButton);
     requestWindow.setActive(false);
     dialog.window = requestWindow.handle();
     auto& accepted = at(requestRoot, "AcceptedWindow", {0, 0}, {520, 260});
@@ -408,8 +420,10 @@ void buildGameScene(Engine& engine) {
 
     Handle<GameGUIController> g(&gui);
     auto& hud = engine.createObject("Hud");
-    button(hud, "LeaveButton", "LEAVE", {-260, 590}, {160, 60}, "button_green", [g] { if (g) g->askLeaveGame(); }, kSceneButton);
-    auto& tipButton = button(hud, "TIPButton", "TIP", {-250, -600}, {150, 70}, "button_green", [g] { if (g) g->TIPButton(); }, kSceneButton).gameObject();
+    button(hud, "LeaveButton", "LEAVE", {-260, 590}, {160, 60},
+           "button_green", [g] { if (g) g->askLeaveGame(); }, kSceneButton);
+    auto& tipButton = button(hud, "TIPButton", "TIP", {-250, -600}, {150, 70},
+                             "button_green", [g] { if (g) g->TIPButton(); }, kSceneButton).gameObject();
     tipButton.setActive(false);
     auto& tip = at(hud, "TIP", {0, -480}, {600, 120});
     picture(tip, "tip_background");

@@ -139,7 +139,8 @@ void InitMenuScript::showNewsItem(const std::string& title, const std::string& b
 
 Routine InitMenuScript::getImage(std::string URL, Handle<Image> image) {
     // The panel's picture is tinted until the news picture replaces it.
-    return showPictureWhenLoaded(URL, "news:" + URL, std::move(image), [](Image& shown) { shown.setColor({1, 1, 1, 1}); });
+    return showPictureWhenLoaded(URL, "news:" + URL, std::move(image),
+                                 [](Image& shown) { shown.setColor({1, 1, 1, 1}); });
 }
 
 void InitMenuScript::QuitApp() {

@@ -2,6 +2,8 @@
 // window and the profile window, over the main menu.
 #include <string>
 
+#include "match/DiceVerifyWindow.h"
+#include "menu/DiceStatsWindow.h"
 #include "menu/EditProfileController.h"
 #include "menu/FacebookFriendsMenu.h"
 #include "menu/InitMenuScript.h"
@@ -153,7 +155,13 @@ void buildProfileWindow(GameObject& root, InitMenuScript& menu) {
     };
     profile.PlayerNameMain = menu.playerName;
     profile.PlayerAvatarMain = menu.playerAvatar;
-    button(panel, "SaveButton", "Save", {0, -380}, {260, 90}, "button_green", [p] { if (p) p->Save(); });
+    button(panel, "SaveButton", "Save", {-150, -380}, {260, 90}, "button_green", [p] { if (p) p->Save(); });
+    // The player's dice: the service's counts of his rolls and his last checked matches, over
+    // the profile and the menu, with the verify view above them.
+    auto& diceStats = buildDiceStatsWindow(root);
+    diceStats.verifyWindow = Handle<DiceVerifyWindow>(&buildDiceVerifyWindow(root, ButtonLook{}));
+    Handle<DiceStatsWindow> stats(&diceStats);
+    button(panel, "DiceButton", "My dice", {150, -380}, {260, 90}, "button_green", [stats] { if (stats) stats->open(); });
     Handle<GameObject> self = window.handle();
     button(panel, "CloseButton", "", {size.x / 2 - 40, size.y / 2 - 40}, {64, 64}, "button_close",
            [self] { InitMenuScript::hideWindow(self); });

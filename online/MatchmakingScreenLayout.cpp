@@ -98,7 +98,8 @@ GameObject& buildMatchmakingScreen(Engine& engine, GameObject* parent) {
     start.setInteractable(false);
     Button& cancel = button(root, L::CancelButton, "Cancel", {-230, -580}, {200, 80}, "button_red", {}, kScreenButton);
     cancel.gameObject().setActive(false);
-    Button& cancelGame = button(root, L::CancelGameButton, "Cancel", {230, -580}, {200, 80}, "button_red", {}, kScreenButton);
+    Button& cancelGame =
+        button(root, L::CancelGameButton, "Cancel", {230, -580}, {200, 80}, "button_red", {}, kScreenButton);
     Button& back = button(root, L::BackButton, "", {-300, 580}, {90, 90}, "button_back", {}, kScreenButton);
 
     GameObject& longWait = at(root, "LongTimeMessage", {0, -130}, {600, 60});

@@ -14,6 +14,7 @@
 // Deployment settings (server address, title id, ...) come from the settings file and the
 // environment (see config/DeploymentSettings.h); --server wins over both.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 
 #include <iostream>
 #include <memory>
@@ -61,10 +62,12 @@ struct Flags {
     bool untilFinish = false;
 };
 
-// "FRAME:PATH": press the button at PATH (or tap the toggle) when that frame is reached.
+// "FRAME:PATH": press the button at PATH (or tap the toggle) when that frame is reached;
+// "+FRAME:PATH" (with --until-finish): that many frames after the first finish window opened.
 struct ScriptedPress {
     int frame;
     std::string path;
+    bool afterFinish = false;
 };
 
 std::vector<ScriptedPress> parsePresses(const std::vector<std::string>& texts) {
@@ -73,7 +76,8 @@ std::vector<ScriptedPress> parsePresses(const std::vector<std::string>& texts) {
         auto colon = t.find(':');
         if (colon == std::string::npos) continue;
         try {
-            out.push_back({std::stoi(t.substr(0, colon)), t.substr(colon + 1)});
+            const bool afterFinish = !t.empty() && t[0] == '+';
+            out.push_back({std::stoi(t.substr(afterFinish ? 1 : 0, colon)), t.substr(colon + 1), afterFinish});
         } catch (const std::exception&) {
             std::cerr << "ludo: ignored --press " << t << "\n";
         }
@@ -147,13 +151,17 @@ ludo::sdl::WindowOptions windowOptionsOf(const Flags& f) {
 int screenshotAfterFrames(ludo::sdl::Window& window, ludo::Engine& engine, const Flags& f) {
     auto presses = parsePresses(f.presses);
     int finishSeenAt = -1;
+    int lastAfterFinish = 0;  // a press counted from the finish window keeps the run going
+    for (const auto& p : presses)
+        if (p.afterFinish) lastAfterFinish = std::max(lastAfterFinish, p.frame);
     for (int i = 0; i < f.frames && window.step(1.0f / 30); ++i) {
         for (const auto& p : presses)
-            if (p.frame == i) pressNow(engine, p.path);
+            if ((!p.afterFinish && p.frame == i) || (p.afterFinish && finishSeenAt >= 0 && i - finishSeenAt == p.frame))
+                pressNow(engine, p.path);
         if (!f.untilFinish) continue;
         const ludo::GameGUIController* gui = ludo::findGameGUIController(engine);
         if (finishSeenAt < 0 && gui && gui->FinishWindowActive) finishSeenAt = i;
-        if (finishSeenAt >= 0 && i - finishSeenAt >= 30) break;
+        if (finishSeenAt >= 0 && i - finishSeenAt >= 30 + lastAfterFinish) break;
     }
     bool saved = window.saveScreenshot(f.screenshot);
     if (!saved) std::cerr << "ludo: screenshot not saved: " << f.screenshot << "\n";

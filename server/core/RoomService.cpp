@@ -294,7 +294,11 @@ struct RoomService::Impl {
             room.props["bt"] = *steps.botSchedule;
             room.stream->append(rt::RoomPropertiesChanged{RoomProperties{{"bt", *steps.botSchedule}}});
         }
-        for (auto& e : steps.events) room.stream->append(rt::Event{std::move(e)});
+        for (auto& e : steps.events) {
+            RealtimeMessage entry{std::in_place_type<rt::Event>};
+            std::get<rt::Event>(entry).event = std::move(e);
+            room.stream->append(std::move(entry));
+        }
         if (steps.finished) finishedDraws.push_back(std::move(*steps.finished));
     }
     void drawsLeft(Room& room, int actor) {
@@ -1003,7 +1007,7 @@ Status RoomService::setRoomOpen(ConnectionId connection, bool open) {
     auto& realm = impl_->realms[c->realm];
     impl_->reindex(realm, *room);
     room->stream->append(rt::RoomFlagsChanged{room->open, room->visible});
-    if (!open) {
+    if (!open && room->draws) {
         // Closed by its master, the room's seats are set: the match starts.
         RoomDraws::Steps steps;
         room->draws->closed(Impl::drawMembers(*room), steps);
@@ -1088,12 +1092,11 @@ Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPay
         if (m.connection == c->id) sender = m.actor;
     }
     if (sender < 0) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+    // The dice's own codes are for the service: never relayed, whatever the room plays. A room
+    // shared between nodes has no draws and plays as before.
+    if (dice::isDiceCode(code) && !room->draws)
+        return serviceError(ErrorCode::InvalidRequest, "This room does not play checked dice");
     if (room->shared) {
-        // A room on the bus offers no checked dice (it carries no commitment, so no game asks):
-        // their codes are the service's and are never relayed.
-        if (dice::isDiceCode(code)) {
-            return serviceError(ErrorCode::InvalidRequest, "Checked dice are not offered in this room");
-        }
         // The relay's hot path does not hold the service's lock over the bus's round trip: the
         // bus checks the membership itself in the same step, and one connection's events are
         // raised one after another, so their order is kept.
@@ -1110,7 +1113,6 @@ Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPay
         if (m.actor == sender) ++m.eventsAccepted;
     }
     if (dice::isDiceCode(code)) {
-        // The dice's own codes are for the service: never relayed, whatever the room plays.
         RoomDraws::Steps steps;
         room->draws->setClock(impl_->clock.nowMs());
         Status status = room->draws->memberEvent(sender, code, payload, Impl::drawMembers(*room),

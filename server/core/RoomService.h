@@ -21,7 +21,7 @@
 //   every entry he missed in order, and no departure happens; otherwise he leaves as usual;
 // - the dice of a room whose members all play checked dice are drawn here (RoomDraws): event
 //   codes 191..198 are the service's own, consumed or sent by it and never relayed, and the
-//   room property "dc" is the service's alone.
+//   room property "dc" is the service's alone. (Rooms shared between nodes play as before.)
 // With shared rooms attached (several nodes), the rooms live in the shared state and every
 // change is one step there; this service keeps a copy of each room that has a member on this
 // node, replays the room's numbered entries onto it as they come back, and delivers them to

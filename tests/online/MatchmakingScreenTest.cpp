@@ -141,7 +141,8 @@ TEST_F(MatchmakingScreen, OpponentRecordsFillTheirSlotOrAreRefused) {
     PlayFabManager& manager = PlayFabManager::createIn(device.engine());
     auto scripted = std::make_unique<headless::ScriptedImageDownload>();
     auto& downloads = *scripted;
-    downloads.images["https://pictures.example/bo.png"] = {.address = "https://pictures.example/bo.png", .format = "png", .width = 64, .height = 64, .bytes = {}};
+    const std::string picture = "https://pictures.example/bo.png";
+    downloads.images[picture] = {.address = picture, .format = "png", .width = 64, .height = 64, .bytes = {}};
     device.setService<PictureSource>(std::make_unique<PictureSource>(std::move(scripted)));
     device.frame();
     gm.type = MyGameType::FourPlayer;

@@ -19,7 +19,9 @@ struct Owner : Component {};
 
 const std::string kAddress = "https://pictures.example/a.png";
 
-DownloadedImage header(int width, int height) { return {.address = kAddress, .format = "png", .width = width, .height = height, .bytes = {1, 2, 3}}; }
+DownloadedImage header(int width, int height) {
+    return {.address = kAddress, .format = "png", .width = width, .height = height, .bytes = {1, 2, 3}};
+}
 
 // Decodes any bytes into a 2 x 1 picture, or refuses them all.
 PictureSource::Decoder decoder(bool works, int* calls) {
@@ -108,7 +110,8 @@ TEST_F(PictureFixture, TheArrivedPictureIsKeptAndShown) {
 
 TEST_F(PictureFixture, NothingChangesWhenThePictureFailsOrItsImageIsGone) {
     auto& owner = holder.addComponent<Owner>();
-    owner.startRoutine(showPictureWhenLoaded("https://pictures.example/missing.png", "friend:m", Handle<Image>(&image)));
+    owner.startRoutine(
+        showPictureWhenLoaded("https://pictures.example/missing.png", "friend:m", Handle<Image>(&image)));
     dev.advance(0.3);
     EXPECT_EQ(image.picture(), "placeholder");
     EXPECT_FLOAT_EQ(image.color().r, 0.5f);
