@@ -22,18 +22,20 @@ bool isTurnEvent(int c) {
 void GameGUIController::OnEvent(const RealtimeEvent& event) {
     log("Received event: " + std::to_string(event.code));
     if (isTurnEvent(event.code)) {
-        // A roll is checked against the service's draw as it arrives, where the room's order
-        // pairs each roll with its draw; once held back for its turn, it no longer is.
-        if (event.code == code(EnumGame::DiceRoll) && rules_ && !rules_->acceptDrawnRoll(event)) return;
         // Held in the queue of the seat it speaks for, once its sender is found to play that
         // seat now; an event that names no seat waits in its sender's queue, and one from
         // nobody in the match goes straight to its handler, which refuses it.
         RealtimeEvent e = event;
         int player = seatOfTurnEvent(e);
-        if (player < 0 || player >= static_cast<int>(playerObjects.size()) || playerObjects[player]->isBot)
+        if (player < 0 || player >= static_cast<int>(playerObjects.size()) || playerObjects[player]->isBot) {
             player = GetPlayerPosition(senderNick(e.sender));
-        else if (!acceptTurnEvent(player, e))
-            return;
+        } else {
+            if (!acceptTurnEvent(player, e)) return;
+            // A roll of a seat its sender plays is checked against the service's draw as it
+            // arrives, where the room's order pairs each roll with its draw; once held back for
+            // its turn, it no longer is. A stand-in's roll keeps its sender, whose draw it is.
+            if (e.code == code(EnumGame::DiceRoll) && rules_ && !rules_->acceptDrawnRoll(e)) return;
+        }
         if (ordered_ && player >= 0 && !playerObjects[player]->isBot) {
             TurnOrderedEvents::Item item;
             item.event = e;

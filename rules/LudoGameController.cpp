@@ -92,9 +92,8 @@ std::optional<std::string> LudoGameController::undrawnRoll(const RealtimeEvent& 
 bool LudoGameController::acceptDrawnRoll(const RealtimeEvent& event) {
     if (!checkedDice()) return true;
     auto roll = parseDiceRoll(event.payload, nullptr);
-    // A roll that cannot be read, or that names a seat its sender does not hold, is refused
-    // later with its own reason; no draw of the sender's is used up for it.
-    if (!roll || rejectSender(event, roll->player)) return true;
+    // A roll that cannot be read is refused later with its own reason; no draw is used up for it.
+    if (!roll) return true;
     if (auto undrawn = undrawnRoll(event, roll->value)) {
         log("Ignored DiceRoll event: " + *undrawn);
         return false;

@@ -84,7 +84,8 @@ public:
     // Checks a peer's DiceRoll against the service's draw as it arrives, in the room's order
     // (one log line when it is refused). A channel that holds events back before they reach the
     // rules calls it on receipt and sets rollsCheckedOnArrival; otherwise the rules check each
-    // roll themselves.
+    // roll themselves. The caller has checked that the sender plays the roll's seat (his own,
+    // or one he plays for a cut-off player): a roll refused for its sender uses up no draw.
     bool acceptDrawnRoll(const RealtimeEvent& event);
     bool rollsCheckedOnArrival = false;
 
