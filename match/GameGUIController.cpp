@@ -154,6 +154,7 @@ void GameGUIController::installOrderedEvents() {
     const int n = static_cast<int>(playerObjects.size());
     turnsStarted_.assign(n, 0);
     turnEndedAt_.assign(n, -1);
+    initSeatPlayers();
     ordered_ = std::make_unique<TurnOrderedEvents>(
         [this](int p, const TurnOrderedEvents::Item& item) { return mayRelease(p, item); },
         [this](int p, const TurnOrderedEvents::Item& item) { release(p, item); });
@@ -167,6 +168,7 @@ void GameGUIController::installOrderedEvents() {
         if (!self) return false;
         if (playerIndex < 0 || playerIndex >= static_cast<int>(self->playerObjects.size())) return false;
         const auto& p = self->playerObjects[playerIndex];
+        if (self->standInRelease_ == playerIndex && !p->isBot) return true;
         if (p->isBot || self->senderNick(e.sender) != p->id) {
             log("Ignored event " + std::to_string(e.code) + ": sender is not player " + std::to_string(playerIndex));
             return false;
@@ -174,6 +176,7 @@ void GameGUIController::installOrderedEvents() {
         return true;
     };
     rules->setEventChannel(std::make_unique<OrderedRulesChannel>(self, realtime()));
+    rules->rollsCheckedOnArrival = true;
 }
 
 void GameGUIController::update() {

@@ -146,6 +146,11 @@ public:
     void onPlayerReconnected(const RealtimePlayer& player) override;
     void onReconnecting() override;
     void onReconnected() override;
+    // Who plays a seat while its player's connection is cut (see GameGUIControllerHeldSeats).
+    bool playsSeatHere(int playerIndex, bool localSeat) const override;
+    bool seatPlayedHere(int playerIndex) const;
+    // The die a seat's turn timer rolls when time runs low, if this device plays that seat.
+    GameDiceController* dieToPlay(const UpdatePlayerTimer& timer) const;
     void setPlayerDisconnected(int i);
     void LeaveGame(bool finishWindow);
     // The LEAVE button: while the local player still plays, leaving forfeits his fee, so the
@@ -156,6 +161,8 @@ public:
     // --- finish ----------------------------------------------------------------------------
     void FinishedGame() override;
     void SetFinishGame(const std::string& id, bool me);
+    // `announce`: this device played the finishing turn and tells the others.
+    void SetFinishGame(const std::string& id, bool me, bool announce);
     int GetPlayerPosition(const std::string& id) const;
     void CheckPlayersIfShouldFinishGame();
     bool CheckIfOtherPlayerIsBot();
@@ -190,6 +197,10 @@ public:
     int seatOf(int playerIndex) const;
     bool isPlaying(int playerIndex) const;
     const std::vector<int>& seats() const { return seatOf_; }
+    // Whose device plays the seat at this device's point of the turn cycle (a person's id).
+    std::string seatPlayer(int playerIndex) const {
+        return playerIndex >= 0 && playerIndex < static_cast<int>(seatPlayerNow_.size()) ? seatPlayerNow_[playerIndex] : "";
+    }
 
 private:
     void setupMatch();
@@ -232,7 +243,38 @@ private:
     UpdatePlayerTimer* timerOf(int playerIndex) const;
     std::string localNick() const;
 
+    // Seats of players whose connection is cut (GameGUIControllerHeldSeats.cpp).
+    void initSeatPlayers();
+    // The seat a turn event speaks for, or -1 when its payload does not say.
+    int seatOfTurnEvent(const RealtimeEvent& event) const;
+    // Whether the seat's player of the moment sent it; a stand-in's event is then relabelled as
+    // the seat's own, so the handlers judge it like his.
+    bool acceptTurnEvent(int seat, RealtimeEvent& event);
+    void seatTakenOver(const std::string& nick, bool departed);
+    void changeSeatPlayer(int seat, const std::string& player);
+    void handleSeatReturned(const RealtimeEvent& event);
+    void releaseSeatChange(int seat, const std::string& player);
+    void pushDeparture(int index);
+    // A departed player's seat played by a stand-in: true when the stand-in places the
+    // departure (this device tells the others, or waits for the stand-in to).
+    bool seatLeavesWithStandIn(int index);
+    void handleSeatDeparted(const RealtimeEvent& event);
+    void handBackSeats();
+    int standInFor(int seat, const std::string& cutNick) const;
+    int actorOf(const std::string& nick);
+    bool turnRuns(int seat) const;
+
     Handle<LudoGameController> rules_;
+    // Per player: who plays the seat as the room's stream has it (events are judged by it
+    // when they arrive), and who plays it at this device's point of the turn cycle (which
+    // decides what this device does); both change in stream order, the second in turn order.
+    std::vector<std::string> seatPlayer_;
+    std::vector<std::string> seatPlayerNow_;
+    std::vector<bool> reachable_;  // in the room with a live connection, as the stream has it
+    std::vector<bool> gone_;       // left the room, as the stream has it
+    bool cut_ = false;             // this device's own connection is cut: it plays nothing
+    int standInRelease_ = -1;      // the seat whose stand-in's roll or move is being released
+    bool lostTurnEvents_ = false;  // turn events of ours the service did not get before the cut
     std::unique_ptr<TurnOrderedEvents> ordered_;
     std::function<void(const RealtimeEvent&)> rulesHandler_;
     // Per player: turns started here, and the turn in which his turn end was released.

@@ -19,34 +19,30 @@ namespace ludo {
 void GameGUIController::onPlayerLeftRoom(const RealtimePlayer& player) {
     log("Player disconnected: " + player.nickName);
     const int index = GetPlayerPosition(player.nickName);
+    if (index >= 0 && index < static_cast<int>(reachable_.size())) {
+        reachable_[index] = false;
+        gone_[index] = true;
+        seatTakenOver(player.nickName, true);
+        // His seat played by a stand-in: the departure lands where the stand-in says, after
+        // the last move it made for him (see GameGUIControllerHeldSeats).
+        if (seatLeavesWithStandIn(index)) return;
+    }
     // A bot's id is never a room member's nick name.
     if (index >= 0 && !playerObjects[index]->isBot && ordered_) {
-        // After everything he sent, at his turn (see TurnOrderedEvents).
-        ordered_->push(index, {true, RealtimeEvent{0, player.actorNumber, player.nickName}});
-        ordered_->pump();
+        pushDeparture(index);
         return;
     }
     departed(player.nickName);
 }
 
-// A cut connection: the seat is held and the match goes on; the player's events arrive when he
-// is back, at his turn as ever, so only the marker changes here.
-void GameGUIController::onPlayerReconnecting(const RealtimePlayer& player) {
-    log("Player reconnecting: " + player.nickName);
-    if (auto* frame = frameOf(GetPlayerPosition(player.nickName))) frame->showReconnecting(true);
-}
-
-void GameGUIController::onPlayerReconnected(const RealtimePlayer& player) {
-    log("Player back: " + player.nickName);
-    if (auto* frame = frameOf(GetPlayerPosition(player.nickName))) frame->showReconnecting(false);
-}
-
-void GameGUIController::onReconnecting() {
-    if (reconnectingNotice) reconnectingNotice->setActive(true);
-}
-
-void GameGUIController::onReconnected() {
-    if (reconnectingNotice) reconnectingNotice->setActive(false);
+void GameGUIController::pushDeparture(int index) {
+    // After everything he sent, at his turn (see TurnOrderedEvents).
+    const auto& nick = playerObjects[index]->id;
+    TurnOrderedEvents::Item item;
+    item.departure = true;
+    item.event = RealtimeEvent{0, actorOf(nick), nick};
+    ordered_->push(index, std::move(item));
+    ordered_->pump();
 }
 
 void GameGUIController::departed(const std::string& nick) {

@@ -5,6 +5,7 @@
 #include "match/GameGUIController.h"
 #include "match/MatchEvents.h"
 #include "match/PlayerAvatarController.h"
+#include "rules/LudoGameController.h"
 #include "base/Log.h"
 
 namespace ludo {
@@ -21,15 +22,35 @@ bool isTurnEvent(int c) {
 void GameGUIController::OnEvent(const RealtimeEvent& event) {
     log("Received event: " + std::to_string(event.code));
     if (isTurnEvent(event.code)) {
-        // Held in the sender's own queue; an event from nobody in the match goes straight to
-        // its handler, which refuses it.
-        const int player = GetPlayerPosition(senderNick(event.sender));
+        // A roll is checked against the service's draw as it arrives, where the room's order
+        // pairs each roll with its draw; once held back for its turn, it no longer is.
+        if (event.code == code(EnumGame::DiceRoll) && rules_ && !rules_->acceptDrawnRoll(event)) return;
+        // Held in the queue of the seat it speaks for, once its sender is found to play that
+        // seat now; an event that names no seat waits in its sender's queue, and one from
+        // nobody in the match goes straight to its handler, which refuses it.
+        RealtimeEvent e = event;
+        int player = seatOfTurnEvent(e);
+        if (player < 0 || player >= static_cast<int>(playerObjects.size()) || playerObjects[player]->isBot)
+            player = GetPlayerPosition(senderNick(e.sender));
+        else if (!acceptTurnEvent(player, e))
+            return;
         if (ordered_ && player >= 0 && !playerObjects[player]->isBot) {
-            ordered_->push(player, {false, event});
+            TurnOrderedEvents::Item item;
+            item.event = e;
+            item.standIn = senderNick(e.sender) != playerObjects[player]->id;
+            ordered_->push(player, std::move(item));
             ordered_->pump();
         } else {
-            dispatchNow(event);
+            dispatchNow(e);
         }
+        return;
+    }
+    if (event.code == events::kSeatReturnedCode) {
+        handleSeatReturned(event);
+        return;
+    }
+    if (event.code == events::kSeatDepartedCode) {
+        handleSeatDeparted(event);
         return;
     }
     switch (event.code) {
@@ -62,7 +83,7 @@ bool GameGUIController::mayRelease(int player, const TurnOrderedEvents::Item& it
     auto* frame = frameOf(player);
     const bool finished = frame && frame->finished;
     const bool gone = !frame || (!frame->Active && !finished);
-    if (gone) return true;
+    if (gone || item.seatChange) return true;
     if (item.departure) {
         // Before the first turn nothing stands on the board; a placed player's pawns stay; and
         // with no other person's device left in the room there is nobody to disagree with.
@@ -97,6 +118,10 @@ bool GameGUIController::othersInRoom(int except) const {
 }
 
 void GameGUIController::release(int player, const TurnOrderedEvents::Item& item) {
+    if (item.seatChange) {
+        releaseSeatChange(player, item.player);
+        return;
+    }
     if (item.departure) {
         departed(std::get<std::string>(item.event.payload));
         return;
@@ -106,7 +131,10 @@ void GameGUIController::release(int player, const TurnOrderedEvents::Item& item)
     if (item.event.code == code(EnumPhoton::NextPlayerTurn) && player < static_cast<int>(turnEndedAt_.size()) &&
         events::parseNextPlayerTurn(item.event.payload) == std::optional<int>(player))
         turnEndedAt_[player] = turnsStarted_[player];
+    // The rules' sender check lets through a stand-in's roll or move judged on arrival.
+    standInRelease_ = item.standIn ? player : -1;
     dispatchNow(item.event);
+    standInRelease_ = -1;
 }
 
 }  // namespace ludo

@@ -27,7 +27,8 @@ static constexpr const char* kStorePageAddress = "market://details?id=";
 void GameGUIController::FinishedGame() {
     const auto& current = GameManager::Instance().currentPlayer;
     if (!current) return;
-    SetFinishGame(current->id, current->id == localNick());
+    const int seat = GetPlayerPosition(current->id);
+    SetFinishGame(current->id, current->id == localNick(), !current->isBot && seatPlayedHere(seat));
 }
 
 int GameGUIController::GetPlayerPosition(const std::string& id) const {
@@ -36,7 +37,9 @@ int GameGUIController::GetPlayerPosition(const std::string& id) const {
     return -1;
 }
 
-void GameGUIController::SetFinishGame(const std::string& id, bool me) {
+void GameGUIController::SetFinishGame(const std::string& id, bool me) { SetFinishGame(id, me, me); }
+
+void GameGUIController::SetFinishGame(const std::string& id, bool me, bool announce) {
     if (me && iFinished) return;
     const int p = GetPlayerPosition(id);
     if (p < 0) return;
@@ -57,13 +60,19 @@ void GameGUIController::SetFinishGame(const std::string& id, bool me) {
     playerObjects[p]->isActive = false;
     if (playerObjects[p]->dice) playerObjects[p]->dice->gameObject().setActive(false);
 
-    if (me) {
-        if (auto* rt = realtime()) rt->setBackgroundTimeout(StaticStrings::photonDisconnectTimeoutLong);
-        iFinished = true;
-        raise(code(EnumPhoton::FinishedGame), events::encodeFinishedGame(myId));
-        log("set finish call finish turn");
-        SendFinishTurn();
-        payPrize(place);
+    if (me || announce) {
+        if (me) {
+            if (auto* rt = realtime()) rt->setBackgroundTimeout(StaticStrings::photonDisconnectTimeoutLong);
+            iFinished = true;
+        }
+        // The finish of a turn played here (ours, or a cut-off player's) is told by this device;
+        // ours told by the device that played it for us still pays our prize here.
+        if (announce) {
+            raise(code(EnumPhoton::FinishedGame), events::encodeFinishedGame(id));
+            log("set finish call finish turn");
+            SendFinishTurn();
+        }
+        if (me) payPrize(place);
     } else {
         const auto& current = GameManager::Instance().currentPlayer;
         if (current && current->isBot) SendFinishTurn();
@@ -181,11 +190,11 @@ void GameGUIController::ShowDiceCheck() {
         record.note = "this device does not play checked dice";
     }
     // Seats are account ids; the players' names are what people know.
-    std::map<std::string, std::string> names;
-    for (const auto& p : playerObjects) names[p->id] = p->name;
-    diceVerifyWindow->showRecord(record, [&names](const std::string& id) {
-        auto it = names.find(id);
-        return it == names.end() ? id : it->second;
+    std::map<std::string, std::string> shownNames;
+    for (const auto& p : playerObjects) shownNames[p->id] = p->name;
+    diceVerifyWindow->showRecord(record, [&shownNames](const std::string& id) {
+        auto it = shownNames.find(id);
+        return it == shownNames.end() ? id : it->second;
     });
 }
 
@@ -213,7 +222,7 @@ void GameGUIController::handleFinishedGame(const RealtimeEvent& event) {
         log("Ignored event 178: sender is not " + *id);
         return;
     }
-    SetFinishGame(*id, false);
+    SetFinishGame(*id, *id == localNick(), false);
 }
 
 }  // namespace ludo

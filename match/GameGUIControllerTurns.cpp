@@ -41,11 +41,20 @@ void GameGUIController::SetTurn() {
     if (auto* rules = rules_.get()) rules->liftHomeLocksIfStuck([this](int i) { return isPlaying(i); });
     if (turnStartObserver) turnStartObserver(currentPlayerIndex);
     if (currentPlayerIndex < static_cast<int>(turnsStarted_.size())) ++turnsStarted_[currentPlayerIndex];
-    if (current->id == myId) SetMyTurn();
-    else if (current->isBot) BotTurn();
-    else SetOpponentTurn();
+    if (current->id == myId && seatPlayedHere(currentPlayerIndex)) {
+        SetMyTurn();
+    } else if (current->isBot) {
+        BotTurn();
+    } else {
+        SetOpponentTurn();
+        // Our own seat played elsewhere keeps our die still; a seat played here for a cut-off
+        // player starts its turn as a fresh one (its timer plays it).
+        if (current->id == myId || seatPlayedHere(currentPlayerIndex))
+            if (auto* game = GameManager::Instance().miniGame.get()) game->setOpponentTurn();
+    }
     // A held event of this player may run now.
     if (ordered_) ordered_->pump();
+    handBackSeats();
 }
 
 void GameGUIController::SetMyTurn() {
@@ -97,9 +106,15 @@ void GameGUIController::SendFinishTurn() {
         BotDelay();
         return;
     }
-    raise(code(EnumPhoton::NextPlayerTurn), events::encodeNextPlayerTurn(myIndex));
+    // Our own turn, or one played here for a cut-off player; any other turn is not ours to end.
+    const int seat = currentPlayerIndex;
+    if (!seatPlayedHere(seat)) {
+        log("Turn " + std::to_string(seat) + " is not played here");
+        return;
+    }
+    raise(code(EnumPhoton::NextPlayerTurn), events::encodeNextPlayerTurn(seat));
     log("PLAYER BEFORE: " + std::to_string(currentPlayerIndex));
-    setCurrentPlayerIndex(myIndex);
+    setCurrentPlayerIndex(seat);
     log("PLAYER AFTER: " + std::to_string(currentPlayerIndex) +
         " isbot: " + (playerObjects[currentPlayerIndex]->isBot ? "True" : "False"));
     SetTurn();

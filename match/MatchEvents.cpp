@@ -70,6 +70,8 @@ EventPayload encodeFinishedGame(const std::string& playerId) { return playerId; 
 
 EventPayload encodeReadyToPlay() { return 0; }
 
+EventPayload encodeSeatReturned(int playerIndex) { return playerIndex; }
+
 std::optional<ChatMessage> parseChatMessage(const EventPayload& payload) {
     const auto* text = textOf(payload);
     if (!text) return std::nullopt;
@@ -109,6 +111,8 @@ std::optional<int> parseNextPlayerTurn(const EventPayload& payload) {
     if (const auto* text = textOf(payload)) return parseInt(*text);
     return std::nullopt;
 }
+
+std::optional<int> parseSeatReturned(const EventPayload& payload) { return parseNextPlayerTurn(payload); }
 
 std::optional<std::string> parseFinishedGame(const EventPayload& payload) {
     const auto* text = textOf(payload);

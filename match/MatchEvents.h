@@ -41,6 +41,14 @@ EventPayload encode(const AddFriend& e);
 EventPayload encodeNextPlayerTurn(int playerIndex);
 EventPayload encodeFinishedGame(const std::string& playerId);
 EventPayload encodeReadyToPlay();
+// The device that played a cut-off player's seat gives it back to him: the payload is the
+// seat's player index. Devices that do not know the code ignore it.
+inline constexpr int kSeatReturnedCode = 180;
+// The device that plays a departed player's seat for him places his departure: after its last
+// move for him, where every device applies it. Same payload.
+inline constexpr int kSeatDepartedCode = 181;
+EventPayload encodeSeatReturned(int playerIndex);
+std::optional<int> parseSeatReturned(const EventPayload& payload);
 
 std::optional<ChatMessage> parseChatMessage(const EventPayload& payload);
 std::optional<ChatEmoji> parseChatEmoji(const EventPayload& payload);

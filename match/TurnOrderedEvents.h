@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <string>
 
 #include "platform/Realtime.h"
 
@@ -20,6 +21,12 @@ public:
     struct Item {
         bool departure = false;
         RealtimeEvent event;
+        // A change of the device that plays this seat (taken over while its own is cut off,
+        // given back when it returns): `player` then names who plays it from here on.
+        bool seatChange = false;
+        std::string player;
+        // A roll or move that a stand-in sent for this seat, accepted when it arrived.
+        bool standIn = false;
     };
     using MayRelease = std::function<bool(int player, const Item& item)>;
     using Dispatch = std::function<void(int player, const Item& item)>;

@@ -27,6 +27,8 @@ void UpdatePlayerTimer::restartTimer() {
 }
 
 void UpdatePlayerTimer::SetPawnToMove() {
+    // The turn may have passed, or the seat changed hands, in the second since the roll.
+    if (GUIController && !dieToRoll()) return;
     for (std::size_t i = 0; i < pawns.size(); ++i) {
         auto& pawn = pawns[i];
         if (pawn && pawn->isHighlighted()) {
@@ -67,10 +69,10 @@ void UpdatePlayerTimer::update() {
             if (!audioSources.empty() && audioSources[0]) audioSources[0]->play();
             timeSoundsStarted = true;
         }
-        if (gameDiceController) {
+        if (auto* die = dieToRoll()) {
             // Rolling pauses this timer, so this happens once per low-time moment. It also
             // rerolls when a value is showing and no pawn was pressed: the new value counts.
-            gameDiceController->RollDice();
+            die->RollDice();
             // A die that could not roll must not be asked again on every frame.
             if (!paused) Pause();
             schedule("SetPawnToMove", 1.0f, [this] { SetPawnToMove(); });
@@ -79,11 +81,18 @@ void UpdatePlayerTimer::update() {
     if (now <= 0 && before > 0) {
         log("TIME 0");
         stopWarning();
-        if (myTimer) {
+        if (GUIController ? dieToRoll() != nullptr : myTimer) {
             log("Timer call finish turn");
             if (GUIController) GUIController->SendFinishTurn();
         }
     }
+}
+
+GameDiceController* UpdatePlayerTimer::dieToRoll() const {
+    // The match controller knows which seat this device plays now: its own, unless the
+    // connection is cut, and a cut-off player's seat that it plays for him.
+    if (GUIController) return GUIController->dieToPlay(*this);
+    return gameDiceController.get();
 }
 
 void UpdatePlayerTimer::stopWarning() {

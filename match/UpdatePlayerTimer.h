@@ -1,6 +1,7 @@
-// The turn timer of one seat: a ring that empties over the turn time. The local seat's timer
-// plays the turn when time runs low (rolls the local die, then moves the first highlighted pawn
-// a second later) and ends the turn when it runs out; the other seats' timers only show time.
+// The turn timer of one seat: a ring that empties over the turn time. The timer of a seat this
+// device plays (its own, or a cut-off player's that it plays for him) plays the turn when time
+// runs low (rolls the seat's die, then moves the first highlighted pawn a second later) and
+// ends the turn when it runs out; the other seats' timers only show time.
 #pragma once
 
 #include <vector>
@@ -44,6 +45,7 @@ public:
 
 private:
     void stopWarning();
+    GameDiceController* dieToRoll() const;
     bool rememberedPawns_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include "match/DiceReport.h"
 #include "match/DiceVerifyWindow.h"
 #include "menu/MenuPalette.h"
+#include "online/PlayFabManager.h"
 #include "platform/Backend.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Device.h"
@@ -84,7 +85,11 @@ void DiceStatsWindow::open() {
 
 void DiceStatsWindow::openMatch(std::size_t newestFirst) {
     if (newestFirst >= matches_.size() || !verifyWindow) return;
-    verifyWindow->showRecord(matches_[matches_.size() - 1 - newestFirst]);
+    // The record names seats by account id; the player's own seat reads as "You".
+    auto& gm = GameManager::Instance();
+    const std::string me = gm.playfabManager ? gm.playfabManager->PlayFabId : std::string();
+    verifyWindow->showRecord(matches_[matches_.size() - 1 - newestFirst],
+                             [me](const std::string& id) { return !me.empty() && id == me ? std::string("You") : id; });
 }
 
 DiceStatsWindow& buildDiceStatsWindow(GameObject& parent) {
@@ -100,6 +105,7 @@ DiceStatsWindow& buildDiceStatsWindow(GameObject& parent) {
     for (std::size_t i = 0; i < kShownMatches; ++i) {
         ButtonLook look;
         look.fontSize = 18;
+        look.captionWhenEmpty = true;
         auto& b = button(panel, "Match" + std::to_string(i), "", {0, -80.0f - 72.0f * static_cast<float>(i)}, {600, 62},
                          "button_green", [self, i] { if (self) self->openMatch(i); }, look);
         b.gameObject().setActive(false);

@@ -65,6 +65,9 @@ public:
     virtual bool isInRoom() const = 0;
     // The connection was cut and the client is taking its seat back (isInRoom() stays true).
     virtual bool isReconnecting() const { return false; }
+    // The codes of the events sent again after the last rejoin: raised here but never received
+    // by the service before the seat was taken back (lost in the cut, or raised meanwhile).
+    virtual std::vector<int> codesSentAgain() const { return {}; }
 
     // The service publishes the authenticated user id as the nick name; setting any other name
     // is ignored with a log line, so nobody can pose as another player.

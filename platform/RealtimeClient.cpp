@@ -107,8 +107,11 @@ std::optional<RealtimeCommand> RealtimeClient::rejoinCommand() const {
 }
 
 void RealtimeClient::resendAfterRejoin(std::uint64_t accepted) {
+    sentAgain_.clear();
     for (const auto& s : sent_) {
-        if (s.index >= accepted) send("raise event", s.event);
+        if (s.index < accepted) continue;
+        sentAgain_.push_back(s.event.code);
+        send("raise event", s.event);
     }
 }
 

@@ -24,6 +24,7 @@ public:
     bool isInLobby() const override { return inLobby_; }
     bool isInRoom() const override { return room_.has_value(); }
     bool isReconnecting() const override { return reconnecting_; }
+    std::vector<int> codesSentAgain() const override { return sentAgain_; }
 
     void setNickName(const std::string& nickName) override;
     const std::string& nickName() const override { return nickName_; }
@@ -102,6 +103,7 @@ private:
     std::uint64_t lastSeq_ = 0;  // the last entry of the room's stream applied here
     std::uint64_t eventsRaised_ = 0;
     std::deque<SentEvent> sent_;
+    std::vector<int> sentAgain_;
     bool inLobby_ = false;
     std::optional<RealtimeRoom> room_;
     int localActor_ = -1;

@@ -38,8 +38,17 @@ void GameDiceController::start() {
     }
 }
 
+bool GameDiceController::rollsHere() {
+    findController();
+    auto* gui = controller ? controller->gUIController() : nullptr;
+    auto& current = GameManager::Instance().currentPlayer;
+    // Only the die of the player whose turn it is can be played by anyone else than its owner.
+    if (!gui || !current || current->dice.get() != this) return isMyDice;
+    return gui->playsSeatHere(gui->GetCurrentPlayerIndex(), isMyDice);
+}
+
 void GameDiceController::RollDice() {
-    if (!isMyDice || awaitingDraw_) return;
+    if (!rollsHere() || awaitingDraw_) return;
     findController();
     if (!controller) return;
     controller->nextShotPossible = false;
@@ -121,12 +130,17 @@ void GameDiceController::SetDiceValue() {
     // A bot's roll is judged on every device, but only the roll of the bot whose turn it is.
     auto& current = GameManager::Instance().currentPlayer;
     const bool botsDie = GameManager::Instance().currentPlayerIsBot() && current->dice.get() == this;
-    if (isMyDice || botsDie) controller->HighlightPawnsToMove(player, steps);
+    if (botsDie || rollsHere()) controller->HighlightPawnsToMove(player, steps);
 }
 
 void GameDiceController::EnableShot() {
     if (GameManager::Instance().currentPlayerIsBot()) {
         if (auto* game = GameManager::Instance().miniGame.get()) game->BotTurn(false);
+        setShown(notInteractable, false);
+        return;
+    }
+    if (!isMyDice) {
+        // A cut-off player's die played here: his turn timer rolls it, nobody presses it.
         setShown(notInteractable, false);
         return;
     }

@@ -43,6 +43,9 @@ public:
 
 private:
     void findController();
+    // Whether this device rolls this die now: the local die in the local player's turn, or the
+    // die of a cut-off player whose seat this device plays for him.
+    bool rollsHere();
     // Shows and announces a value decided for the local player's roll.
     void rollDecided(int value);
     bool awaitingDraw_ = false;

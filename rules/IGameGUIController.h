@@ -21,6 +21,11 @@ public:
     virtual int GetCurrentPlayerIndex() const = 0;
     // Plays the sound that tells the local player his die is ready (myTurnSource).
     virtual void playMyTurnSound() = 0;
+    // Whether this device plays that player's seat now: its own seat, unless the connection is
+    // cut or another device plays it meanwhile; or a cut-off player's seat that this device
+    // plays by the turn timer for him. `localSeat` is the answer of a controller that knows no
+    // more than which seat is the local one.
+    virtual bool playsSeatHere(int /*playerIndex*/, bool localSeat) const { return localSeat; }
 };
 
 }  // namespace ludo

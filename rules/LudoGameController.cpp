@@ -74,19 +74,32 @@ void LudoGameController::raiseEvent(int eventCode, EventPayload payload) {
 }
 
 ICheckedDice* LudoGameController::checkedDice() const {
-    ICheckedDice* dice = channel_ ? channel_->checkedDice() : nullptr;
-    return dice && dice->active() ? dice : nullptr;
+    ICheckedDice* checked = channel_ ? channel_->checkedDice() : nullptr;
+    return checked && checked->active() ? checked : nullptr;
 }
 
 std::optional<std::string> LudoGameController::undrawnRoll(const RealtimeEvent& event, int value) const {
-    ICheckedDice* dice = checkedDice();
-    if (!dice) return std::nullopt;
+    ICheckedDice* checked = checkedDice();
+    if (!checked) return std::nullopt;
     // The service's answer reaches every device before the roll it was asked for: the room's
     // stream keeps that order.
-    auto drawn = dice->takeDrawn(event.sender);
+    auto drawn = checked->takeDrawn(event.sender);
     if (!drawn) return "the service drew no value for this roll";
     if (*drawn != value) return "the service drew " + std::to_string(*drawn) + ", not " + std::to_string(value);
     return std::nullopt;
+}
+
+bool LudoGameController::acceptDrawnRoll(const RealtimeEvent& event) {
+    if (!checkedDice()) return true;
+    auto roll = parseDiceRoll(event.payload, nullptr);
+    // A roll that cannot be read, or that names a seat its sender does not hold, is refused
+    // later with its own reason; no draw of the sender's is used up for it.
+    if (!roll || rejectSender(event, roll->player)) return true;
+    if (auto undrawn = undrawnRoll(event, roll->value)) {
+        log("Ignored DiceRoll event: " + *undrawn);
+        return false;
+    }
+    return true;
 }
 
 bool LudoGameController::currentIsBot() const { return GameManager::Instance().currentPlayerIsBot(); }
@@ -320,6 +333,7 @@ std::optional<std::string> LudoGameController::rejectDiceRoll(const RealtimeEven
     if (!player) return "no such player";
     if (!player->dice) return "player has no die";
     if (auto sender = rejectSender(event, roll.player)) return sender;
+    if (rollsCheckedOnArrival) return std::nullopt;
     return undrawnRoll(event, roll.value);
 }
 

@@ -81,6 +81,12 @@ public:
     // The draws of the room's checked dice when this match plays them (every seed is in); null
     // otherwise, and the dice are drawn on each device as before.
     ICheckedDice* checkedDice() const;
+    // Checks a peer's DiceRoll against the service's draw as it arrives, in the room's order
+    // (one log line when it is refused). A channel that holds events back before they reach the
+    // rules calls it on receipt and sets rollsCheckedOnArrival; otherwise the rules check each
+    // roll themselves.
+    bool acceptDrawnRoll(const RealtimeEvent& event);
+    bool rollsCheckedOnArrival = false;
 
     // Told of every die of this device that shows its value (the player whose die it is, the
     // value), for tests and tools that follow a match.

@@ -113,6 +113,12 @@ void LudoPawnController::MakeMove() {
     if (!ctrl) return;
     auto* gui = ctrl->gUIController();
     const int current = gui ? gui->GetCurrentPlayerIndex() : playerIndex;
+    // A seat this device does not play now (its connection is cut, or another device plays it
+    // meanwhile) moves nothing: the move would reach nobody, or cross the other device's.
+    if (gui && !gui->playsSeatHere(current, true)) {
+        log("Move refused: seat " + std::to_string(current) + " is not played here now");
+        return;
+    }
     ctrl->raiseEvent(code(EnumGame::PawnMove), formatPawnMove(index, current, ctrl->steps));
     if (inJoint()) ctrl->steps /= 2;
     GameManager::Instance().diceShot = true;

@@ -36,6 +36,9 @@ int main(int argc, char** argv) {
     app.add_option("--node-id", s.nodeId, "This node's name on the bus; empty for a random one at each start")
         ->envname("LUDO_NODE_ID");
     app.add_option("--threads", s.threads, "Network threads")->envname("LUDO_THREADS")->capture_default_str();
+    app.add_option("--pin-threads", s.pinThreads,
+                   "Each network thread on a core of its own (when the process may use enough cores)")
+        ->envname("LUDO_PIN_THREADS")->capture_default_str();
     app.add_option("--backend-threads", s.backendThreads, "Threads running backend requests (store work)")
         ->envname("LUDO_BACKEND_THREADS")->capture_default_str();
     app.add_option("--ticket-lifetime", s.ticketLifetimeSeconds, "Backend session ticket lifetime, seconds")

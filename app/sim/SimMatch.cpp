@@ -5,14 +5,15 @@
 
 #include <nlohmann/json.hpp>
 #include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 
 #include "app/sim/SeededRandomBytes.h"
+#include "app/sim/SimDrop.h"
 #include "app/sim/SimWorld.h"
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
-#include "base/Log.h"
 #include "platform/Realtime.h"
 #include "platform/engine/Button.h"
 #include "platform/engine/Device.h"
@@ -87,6 +88,7 @@ WorldConfig worldFor(const MatchOptions& o, std::uint64_t seed, double now, std:
     wc.road = o.road;
     wc.server = o.server;
     wc.uncheckedDevice = o.uncheckedDevice;
+    wc.cuttable = !o.server.empty() && o.dropRate > 0;
     return wc;
 }
 
@@ -106,10 +108,12 @@ public:
         std::vector<int> lit;  // the highlighted pawns, when the offer is a choice of pawns
     };
 
-    explicit DeviceWatch(SimWorld& w) : w_(w), seen_(w.humans.size()), frames_(w.humans.size(), kNever) {}
+    explicit DeviceWatch(SimWorld& w) : w_(w), seen_(w.humans.size()), frames_(w.humans.size(), kNever) {
+        for (auto& h : w.humans) engines_.push_back(&h.device->engine());
+    }
 
     const Seen& operator[](int human) {
-        const auto frames = w_.humans[human].device->engine().frameCount();
+        const auto frames = engines_[human]->frameCount();
         if (frames != frames_[human]) {
             frames_[human] = frames;
             look(human);
@@ -122,15 +126,15 @@ public:
 private:
     static constexpr std::uint64_t kNever = ~std::uint64_t{0};
 
+    // Reads plain fields only, so no device needs to be current.
     void look(int human) {
         Seen& s = seen_[human];
-        std::vector<int> lit = std::move(s.lit);  // keeps its storage from look to look
-        lit.clear();
-        s = Seen{};
-        s.lit = std::move(lit);
+        s.ready = s.canAct = s.finishOpen = s.atRest = false;
+        s.current = -1;
+        s.offer = Offer::Nothing;
+        s.lit.clear();
         auto* g = w_.gui(human);
         if (!g) return;
-        Device::Scope scope(*w_.humans[human].device);
         s.finishOpen = g->FinishWindowActive;
         s.ready = g->AllPlayersReady;
         s.canAct = s.ready && !s.finishOpen && !g->playerObjects.empty();
@@ -149,6 +153,7 @@ private:
     }
 
     SimWorld& w_;
+    std::vector<const Engine*> engines_;  // the devices live as long as the world
     std::vector<Seen> seen_;
     std::vector<std::uint64_t> frames_;
 };
@@ -252,6 +257,8 @@ public:
             }
     }
     int turnsSinceChange() const { return turns - lastChange_; }
+    // Also told of every turn start, before the counting (the cut line's plan uses it).
+    std::function<void(const GameGUIController&)> alsoAtTurnStart;
 
     int turns = 0;
     int rolls = 0;
@@ -263,6 +270,7 @@ private:
         auto* g = w_.gui(reference_);
         if (!g) return;
         ++turns;
+        if (alsoAtTurnStart) alsoAtTurnStart(*g);
         auto b = w_.board(reference_);
         if (!lastBoard_ || !b.sameBoardAs(*lastBoard_)) lastChange_ = turns;
         if (lastBoard_) {
@@ -285,8 +293,8 @@ private:
     int lastChange_ = 0;
 };
 
-// The end as the first device still in the match has it, and what each device saw when they
-// disagree.
+// The end as the first device still in the match has it, what each device saw when they
+// disagree, and whether the draws verify.
 void readEnd(SimWorld& w, MatchResult& r) {
     r.consistent = w.consistent();
     if (!r.consistent) {
@@ -299,6 +307,7 @@ void readEnd(SimWorld& w, MatchResult& r) {
                                     placed + "\n" + w.board(i).describe());
         }
     }
+    checkDraws(w, r);
     const int ref = w.reference();
     if (ref >= 0) r.debugBoard = w.board(ref).describe();
     if (auto* g = w.gui(ref))
@@ -324,6 +333,7 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
         so.timeSource = [&clock] { return clock.now(); };
         own.emplace(so);
     }
+    const bool cuttable = wc.cuttable;
     SimWorld w(std::move(wc), own ? *own : services, clock);
     if (!w.connect() || !w.startMatch()) return r;
     const double start = clock.now();
@@ -331,8 +341,12 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
     std::vector<ScriptedPlayer> players;
     for (std::size_t i = 0; i < w.humans.size(); ++i) players.emplace_back(seed * 31 + i + 17);
     LeavePlan leave(o, rng);
-    const int reference = leave.leaver() == 0 && o.humans > 1 ? 1 : 0;
+    DropPlan drop(o, cuttable, leave.leaver(), rng);
+    // Counted on a device that stays in the match: neither the leaver's nor the cut one's.
+    int reference = 0;
+    while (reference + 1 < o.humans && (reference == leave.leaver() || reference == drop.dropper())) ++reference;
     MatchObserver observer(w, reference);
+    observer.alsoAtTurnStart = [&](const GameGUIController& g) { drop.turnStarted(g, w, r); };
     DeviceWatch watch(w);
 
     auto done = [&] {
@@ -344,6 +358,10 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
     r.finished = clock.runUntil([&] {
         observer.attach();
         if (auto id = leave.follow(w, watch); !id.empty()) r.left = std::move(id);
+        if (drop.dropper() >= 0) {
+            drop.follow(w, r);
+            watch.touched(drop.dropper());
+        }
         if (observer.turnsSinceChange() > o.stallTurns) {
             stalled = true;
             return true;
@@ -374,7 +392,6 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
         return true;
     }, 30);
     readEnd(w, r);
-    checkDraws(w, r);
     return r;
 }
 
@@ -399,6 +416,9 @@ std::string toJsonLine(const MatchResult& r) {
     if (r.stalled) j["board"] = r.debugBoard;
     if (!r.devicesSeen.empty()) j["devices"] = r.devicesSeen;
     if (!r.left.empty()) j["left"] = r.left;
+    if (!r.dropped.empty()) j["dropped"] = r.dropped;
+    if (r.droppedLeft) j["dropped_left"] = true;
+    if (!r.dropped.empty()) j["stand_in_turns"] = r.standInTurns;
     j["draws"] = draws;
     return j.dump();
 }

@@ -32,6 +32,10 @@ struct MatchOptions {
     bool road = false;
     // host:port of the ludo-server to play against; empty: the in-process services.
     std::string server;
+    // Over the network: the chance per match that one person's connection is cut at a random
+    // turn, and for how many seconds of game time.
+    double dropRate = 0;
+    double dropSeconds = 5;
     // Devices that do not play checked dice (their hello does not list them): the room plays
     // as before.
     bool uncheckedDevice = false;
@@ -52,6 +56,9 @@ struct MatchResult {
     std::string debugBoard;  // the final board, shown for a stalled match
     std::vector<std::string> devicesSeen;  // each device's end, shown when they disagree
     std::string left;  // the id of the person who left, if one did
+    std::string dropped;  // the id of the person whose connection was cut, if one was
+    bool droppedLeft = false;  // his device left the match (the departure road)
+    int standInTurns = 0;  // his turns that another device played for him meanwhile
     // Checked dice: whether the service drew the dice, and whether every device's record of
     // the match verifies (the rolls it recomputed, or the first failure).
     bool drawsChecked = false;

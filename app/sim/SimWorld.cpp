@@ -12,6 +12,7 @@
 #include "match/GameSceneLayout.h"
 #include "match/SeatingRules.h"
 #include "platform/Backend.h"
+#include "platform/engine/Device.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/inproc/InprocClients.h"
@@ -20,6 +21,7 @@
 #include "platform/net/NetRealtime.h"
 #include "rules/BoardBuilder.h"
 #include "rules/LudoGameController.h"
+#include "tests/support/CutProxy.h"
 
 namespace ludo::sim {
 
@@ -96,6 +98,11 @@ void SimWorld::settleWire(double next) {
     constexpr double kSetupSpeed = 20;  // virtual seconds per wall second before the match runs
     if (!playing_ && lastStep_ >= 0 && next > lastStep_)
         std::this_thread::sleep_for(std::chrono::duration<double>((next - lastStep_) / kSetupSpeed));
+    if (cutPace_) {
+        const auto due = cutPace_->wallStart + std::chrono::duration_cast<Clock::duration>(
+                                                    std::chrono::duration<double>((next - cutPace_->virtualStart) / kCutTimeScale));
+        if (due > Clock::now()) std::this_thread::sleep_until(due);
+    }
     lastStep_ = next;
     bool asking = false;
     for (const auto& h : humans) asking = asking || (h.netBackend && h.netBackend->pending() > 0);
@@ -173,7 +180,14 @@ SimHuman& SimWorld::addHuman(int rank) {
         auto backend = std::make_unique<net::NetBackend>(no);
         h.netBackend = backend.get();
         h.device->setService<IBackend>(std::move(backend));
-        auto realtime = std::make_unique<net::NetRealtime>(no);
+        auto realtimeOptions = no;
+        if (config_.cuttable) {
+            // Dropped and closed at once: the sim cuts between frames, when the wire is quiet.
+            proxies_.resize(static_cast<std::size_t>(rank) + 1);
+            proxies_[rank] = std::make_unique<testsupport::CutProxy>(std::stoi(no.port), 0);
+            net::setServerAddress(realtimeOptions, proxies_[rank]->address());
+        }
+        auto realtime = std::make_unique<net::NetRealtime>(realtimeOptions);
         h.netRealtime = realtime.get();
         h.device->setService<IRealtime>(std::move(realtime));
         h.device->setService<IChat>(std::make_unique<net::NetChat>(no));
@@ -361,6 +375,30 @@ bool SimWorld::consistent() const {
         if (!gui(i) || gui(i)->currentPlayerIndex != refCurrent) return false;
     }
     return true;
+}
+
+void SimWorld::cut(int i) {
+    if (i < 0 || i >= static_cast<int>(proxies_.size()) || !proxies_[i]) return;
+    // What the devices sent in the frame just run is on its way first; the cut then loses only
+    // what comes after it.
+    settleWire(clock.now());
+    proxies_[i]->cut();
+    cutPace_ = CutPace{clock.now(), std::chrono::steady_clock::now()};
+    // The device notices before its next frame, as a phone whose line drops while nobody
+    // touches it: a move made between the cut and the notice would be lost for good.
+    auto& h = humans[i];
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (h.netRealtime && !h.netRealtime->isReconnecting() && h.netRealtime->isInRoom() &&
+           std::chrono::steady_clock::now() < until) {
+        Device::Scope scope(*h.device);
+        h.netRealtime->poll();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+void SimWorld::restore(int i) {
+    if (i < 0 || i >= static_cast<int>(proxies_.size()) || !proxies_[i]) return;
+    proxies_[i]->restore();
 }
 
 void SimWorld::leave(int i) {

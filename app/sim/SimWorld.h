@@ -12,6 +12,7 @@
 // player indexes, follow the seed through the simulator's seeded random source.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,6 +38,10 @@ class NetBackend;
 class NetRealtime;
 }
 
+namespace ludo::testsupport {
+class CutProxy;
+}
+
 namespace ludo::sim {
 
 struct WorldConfig {
@@ -58,11 +63,19 @@ struct WorldConfig {
     // in-process services. Latency and jitter are then applied on receipt, in device time.
     // Several nodes of one deployment, comma-separated: the devices are spread over them in turn.
     std::string server;
+    // Over the network: every device's realtime connection goes through a proxy of its own
+    // that can cut the line (cut, restore).
+    bool cuttable = false;
     // The last human's device does not play checked dice.
     bool uncheckedDevice = false;
     // Off: no device plays checked dice (scripted replays choose every roll).
     bool checkedDice = true;
 };
+
+// While a line is cut, virtual time runs at most this many times faster than the wall clock,
+// so that the service's grace (wall time) and the clients' patience (device time) keep their
+// proportion: the sim's own server holds a seat for 20 s / kCutTimeScale.
+inline constexpr double kCutTimeScale = 20;
 
 struct SimHuman {
     std::string customId;  // on the road: the guest id the login stored in the preferences
@@ -102,6 +115,12 @@ public:
     bool consistent() const;
     // The player leaves the match as with the leave button (twice if he had finished).
     void leave(int human);
+    // Cuts the line between the device and the service (every byte lost from here on, the
+    // connection closed), and lets connections through again. Virtual time keeps pace with
+    // the wall clock (kCutTimeScale) from the cut until endCutPace().
+    void cut(int human);
+    void restore(int human);
+    void endCutPace() { cutPace_.reset(); }
 
     const WorldConfig& config() const { return config_; }
     std::vector<SimHuman> humans;
@@ -134,6 +153,12 @@ private:
     double lastStep_ = -1;
     WorldConfig config_;
     inproc::Services& services_;
+    std::vector<std::unique_ptr<testsupport::CutProxy>> proxies_;  // by rank, when cuttable
+    struct CutPace {
+        double virtualStart = 0;
+        std::chrono::steady_clock::time_point wallStart;
+    };
+    std::optional<CutPace> cutPace_;
 };
 
 }  // namespace ludo::sim

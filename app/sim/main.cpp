@@ -2,7 +2,8 @@
 //
 //   ludo-sim --matches N --seed S --mode Classic|Master|Quick --seats 2|4 --humans H
 //            --latency-ms L --jitter-ms J --leave-rate P [--step SECONDS] [--road]
-//            [--net [--server HOST:PORT[,HOST:PORT...]] [--nodes N --store URI --bus URI] [--jobs J]]
+//            [--net [--server HOST:PORT[,HOST:PORT...]] [--nodes N --store URI --bus URI] [--jobs J]
+//                   [--drop-rate P --drop-seconds S]]
 //   ludo-sim --replay FILE
 //   ludo-sim --verify FILE
 //
@@ -12,13 +13,16 @@
 // emulated latency is applied on receipt in each device's virtual time, on top of the real
 // network; before virtual time moves on after a message was sent, the wire is given time to
 // settle, so the real network's own delays stay small against the emulated ones. --jobs plays
-// the matches in that many processes at once against the one server; the lines still come out
-// in match order.
+// the matches in that many processes at once against the same servers; the lines still come
+// out in match order. With --drop-rate, a person's line is cut by a proxy for S seconds of game
+// time at a random turn; during the cut virtual time keeps pace with the wall clock (20 game
+// seconds to one), and the servers started here hold a seat for one second, the usual 20 s of
+// game time.
 //
 // The first form prints one JSON line per match and a summary line; the second plays one
 // scripted match and prints one JSON line per action; the third recomputes every die of a saved
-// draw record (from --records DIR, or a player's kept match) and says whether it checks out.
-// With --road each match starts as players start one (guest login, matchmaking, bot fill-in) instead of from a seeded shared state.
+// draw record (from --records DIR, or a player's kept match) and says whether it checks out. With --road each match starts as players
+// start one (guest login, matchmaking, bot fill-in) instead of from a seeded shared state.
 #include <CLI/CLI.hpp>
 #include <poll.h>
 #include <sys/wait.h>
@@ -48,8 +52,12 @@ struct Tally {
     int unfinished = 0;
     int checked = 0;     // matches played with checked dice
     int unverified = 0;  // ... whose draw record did not verify
+    int dropped = 0;     // matches in which a person's line was cut
+    int droppedLeft = 0;  // ... and his device left the match
     void add(const nlohmann::json& line) {
         ++matches;
+        if (line.contains("dropped")) ++dropped;
+        if (line.value("dropped_left", false)) ++droppedLeft;
         if (!line.value("consistent", false)) ++diverged;
         if (!line.value("finished", true)) ++unfinished;
         const auto draws = line.value("draws", nlohmann::json::object());
@@ -61,7 +69,7 @@ struct Tally {
 };
 
 // Plays matches first, first + stride, ... below `count` (seed + index each), one line each.
-// With a records folder, each match's draw record is written there as match-SEED.json.
+// With a records directory, each match's draw record goes to DIR/match-SEED.json.
 void playSlice(const ludo::sim::MatchOptions& o, std::uint64_t seed, int first, int stride, int count,
                const std::string& recordsDir, std::ostream& out, Tally& tally) {
     ludo::headless::VirtualClock clock;
@@ -69,7 +77,7 @@ void playSlice(const ludo::sim::MatchOptions& o, std::uint64_t seed, int first, 
     so.timeSource = [&clock] { return clock.now(); };
     ludo::inproc::Services services(so);
     for (int m = first; m < count; m += stride) {
-        const auto r = ludo::sim::playMatch(o, seed + static_cast<std::uint64_t>(m), services, clock);
+        auto r = ludo::sim::playMatch(o, seed + static_cast<std::uint64_t>(m), services, clock);
         if (!recordsDir.empty() && !r.drawRecord.empty())
             std::ofstream(recordsDir + "/match-" + std::to_string(r.seed) + ".json") << r.drawRecord << '\n';
         const auto line = ludo::sim::toJsonLine(r);
@@ -101,8 +109,9 @@ struct PipeBuffer : std::streambuf {
 
 // Each job in a process of its own, forked before anything opens a connection or starts a
 // thread; their lines are printed in match order as they come in.
-bool playInJobs(const ludo::sim::MatchOptions& o, std::uint64_t seed, int matches, int jobs,
-                const std::string& recordsDir, Tally& tally) {
+// jobServers, when not empty, gives each job the server it plays against.
+bool playInJobs(ludo::sim::MatchOptions o, std::uint64_t seed, int matches, int jobs,
+                const std::vector<std::string>& jobServers, const std::string& recordsDir, Tally& tally) {
     std::vector<pid_t> children;
     std::vector<pollfd> pipes;
     std::cout.flush();
@@ -115,6 +124,7 @@ bool playInJobs(const ludo::sim::MatchOptions& o, std::uint64_t seed, int matche
             ::close(fds[0]);
             for (auto& p : pipes) ::close(p.fd);
             Tally mine;
+            if (!jobServers.empty()) o.server = jobServers[static_cast<std::size_t>(k)];
             PipeBuffer buffer(fds[1]);
             std::ostream out(&buffer);
             playSlice(o, seed, k, jobs, matches, recordsDir, out, mine);
@@ -191,6 +201,8 @@ int main(int argc, char** argv) {
     std::string recordsDir;
     bool uncheckedDevice = false;
     int jobs = 1;
+    double dropRate = 0;
+    double dropSeconds = 5;
     app.add_option("--matches", matches, "number of matches")->check(CLI::PositiveNumber);
     app.add_option("--seed", seed, "seed of the first match; match k uses seed + k");
     app.add_option("--mode", mode, "rule variant")->check(CLI::IsMember({"Classic", "Master", "Quick"}));
@@ -218,7 +230,11 @@ int main(int argc, char** argv) {
     app.add_option("--records", recordsDir, "write each match's draw record to DIR/match-SEED.json");
     app.add_flag("--unchecked-device", uncheckedDevice,
                  "the last person's device does not know checked dice: the room plays as before");
-    app.add_option("--jobs", jobs, "with --net: processes playing matches at once against the one server")
+    app.add_option("--drop-rate", dropRate, "with --net: chance per match that one person's connection is cut at a random turn")
+        ->check(CLI::Range(0.0, 1.0));
+    app.add_option("--drop-seconds", dropSeconds, "with --net: how long the cut lasts, in game seconds")
+        ->check(CLI::Range(0.0, 600.0));
+    app.add_option("--jobs", jobs, "with --net: processes playing matches at once against the same servers")
         ->check(CLI::Range(1, 64));
     CLI11_PARSE(app, argc, argv);
 
@@ -240,6 +256,10 @@ int main(int argc, char** argv) {
     }
     // In process a match's line follows from its seed and the matches before it in the same
     // process, so only the network's runs, which promise no fixed lines, are shared out.
+    if (dropRate > 0 && !net) {
+        std::cerr << "--drop-rate needs --net: only the network clients can lose their line\n";
+        return 2;
+    }
     if (jobs > 1 && !net) {
         std::cerr << "--jobs needs --net\n";
         return 2;
@@ -255,8 +275,21 @@ int main(int argc, char** argv) {
     o.step = step;
     o.road = road;
     o.uncheckedDevice = uncheckedDevice;
+    o.dropRate = dropRate;
+    o.dropSeconds = dropSeconds;
 
+    jobs = std::min(jobs, matches);
+    // On the road every match asks for a quick match at the same kind of table: jobs sharing
+    // one lobby would seat one job's people at another's table. Each job then gets a server
+    // of its own, which only the single-node servers started here allow.
+    const bool serverPerJob = road && jobs > 1;
+    if (serverPerJob && (!server.empty() || nodes > 1)) {
+        std::cerr << "--road with --jobs needs the servers started here, one node each: jobs sharing a lobby "
+                     "would meet at each other's tables\n";
+        return 2;
+    }
     std::vector<std::unique_ptr<ludo::LudoServerProcess>> ownServers;
+    std::vector<std::string> jobServers;
     if (net && server.empty()) {
         if (nodes > 1 && (store.empty() || bus.empty())) {
             std::cerr << "--nodes above 1 needs --store and --bus: the nodes share them\n";
@@ -270,18 +303,27 @@ int main(int argc, char** argv) {
             std::vector<std::string> extra;
             if (!store.empty()) extra.insert(extra.end(), {"--store", store});
             if (!bus.empty()) extra.insert(extra.end(), {"--bus", bus, "--node-id", "sim" + std::to_string(k)});
+            // Cuts run virtual time at a fixed pace against the wall clock; the grace (wall
+            // time) is scaled to match: 20 s of game time are one second of the server's.
+            if (dropRate > 0) extra.insert(extra.end(), {"--reconnect-grace", "1"});
             ownServers.push_back(ludo::sim::startSimServer((dir / "ludo-server").string(), extra));
             if (!ownServers.back()) return 1;
             server += (k == 0 ? "" : ",") + ownServers.back()->address();
         }
+        for (int k = 1; serverPerJob && k < jobs; ++k) {
+            ownServers.push_back(ludo::sim::startSimServer((dir / "ludo-server").string(), {}));
+            if (!ownServers.back()) return 1;
+        }
+        if (serverPerJob)
+            for (auto& s : ownServers) jobServers.push_back(s->address());
     }
     if (net) o.server = server;
 
-    Tally tally;
     if (!recordsDir.empty()) std::filesystem::create_directories(recordsDir);
+    Tally tally;
     const auto started = std::chrono::steady_clock::now();
     if (jobs > 1) {
-        if (!playInJobs(o, seed, matches, std::min(jobs, matches), recordsDir, tally)) {
+        if (!playInJobs(o, seed, matches, jobs, jobServers, recordsDir, tally)) {
             std::cerr << "a job of ludo-sim failed\n";
             return 1;
         }
@@ -295,6 +337,10 @@ int main(int argc, char** argv) {
     summary["unfinished"] = tally.unfinished;
     summary["checked_dice"] = tally.checked;
     summary["draws_unverified"] = tally.unverified;
+    if (dropRate > 0) {
+        summary["dropped"] = tally.dropped;
+        summary["dropped_left"] = tally.droppedLeft;
+    }
     summary["matches_per_second"] = std::round((wall > 0 ? tally.matches / wall : 0) * 10.0) / 10.0;
     std::cout << summary.dump() << std::endl;
     return tally.diverged == 0 && tally.unverified == 0 ? 0 : 3;

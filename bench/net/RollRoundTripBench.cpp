@@ -95,8 +95,8 @@ void EventRelayedToTheOtherMember(benchmark::State& state) {
     }
 }
 
-BENCHMARK(RollAskedOfTheService)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(EventRelayedToTheOtherMember)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(RollAskedOfTheService)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(EventRelayedToTheOtherMember)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace
 

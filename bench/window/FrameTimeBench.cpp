@@ -1,8 +1,9 @@
 // Frame time of the real game window in a busy match: the login, menu and game scenes as the
 // game builds them, the in-process services, bots at the table and the autopilot playing the
 // own turns, drawn by the software renderer into an off-screen window (no display needed) as the
-// window draws: whenever something on screen changed. Each iteration is one frame of 1/60 s; the median and the 99th percentile of the
-// frames spent in the game scene are reported, in milliseconds.
+// window draws: only where something on screen changed, slow drifts a few times a second. Each
+// iteration is one frame of 1/60 s; the median and the 99th percentile of the frames spent in
+// the game scene are reported, in milliseconds, with the share of them that drew anything.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -64,6 +65,7 @@ void FrameInABusyMatch(benchmark::State& state) {
         return;
     }
     std::vector<double> ms;
+    const auto drawnBefore = window.framesDrawn();
     for (auto _ : state) {
         const auto t0 = Clock::now();
         window.step(1.0f / 60);
@@ -71,6 +73,7 @@ void FrameInABusyMatch(benchmark::State& state) {
         if (inMatch()) ms.push_back(took);
     }
     state.counters["frames_in_match"] = static_cast<double>(ms.size());
+    state.counters["drawn_share"] = static_cast<double>(window.framesDrawn() - drawnBefore) / static_cast<double>(state.iterations());
     state.counters["p50_ms"] = percentile(ms, 0.50);
     state.counters["p99_ms"] = percentile(ms, 0.99);
     engine.shutdown();

@@ -88,17 +88,20 @@ void Engine::propagateActive(GameObject& o) {
     const bool eff = o.activeSelf_ && (!o.parent_ || o.parent_->activeInHierarchy_);
     if (eff == o.activeInHierarchy_) return;
     o.activeInHierarchy_ = eff;
-    // Callbacks may add, remove or destroy things; walk snapshots through handles.
-    std::vector<Handle<Component>> comps;
-    comps.reserve(o.components_.size());
-    for (auto& c : o.components_) comps.emplace_back(c.get());
-    std::vector<Handle<GameObject>> kids;
-    kids.reserve(o.children_.size());
-    for (auto& c : o.children_) kids.emplace_back(c.get());
-    for (auto& h : comps)
-        if (auto* c = h.get()) refresh(*c);
-    for (auto& h : kids)
-        if (auto* c = h.get(); c && c->parent_ == &o) propagateActive(*c);
+    // Callbacks may add, remove or destroy things; walk snapshots through handles. The snapshots
+    // share two stacks that each call pops back to where it found them, so showing and hiding
+    // objects, which the game does all the time, allocates nothing once the stacks have grown.
+    const std::size_t compBase = activeWalkComponents_.size(), kidBase = activeWalkObjects_.size();
+    for (auto& c : o.components_) activeWalkComponents_.emplace_back(c.get());
+    for (auto& c : o.children_) activeWalkObjects_.emplace_back(c.get());
+    const std::size_t compEnd = activeWalkComponents_.size(), kidEnd = activeWalkObjects_.size();
+    // By index: a nested call may grow the stacks.
+    for (std::size_t i = compBase; i < compEnd; ++i)
+        if (auto* c = activeWalkComponents_[i].get()) refresh(*c);
+    for (std::size_t i = kidBase; i < kidEnd; ++i)
+        if (auto* c = activeWalkObjects_[i].get(); c && c->parent_ == &o) propagateActive(*c);
+    activeWalkComponents_.resize(compBase);
+    activeWalkObjects_.resize(kidBase);
 }
 
 void Engine::componentAttached(Component& c, bool updatable) {

@@ -160,6 +160,8 @@ private:
     void syncUpdatable(Component& c);
     std::vector<Component*> updatables_;
     std::vector<std::uint64_t> liveUpdatables_;
+    std::vector<Handle<Component>> activeWalkComponents_;
+    std::vector<Handle<GameObject>> activeWalkObjects_;
     bool updatableHoles_ = false;
     std::vector<Handle<Component>> startList_;
     std::vector<Handle<Component>> pendingCreate_;

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "base/Log.h"
+#include "protocol/DiceDraw.h"
 #include "protocol/RealtimeCodec.h"
 
 namespace ludo::net {
@@ -103,7 +104,10 @@ void NetRealtime::flush() {
 
 void NetRealtime::send(const std::string&, RealtimeCommand command) {
     ++traffic_;
-    if (std::holds_alternative<rtc::RaiseEvent>(command) && currentRoom())
+    // An event of the game goes to every other member; the dice's own codes are the service's,
+    // which answers them in ways of its own.
+    const auto* event = std::get_if<rtc::RaiseEvent>(&command);
+    if (event && !dice::isDiceCode(event->code) && currentRoom())
         relaysExpected_ += static_cast<std::uint64_t>(std::max(currentRoom()->playerCount() - 1, 0));
     else
         ++otherCommandsSent_;

@@ -98,12 +98,14 @@ void SceneRenderer::radial(SDL_Texture* texture, const Placed& at, float fill, S
     const float cx = r.left + r.width / 2, cy = r.top + r.height / 2, hw = r.width / 2, hh = r.height / 2;
     const float pi = std::numbers::pi_v<float>;
     const float end = fill * 2 * pi;
+    // As many spokes whatever the fill (corners past the end fold onto it), so a ring running
+    // down changes only where its vertices are, which the window draws as a slow drift.
+    constexpr int kSpokes = 72;
     std::vector<float> angles;
-    for (float a = 0; a < end; a += pi / 36) angles.push_back(a);
+    angles.reserve(kSpokes + 5);
+    for (int k = 0; k <= kSpokes; ++k) angles.push_back(end * static_cast<float>(k) / kSpokes);
     const float corner = std::atan2(hw, hh);
-    for (float c : {corner, pi - corner, pi + corner, 2 * pi - corner})
-        if (c < end) angles.push_back(c);
-    angles.push_back(end);
+    for (float c : {corner, pi - corner, pi + corner, 2 * pi - corner}) angles.push_back(std::min(c, end));
     std::sort(angles.begin(), angles.end());
     auto vertex = [&](float lx, float ly) {
         Vec2 s = at.toScreen.apply({lx, ly});
@@ -206,9 +208,19 @@ void SceneRenderer::submit() {
     // Kept as what is on screen; its textures stay alive, since a frame that looks like it
     // uses the very same ones.
     std::swap(prepared_, shown_);
+    change_ = FrameChange{};
 }
 
-bool SceneRenderer::prepare(Engine& engine, int outputWidth, int outputHeight) {
+void SceneRenderer::submitChanges() {
+    if (change_.whole) return submit();
+    if (!change_.visible) return;
+    DrawList drawn = prepared_.drawnOver(shown_, change_);
+    drawn.submit(renderer_, change_.areas);
+    shown_ = std::move(drawn);
+    change_ = FrameChange{};
+}
+
+const FrameChange& SceneRenderer::prepare(Engine& engine, int outputWidth, int outputHeight) {
     time_ = engine.unscaledTime();
     textScale_ = engine.textScale();
     drawnTexts_.clear();
@@ -241,7 +253,8 @@ bool SceneRenderer::prepare(Engine& engine, int outputWidth, int outputHeight) {
     text_.endFrame();
     // Taken after the walk, which may have made pictures: the next unchanged frame matches.
     prepared_.setEpoch(pictures_.epoch());
-    return !prepared_.looksLike(shown_);
+    change_ = prepared_.changeFrom(shown_);
+    return change_;
 }
 
 void SceneRenderer::drawFocusRing(const Affine& screen) {

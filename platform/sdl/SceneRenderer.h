@@ -47,12 +47,16 @@ class SceneRenderer {
 public:
     SceneRenderer(SDL_Renderer* renderer, AssetCatalogue& pictures, TextRenderer& text);
 
-    // Records the scene as it would be drawn now; true when that would look different from
-    // the frame last submitted (what the window shows), so an unchanged frame need not be drawn.
-    bool prepare(Engine& engine, int outputWidth, int outputHeight);
+    // Records the scene as it would be drawn now and says how that would differ from the frame
+    // last submitted (what the window shows), so an unchanged frame need not be drawn and a
+    // changed one only where it changed.
+    const FrameChange& prepare(Engine& engine, int outputWidth, int outputHeight);
     // Clears the output and draws the frame last prepared, which is then the one shown; does
     // not present.
     void submit();
+    // Draws the frame last prepared only where it differs from the one shown; the output must
+    // still hold that one (nothing else drawn into it since). Does not present.
+    void submitChanges();
     // Both: clears the output and draws the scene; does not present.
     void draw(Engine& engine, int outputWidth, int outputHeight);
 
@@ -89,7 +93,8 @@ private:
     float time_ = 0;
     float textScale_ = 1;
     DrawList prepared_;  // the frame prepared last
-    DrawList shown_;     // the frame submitted last
+    FrameChange change_; // ... and how it differs from the one shown
+    DrawList shown_;     // what the output shows
 };
 
 }  // namespace ludo::sdl

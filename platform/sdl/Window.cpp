@@ -2,6 +2,7 @@
 #include "platform/sdl/Window.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "base/Log.h"
 #include "platform/PreferenceStore.h"
@@ -17,6 +18,27 @@
 #include "platform/sdl/WindowServices.h"
 
 namespace ludo::sdl {
+
+namespace {
+
+// The name of the GL driver behind an OpenGL renderer when that driver rasterises on the
+// processor (Mesa's llvmpipe, softpipe, swrast); empty otherwise.
+std::string rasterisingGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string(info.name).rfind("opengl", 0) != 0) return {};
+    // The renderer's context is current once it has been made.
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned kGlRenderer = 0x1F01;
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    if (!name) return {};
+    const std::string driver(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast"})
+        if (driver.find(soft) != std::string::npos) return driver;
+    return {};
+}
+
+}  // namespace
 
 struct Window::Parts {
     Parts(Device& d, WindowOptions o) : device(d), options(std::move(o)), video(SDL_INIT_VIDEO | SDL_INIT_EVENTS) {}
@@ -37,7 +59,17 @@ struct Window::Parts {
     bool quit = false;
     bool paused = false;
     bool exposed = true;      // the window's contents must be drawn again (shown, resized, ...)
-    bool drewLastStep = true;
+    // An accelerated renderer keeps nothing of the last frame after presenting it, so frames are
+    // drawn into this texture, which does, and copied out whole; the software renderer draws
+    // into the window's own surface, which keeps its pixels.
+    TexturePtr canvas;
+    int canvasW = 0, canvasH = 0;
+    bool software = false;
+    bool noCanvas = false;    // the renderer could not make one: every frame is drawn whole
+    enum class Drawn { Nothing, Waiting, Drew };
+    Drawn drawn = Drawn::Drew;
+    float sinceDraw = 0;      // game seconds since the last drawing
+    std::uint64_t framesDrawn = 0;
     Uint64 lastStep = 0;
     std::function<void(bool)> pauseListener;
     std::vector<std::function<void()>> uninstall;
@@ -55,6 +87,67 @@ struct Window::Parts {
 
     void outputSize(int& w, int& h) const {
         if (SDL_GetRendererOutputSize(renderer.get(), &w, &h) != 0) SDL_GetWindowSize(window.get(), &w, &h);
+    }
+
+    void prepareInput() {
+        scene->setEditing(input->editing());
+        scene->setPressed(input->pressed());
+        scene->setFocusRing(input->focusRing(device.engine()));
+    }
+
+    // Points drawing at what keeps the frame: the canvas (made or remade at the output's size;
+    // false when it was, so it holds nothing yet) or the window itself.
+    bool drawToCanvas(int w, int h) {
+        if (software) return true;
+        if (noCanvas) return false;
+        bool kept = true;
+        if (!canvas || canvasW != w || canvasH != h) {
+            canvas.reset(SDL_CreateTexture(renderer.get(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h));
+            canvasW = w, canvasH = h, kept = false;
+            if (canvas) {
+                SDL_SetTextureBlendMode(canvas.get(), SDL_BLENDMODE_NONE);
+            } else {
+                noCanvas = true;
+                log(std::string("Window: no canvas texture (") + SDL_GetError() + "), drawing whole frames");
+            }
+        }
+        if (canvas) SDL_SetRenderTarget(renderer.get(), canvas.get());
+        return kept && canvas;
+    }
+
+    void present() {
+        if (canvas && !software) {
+            SDL_SetRenderTarget(renderer.get(), nullptr);
+            SDL_RenderCopy(renderer.get(), canvas.get(), nullptr, nullptr);
+        }
+        SDL_RenderPresent(renderer.get());
+        exposed = false;
+        sinceDraw = 0;
+        ++framesDrawn;
+    }
+
+    // Draws what changed since the frame shown, only where it changed. With `mayWait`, a slow
+    // drift waits until driftInterval has passed since the last drawing.
+    Drawn drawChanges(bool mayWait) {
+        int w = 0, h = 0;
+        outputSize(w, h);
+        prepareInput();
+        const FrameChange& change = scene->prepare(device.engine(), w, h);
+        if (!change.visible && !exposed) return Drawn::Nothing;
+        if (mayWait && !exposed && !change.sudden && sinceDraw < options.driftInterval) return Drawn::Waiting;
+        const bool kept = drawToCanvas(w, h);
+        if (exposed || !kept) scene->submit();
+        else scene->submitChanges();
+        present();
+        return Drawn::Drew;
+    }
+
+    void drawWhole() {
+        int w = 0, h = 0;
+        outputSize(w, h);
+        prepareInput();
+        drawToCanvas(w, h);
+        scene->draw(device.engine(), w, h);
     }
 };
 
@@ -76,7 +169,14 @@ Window::Window(Device& device, WindowOptions options) : p_(std::make_unique<Part
     if (!p.options.software) {
         Uint32 flags = SDL_RENDERER_ACCELERATED | (p.options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
         p.renderer.reset(SDL_CreateRenderer(p.window.get(), -1, flags));
-        if (!p.renderer) log(std::string("Window: no accelerated renderer (") + SDL_GetError() + "), drawing in software");
+        if (!p.renderer) {
+            log(std::string("Window: no accelerated renderer (") + SDL_GetError() + "), drawing in software");
+        } else if (const std::string gl = rasterisingGl(p.renderer.get()); !gl.empty()) {
+            // A GL driver that rasterises on the processor (as under a virtual display) spends
+            // several times what SDL's own software renderer does on the same frames.
+            log("Window: the GL driver draws in software (" + gl + "), so SDL's software renderer draws instead");
+            p.renderer.reset();
+        }
     }
     if (!p.renderer) {
         p.options.vsync = false;
@@ -85,6 +185,8 @@ Window::Window(Device& device, WindowOptions options) : p_(std::make_unique<Part
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         p.renderer.reset(SDL_CreateRenderer(p.window.get(), -1, SDL_RENDERER_SOFTWARE));
     }
+    if (SDL_RendererInfo info{}; p.renderer && SDL_GetRendererInfo(p.renderer.get(), &info) == 0)
+        p.software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     if (!p.renderer) {
         p.error = std::string("cannot draw into the window: ") + SDL_GetError();
         log("Window: " + p.error);
@@ -134,6 +236,7 @@ bool Window::ok() const { return p_->renderer != nullptr; }
 const std::string& Window::error() const { return p_->error; }
 void Window::requestQuit() { p_->quit = true; }
 bool Window::quitRequested() const { return p_->quit; }
+std::uint64_t Window::framesDrawn() const { return p_->framesDrawn; }
 InputRouter& Window::input() { return *p_->input; }
 const std::vector<DrawnText>& Window::drawnTexts() const {
     static const std::vector<DrawnText> none;
@@ -237,6 +340,11 @@ bool Window::handle(const SDL_Event& e) {
         case SDL_APP_DIDENTERFOREGROUND:
             in.kind = InputEvent::Kind::Resume;
             break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            // The canvas lost its pixels.
+            p_->exposed = true;
+            return false;
         case SDL_WINDOWEVENT:
             // Any of these (exposed, resized, restored, ...) may have spoilt what is shown.
             p_->exposed = true;
@@ -264,29 +372,13 @@ bool Window::handle(const SDL_Event& e) {
 void Window::draw() {
     auto& p = *p_;
     if (!ok()) return;
-    int w = 0, h = 0;
-    p.outputSize(w, h);
-    p.scene->setEditing(p.input->editing());
-    p.scene->setPressed(p.input->pressed());
-    p.scene->setFocusRing(p.input->focusRing(p.device.engine()));
-    p.scene->draw(p.device.engine(), w, h);
-    SDL_RenderPresent(p.renderer.get());
-    p.exposed = false;
+    p.drawWhole();
+    p.present();
 }
 
 bool Window::drawIfChanged() {
-    auto& p = *p_;
     if (!ok()) return false;
-    int w = 0, h = 0;
-    p.outputSize(w, h);
-    p.scene->setEditing(p.input->editing());
-    p.scene->setPressed(p.input->pressed());
-    p.scene->setFocusRing(p.input->focusRing(p.device.engine()));
-    if (!p.scene->prepare(p.device.engine(), w, h) && !p.exposed) return false;
-    p.scene->submit();
-    SDL_RenderPresent(p.renderer.get());
-    p.exposed = false;
-    return true;
+    return p_->drawChanges(false) == Parts::Drawn::Drew;
 }
 
 bool Window::step() {
@@ -299,9 +391,13 @@ bool Window::step() {
         // Minimised: nothing is shown and vertical sync may no longer pace us; keep the game
         // (and its connection) ticking without spinning.
         SDL_Delay(30);
-    } else if (going && !p.drewLastStep) {
+    } else if (going && p.drawn == Parts::Drawn::Nothing) {
         // Nothing moved: sleep until input arrives or the wait is over.
         SDL_WaitEventTimeout(nullptr, p.options.idleWaitMs);
+    } else if (going && p.drawn == Parts::Drawn::Waiting) {
+        // Only a drift, to be drawn once its interval is over (sooner on input).
+        const float left = std::max(0.0f, p.options.driftInterval - p.sinceDraw);
+        SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(std::lround(left * 1000))));
     } else if (going && !p.options.vsync) {
         // No vertical sync to pace us: aim at about 60 frames a second.
         const Uint64 spent = (SDL_GetPerformanceCounter() - now) * 1000 / SDL_GetPerformanceFrequency();
@@ -319,7 +415,8 @@ bool Window::step(float seconds) {
     p.device.frame(seconds);
     if (p.sound && p.device.service<ISoundOutput>() == p.sound) p.sound->setMasterVolume(p.device.engine().masterVolume());
     if (p.quit) return false;
-    p.drewLastStep = drawIfChanged();
+    p.sinceDraw += seconds;
+    p.drawn = p.drawChanges(true);
     return !p.quit;
 }
 
@@ -333,16 +430,13 @@ std::optional<Screenshot> Window::capture() {
     if (!ok()) return std::nullopt;
     int w = 0, h = 0;
     p.outputSize(w, h);
-    p.scene->setEditing(p.input->editing());
-    p.scene->setPressed(p.input->pressed());
-    p.scene->setFocusRing(p.input->focusRing(p.device.engine()));
-    p.scene->draw(p.device.engine(), w, h);
+    p.drawWhole();
     Screenshot shot;
     shot.width = w;
     shot.height = h;
     shot.rgba.resize(static_cast<std::size_t>(w) * h * 4);
     const bool read = SDL_RenderReadPixels(p.renderer.get(), nullptr, SDL_PIXELFORMAT_RGBA32, shot.rgba.data(), w * 4) == 0;
-    SDL_RenderPresent(p.renderer.get());
+    p.present();
     if (!read) {
         log(std::string("Window: cannot read the screen back: ") + SDL_GetError());
         return std::nullopt;

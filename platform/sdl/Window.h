@@ -51,6 +51,10 @@ struct WindowOptions {
     // When a frame changed nothing on screen, run() waits up to this long for input before the
     // next one (the game keeps ticking: timers, network), instead of drawing 60 times a second.
     int idleWaitMs = 50;
+    // A change that is only a slow drift (a timer ring running down, a sparkle fading: under
+    // 2 pixels and a faint colour step since the last drawing) is drawn at most this often, in
+    // game seconds; anything sudden (input, a jump, something appearing) is drawn at once.
+    float driftInterval = 0.1f;
     Color background{0.11f, 0.13f, 0.2f, 1};
 };
 
@@ -80,8 +84,10 @@ public:
     // Draws the current scene and presents it.
     void draw();
     // Draws and presents only when the scene differs from what is shown (or the window asked
-    // for a redraw); true when it drew.
+    // for a redraw), and only where it differs; true when it drew.
     bool drawIfChanged();
+    // Frames presented so far.
+    std::uint64_t framesDrawn() const;
     // Draws the current scene and reads it back (RGBA, rows top to bottom).
     std::optional<Screenshot> capture();
     bool saveScreenshot(const std::filesystem::path& file);

@@ -36,7 +36,11 @@ Status RoomDraws::memberEvent(int actor, int c, const EventPayload& payload, con
     switch (c) {
         case dice::code::SeedCommit: {
             const auto* hex = textOf(payload);
-            if (phase_ != Phase::Committing) return refused("Seeds are committed before the match starts");
+            // The last member to join may commit after the master saw him enter and closed the
+            // room: his commitment still comes before his reveal (one connection keeps its
+            // order), and nobody has learnt anything from the start but the service's hash.
+            const bool late = phase_ == Phase::Revealing && seats_.count(actor) == 0;
+            if (phase_ != Phase::Committing && !late) return refused("Seeds are committed before the match starts");
             if (!hex || hex->size() != 64 || !dice::seedFromHex(*hex)) return refused("A commitment is 64 hex digits");
             auto it = std::find_if(members.begin(), members.end(), [&](const Member& m) { return m.actor == actor; });
             if (it == members.end()) return refused("Not a member");
@@ -85,11 +89,6 @@ void RoomDraws::closed(const std::vector<Member>& members, Steps& out) {
         if (!m.supportsDice) {
             turnOff(m.nick + "'s device does not know checked dice");
             record_.note = "a device in the room does not know checked dice";
-            return;
-        }
-        if (seats_.count(m.actor) == 0) {
-            turnOff(m.nick + " sent no seed commitment");
-            record_.note = "a player sent no seed commitment";
             return;
         }
     }

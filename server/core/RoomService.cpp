@@ -41,6 +41,9 @@ struct Room {
     std::unique_ptr<RoomStream> stream;  // everything the members learn, in one order
     bool shared = false;                 // a copy of a room in the shared state
     std::unique_ptr<RoomDraws> draws;
+    // Taken by events, which hold the service's lock only shared: appends of two events to
+    // one stream stay one after the other, while other rooms relay at the same time.
+    std::mutex eventMutex;
 };
 
 struct Connection {
@@ -49,6 +52,7 @@ struct Connection {
     std::string address;
     std::string realm;
     RealtimeSink sink;
+    RoomEntrySink entrySink;  // the room stream's entries
     bool inLobby = false;
     std::string room;  // empty outside a room
     std::deque<std::int64_t> lookups;
@@ -332,7 +336,7 @@ struct RoomService::Impl {
         room.members.push_back(member);
         // Subscribed and given the snapshot in one step under the lock: the joiner's stream
         // starts exactly after the entries its snapshot already includes.
-        room.stream->subscribe(member.actor, c.sink);
+        room.stream->subscribe(member.actor, c.entrySink);
         c.room = room.name;
         reindex(realm, room);
         if (created) c.sink(rt::CreatedRoom{});
@@ -633,7 +637,7 @@ struct RoomService::Impl {
         leaveLobby(c, true);
         pos->remote = false;
         pos->connection = c.id;
-        room.stream->subscribe(seat.actor, c.sink);
+        room.stream->subscribe(seat.actor, c.entrySink);
         c.room = name;
         reindex(realm, room);
         if (seat.created) c.sink(rt::CreatedRoom{});
@@ -719,7 +723,7 @@ RoomService::~RoomService() = default;
 Result<ConnectionId> RoomService::connect(const RealtimeAuth& auth, const std::string& applicationId,
                                           const std::string& gameVersion, RealtimeSink sink,
                                           const std::string& peerAddress,
-                                          const std::vector<std::string>& features) {
+                                          const std::vector<std::string>& features, RoomEntrySink entrySink) {
     if (!isPlainText(applicationId, 128, true) || !isPlainText(gameVersion, 32, true)) {
         return serviceError(ErrorCode::InvalidRequest, "Invalid application id or version");
     }
@@ -734,6 +738,7 @@ Result<ConnectionId> RoomService::connect(const RealtimeAuth& auth, const std::s
     c.account = account.value();
     c.address = peerAddress;
     c.realm = applicationId + '\n' + gameVersion;
+    c.entrySink = entrySink ? std::move(entrySink) : copyingEntrySink(sink);
     c.sink = std::move(sink);
     c.dice = std::find(features.begin(), features.end(), dice::Feature) != features.end();
     auto id = c.id;
@@ -1076,6 +1081,38 @@ Status RoomService::setRoomProperties(ConnectionId connection, const RoomPropert
 }
 
 Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPayload& payload) {
+    // The common case, an event of a room of this node that the service only relays, holds the
+    // service's lock shared: it changes nothing but its room's member count and stream, and
+    // those under the room's own lock, while everything else holds the lock exclusively. So
+    // rooms relay in parallel and each room's entries keep one order. Checked dice and rooms on
+    // the bus take the exclusive road below.
+    if (!dice::isDiceCode(code)) {
+        std::shared_lock lock(impl_->mutex);
+        auto* c = impl_->find(connection);
+        if (c == nullptr) return unknownConnection();
+        if (code < 0 || code > 255) return serviceError(ErrorCode::InvalidRequest, "Event code must be 0 to 255");
+        if (const auto* text = std::get_if<std::string>(&payload);
+            text != nullptr && !isUtf8(*text, impl_->settings.maxEventTextLength)) {
+            return serviceError(ErrorCode::InvalidRequest, "Event payload too long or not text");
+        }
+        if (c->room.empty()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+        // find, not operator[]: nothing may be inserted under a shared lock.
+        auto realm = impl_->realms.find(c->realm);
+        if (realm == impl_->realms.end()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+        auto it = realm->second.rooms.find(c->room);
+        if (it == realm->second.rooms.end()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+        Room* room = it->second.get();
+        if (!room->shared) {
+            std::lock_guard roomLock(room->eventMutex);
+            // The sender's actor number is stamped here, never taken from the client; a
+            // connection that is not (or no longer) a member has none and is not heard.
+            auto member = impl_->memberOf(*room, c->id);
+            if (member == room->members.end()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+            ++member->eventsAccepted;
+            room->stream->append(rt::Event{RealtimeEvent{code, member->actor, payload}}, member->actor);
+            return ok();
+        }
+    }
     ArchiveAfterUnlock later{[this] { impl_->archiveFinished(); }};
     std::unique_lock lock(impl_->mutex);
     auto* c = impl_->find(connection);
@@ -1085,8 +1122,13 @@ Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPay
         text != nullptr && !isUtf8(*text, impl_->settings.maxEventTextLength)) {
         return serviceError(ErrorCode::InvalidRequest, "Event payload too long or not text");
     }
-    Room* room = impl_->roomOf(*c);
-    if (room == nullptr) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+    if (c->room.empty()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+    auto realm = impl_->realms.find(c->realm);
+    if (realm == impl_->realms.end()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+    auto it = realm->second.rooms.find(c->room);
+    if (it == realm->second.rooms.end()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+    Room* room = it->second.get();
+    std::lock_guard roomLock(room->eventMutex);
     // The sender's actor number is stamped here, never taken from the client; a connection
     // that is not (or no longer) a member has none and is not heard.
     int sender = -1;
@@ -1171,7 +1213,10 @@ Status RoomService::rejoinRoom(ConnectionId connection, const std::string& name,
     for (auto& kept : *missed) {
         if (kept.skipActor != actor) c->sink(std::move(kept.entry));
     }
-    room.stream->subscribe(actor, c->sink);
+    // He hears of his own return too, after what he missed and before anything new: it marks
+    // the point of the stream from which his device plays on.
+    c->sink(rt::PlayerReconnected{player});
+    room.stream->subscribe(actor, c->entrySink);
     if (wasHeld && room.shared) {
         if (auto refused = impl_->shared->notice(sharedName(c->realm, room.name), actor, player.nickName,
                                                  SharedRooms::Entry::Kind::Reconnected)) {

@@ -26,7 +26,9 @@
 // change is one step there; this service keeps a copy of each room that has a member on this
 // node, replays the room's numbered entries onto it as they come back, and delivers them to
 // its members here, so members on different nodes see one order.
-// Thread-safe: one mutex guards all state; sinks are called under it.
+// Thread-safe: one lock guards all state, taken exclusively by everything but the events of a
+// room of this node, which take it shared and then their room's own lock: rooms relay in
+// parallel while each room's stream keeps one order. Sinks are called under these locks.
 #pragma once
 
 #include <functional>
@@ -60,11 +62,14 @@ public:
     // Authenticates and opens a connection; on success the sink at once gets ConnectedToMaster.
     // On failure nothing is opened and the caller reports AuthenticationFailed. peerAddress is
     // the client's network address (empty: not limited by address).
-    // features: what the client's hello lists (see RealtimeMessages.h).
+    // features: what the client's hello lists (see RealtimeMessages.h). The entries of the
+    // room stream go to entrySink when one is given (shared by all receivers, in the same order
+    // with the sink's messages, as both are called under the service's lock), else a copy of
+    // each to sink.
     Result<ConnectionId> connect(const RealtimeAuth& auth, const std::string& applicationId,
                                  const std::string& gameVersion, RealtimeSink sink,
                                  const std::string& peerAddress = {},
-                                 const std::vector<std::string>& features = {});
+                                 const std::vector<std::string>& features = {}, RoomEntrySink entrySink = {});
     // Leaves any room (others are told) and forgets the connection. The sink gets
     // Disconnected(cause) unless the cause is ConnectionLost (nobody to tell).
     void disconnect(ConnectionId connection, DisconnectCause cause);

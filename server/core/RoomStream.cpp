@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "protocol/RealtimeCodec.h"
+
 namespace ludo::core {
 namespace {
 
@@ -13,7 +15,7 @@ class LocalRoomStream final : public RoomStream {
 public:
     LocalRoomStream(std::size_t backlog, std::uint64_t last) : backlogSize_(backlog), last_(last) {}
 
-    void subscribe(int actor, RealtimeSink sink) override {
+    void subscribe(int actor, RoomEntrySink sink) override {
         unsubscribe(actor);
         members_.emplace_back(actor, std::move(sink));
     }
@@ -25,18 +27,14 @@ public:
     std::uint64_t append(RealtimeMessage entry, int skipActor) override {
         const auto seq = ++last_;
         stampSeq(entry, seq);
+        // One entry for the backlog and every receiver.
+        auto shared = std::make_shared<const RoomEntry>(std::move(entry));
         if (backlogSize_ > 0) {
             if (backlog_.size() == backlogSize_) backlog_.pop_front();
-            backlog_.push_back(Kept{entry, skipActor});
+            backlog_.push_back(KeptShared{shared, skipActor});
         }
-        // Every receiver gets its own copy; the last one takes the original.
-        std::vector<const RealtimeSink*> to;
         for (const auto& [actor, sink] : members_)
-            if (actor != skipActor) to.push_back(&sink);
-        for (std::size_t i = 0; i < to.size(); ++i) {
-            if (i + 1 == to.size()) (*to[i])(std::move(entry));
-            else (*to[i])(entry);
-        }
+            if (actor != skipActor) sink(shared);
         return seq;
     }
 
@@ -48,13 +46,20 @@ public:
         // started later than 0 keeps nothing from before its start).
         const std::uint64_t oldest = last_ - backlog_.size() + 1;
         if (seq + 1 < oldest) return std::nullopt;
-        return std::vector<Kept>(backlog_.begin() + static_cast<std::ptrdiff_t>(seq + 1 - oldest), backlog_.end());
+        std::vector<Kept> out;
+        for (auto it = backlog_.begin() + static_cast<std::ptrdiff_t>(seq + 1 - oldest); it != backlog_.end(); ++it)
+            out.push_back(Kept{it->entry->message(), it->skipActor});
+        return out;
     }
 
 private:
+    struct KeptShared {
+        SharedRoomEntry entry;
+        int skipActor = -1;
+    };
     std::size_t backlogSize_;
-    std::deque<Kept> backlog_;
-    std::vector<std::pair<int, RealtimeSink>> members_;  // joining order
+    std::deque<KeptShared> backlog_;
+    std::vector<std::pair<int, RoomEntrySink>> members_;  // joining order
     std::uint64_t last_ = 0;
 };
 
@@ -62,6 +67,15 @@ private:
 
 std::unique_ptr<RoomStream> LocalRoomStreams::open(const std::string&, const std::string&, std::uint64_t lastSeq) {
     return std::make_unique<LocalRoomStream>(backlog_, lastSeq);
+}
+
+const std::string& RoomEntry::text() const {
+    std::call_once(encoded_, [this] { text_ = codec::encode(message_); });
+    return text_;
+}
+
+RoomEntrySink copyingEntrySink(RealtimeSink sink) {
+    return [sink = std::move(sink)](const SharedRoomEntry& entry) { sink(entry->message()); };
 }
 
 void stampSeq(RealtimeMessage& entry, std::uint64_t seq) {

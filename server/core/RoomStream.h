@@ -25,11 +25,12 @@ public:
     virtual ~RoomStream() = default;
 
     // From now on `actor` receives every appended entry through `sink`, in sequence.
-    virtual void subscribe(int actor, RealtimeSink sink) = 0;
+    virtual void subscribe(int actor, RoomEntrySink sink) = 0;
     virtual void unsubscribe(int actor) = 0;
 
     // Numbers the entry (its seq field) and delivers it to every subscriber except skipActor
-    // (-1: nobody is skipped). Returns the entry's number.
+    // (-1: nobody is skipped). Returns the entry's number. The service calls one stream from
+    // one thread at a time, but different rooms' streams at the same time.
     virtual std::uint64_t append(RealtimeMessage entry, int skipActor = -1) = 0;
 
     // The number of the last entry appended (0 before the first), the point a new member's

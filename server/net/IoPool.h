@@ -17,7 +17,12 @@ namespace ludo::server {
 
 class IoPool {
 public:
-    explicit IoPool(int threads);
+    // pinThreads: each thread on a core of its own among those this process may use, when
+    // there are at least as many such cores as threads. Unpinned, the scheduler would at
+    // times run both threads on one core for seconds while another stays idle, which shows as
+    // a latency tail. With fewer cores than threads nothing is pinned: the threads then share
+    // the cores as the scheduler decides.
+    explicit IoPool(int threads, bool pinThreads = false);
 
     boost::asio::io_context& first() { return *contexts_.front(); }
     boost::asio::io_context& next();  // round-robin
@@ -32,6 +37,7 @@ private:
     std::vector<std::unique_ptr<boost::asio::io_context>> contexts_;
     std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
     std::atomic<unsigned> next_{0};
+    bool pin_ = false;
 };
 
 }  // namespace ludo::server

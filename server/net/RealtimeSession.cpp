@@ -37,9 +37,20 @@ void RealtimeSession::hello(const wire::Json& msg) {
             });
         }
     };
+    // The room's entries come shared: encoded here once, on the thread that appended them,
+    // and the same bytes queued for every receiver.
+    auto entrySink = [weak](const core::SharedRoomEntry& entry) {
+        if (auto s = weak.lock()) {
+            entry->text();
+            boost::asio::post(s->executor(), [s, entry]() mutable {
+                static_cast<RealtimeSession&>(*s).sendNow(SharedText(entry, &entry->text()));
+            });
+        }
+    };
     // New joins need the bus this node shares rooms on; without it the client tries elsewhere.
     if (!context_.busUsable()) return refuseUnavailable();
-    auto result = context_.services.rooms().connect(h.auth, h.appId, h.gameVersion, sink, remoteAddress(), h.features);
+    auto result = context_.services.rooms().connect(h.auth, h.appId, h.gameVersion, sink, remoteAddress(), h.features,
+                                                    entrySink);
     if (!result) return refuseHello(result.error().code);
     connection_ = result.value();
     helloDone();

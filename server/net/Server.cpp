@@ -165,7 +165,7 @@ struct Server::Impl {
     std::shared_ptr<Listener> listener;
     std::unique_ptr<BusBridge> bus;
 
-    explicit Impl(ServerSettings s) : settings(std::move(s)), io(settings.threads) {}
+    explicit Impl(ServerSettings s) : settings(std::move(s)), io(settings.threads, settings.pinThreads) {}
 
     void beginShutdown() {
         if (stopping.exchange(true)) return;

@@ -14,6 +14,10 @@ struct ServerSettings {
     std::string listen = "127.0.0.1:7780";   // address:port; loopback unless opened on purpose
     std::string dataDir = "ludo-data";       // SQLite store, mail outbox, secret key file
     int threads = 2;                         // io threads serving every connection
+    // Each io thread on a core of its own, when the process may use at least as many cores
+    // (with fewer, the threads are left to the scheduler). Servers that share a machine with
+    // many others (test suites) may turn it off.
+    bool pinThreads = true;
     // Threads that run backend requests. Store calls wait for the disk, and writers waiting
     // together share one commit and one sync, so more of them raise durable writes per second.
     int backendThreads = 16;

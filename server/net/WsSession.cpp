@@ -7,26 +7,39 @@
 
 namespace ludo::server {
 
+namespace {
+
+// Bytes gathered for one send before the session stops handing over frames: a few hundred
+// events, enough for a backlog to leave in one write, small beside the queue's own bound.
+constexpr std::size_t kGatherBytes = 64 * 1024;
+
+}  // namespace
+
 WsSession::WsSession(Socket&& socket, const ServerSettings& settings,
                      std::unique_ptr<ConnectionLimiter::Slot> slot)
-    : ws_(std::move(socket)),
+    : ws_(std::move(socket), kGatherBytes),
       settings_(settings),
       slot_(std::move(slot)),
       limiter_(settings.requestsPerSecond, settings.requestBurst),
-      helloTimer_(ws_.get_executor()) {
+      helloTimer_(ws_.get_executor()),
+      idleTimer_(ws_.get_executor()) {
     beast::error_code ec;
-    auto ep = ws_.next_layer().remote_endpoint(ec);
+    auto ep = beast::get_lowest_layer(ws_).remote_endpoint(ec);
     remote_ = ec ? std::string("?") : ep.address().to_string();
 }
 
 WsSession::~WsSession() = default;
 
 void WsSession::run(http::request<http::string_body> request) {
+    // The stream's own idle timer would be moved on every message read; silence is watched by
+    // watchIdle instead. The handshake bound stays the stream's (upgrade and close).
     websocket::stream_base::timeout timeout{};
     timeout.handshake_timeout = std::chrono::seconds(settings_.handshakeTimeoutSeconds);
-    timeout.idle_timeout = std::chrono::seconds(settings_.idleTimeoutSeconds);
-    timeout.keep_alive_pings = true;  // a quiet but live client answers pings and stays
+    timeout.idle_timeout = websocket::stream_base::none();
+    timeout.keep_alive_pings = false;
     ws_.set_option(timeout);
+    // Pings and pongs of the peer count as traffic, as data does.
+    ws_.control_callback([this](websocket::frame_type, beast::string_view) { heard_ = true; });
     ws_.read_message_max(settings_.maxMessageBytes);
     ws_.auto_fragment(false);
     ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& res) {
@@ -46,7 +59,34 @@ void WsSession::onAccept(beast::error_code ec) {
             self->closeNow(websocket::close_code::policy_error, "hello time-out");
     });
     onOpen();
+    watchIdle();
     doRead();
+}
+
+void WsSession::watchIdle() {
+    idleTimer_.expires_after(std::chrono::milliseconds(settings_.idleTimeoutSeconds * 250));
+    idleTimer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+        if (ec) return;
+        if (auto self = weak.lock()) self->onIdleTick();
+    });
+}
+
+// A quiet but live client answers the ping sent after half the idle time-out and stays; one
+// silent for the whole time-out is cut (as a lost connection: its seat is held).
+void WsSession::onIdleTick() {
+    if (closed_) return;
+    silentTicks_ = heard_ ? 0 : silentTicks_ + 1;
+    heard_ = false;
+    if (silentTicks_ >= 4) {
+        beast::error_code ec;
+        beast::get_lowest_layer(ws_).close(ec);  // the pending read fails and ends the session
+        return;
+    }
+    if (silentTicks_ >= 2 && !pinging_ && !closing_) {
+        pinging_ = true;
+        ws_.async_ping({}, [self = shared_from_this()](beast::error_code) { self->pinging_ = false; });
+    }
+    watchIdle();
 }
 
 void WsSession::helloDone() { helloTimer_.cancel(); }
@@ -56,6 +96,7 @@ void WsSession::doRead() {
 }
 
 void WsSession::onRead(beast::error_code ec, std::size_t) {
+    heard_ = true;
     if (ec == websocket::error::message_too_big) {
         // The stream is failed after this; say why in the log, the peer sees 1009.
         log("WebSocket message over the size limit from " + remote_);
@@ -122,6 +163,15 @@ void WsSession::doWrite() {
         return;
     }
     writing_ = true;
+    if (ws_.next_layer().full()) {
+        // The socket holds enough for its next send; go on once that has left.
+        ws_.next_layer().whenRoom([self = shared_from_this()] { self->writeFront(); });
+        return;
+    }
+    writeFront();
+}
+
+void WsSession::writeFront() {
     ws_.text(true);
     ws_.async_write(asio::buffer(*queue_.front()),
                     beast::bind_front_handler(&WsSession::onWrite, shared_from_this()));
@@ -182,6 +232,7 @@ void WsSession::fail(beast::error_code ec, const char* what) {
 
 void WsSession::finish() {
     helloTimer_.cancel();
+    idleTimer_.cancel();
     dropQueued();
     if (closed_) return;
     closed_ = true;

@@ -16,6 +16,7 @@
 
 #include "server/net/ConnectionLimiter.h"
 #include "server/core/RateLimiter.h"
+#include "server/net/GatheringSocket.h"
 #include "server/net/ServerSettings.h"
 #include "server/net/Socket.h"
 
@@ -76,20 +77,29 @@ private:
     void doRead();
     void onRead(beast::error_code ec, std::size_t bytes);
     void doWrite();
+    void writeFront();
     void onWrite(beast::error_code ec, std::size_t bytes);
     void doClose();
     void onClose(beast::error_code ec);
     void fail(beast::error_code ec, const char* what);
+    void watchIdle();
+    void onIdleTick();
     void finish();
     void dropQueued();
 
-    websocket::stream<Socket> ws_;
+    websocket::stream<GatheringSocket> ws_;
     beast::flat_buffer buffer_;
     const ServerSettings& settings_;
     std::unique_ptr<ConnectionLimiter::Slot> slot_;
     std::string remote_;
     core::RateLimiter limiter_;
     asio::steady_timer helloTimer_;
+    // Silence is noticed by a tick every quarter of the idle time-out rather than by a timer
+    // moved on every read: a busy connection costs nothing per message.
+    asio::steady_timer idleTimer_;
+    bool heard_ = false;         // a frame arrived since the last tick
+    int silentTicks_ = 0;
+    bool pinging_ = false;
     std::deque<SharedText> queue_;
     std::size_t queuedBytes_ = 0;
     bool writing_ = false;

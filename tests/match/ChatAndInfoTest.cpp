@@ -105,8 +105,10 @@ TEST_F(Chat, ForgedClaimsChangeNothing) {
     EXPECT_EQ(gui(0).ActivePlayersInRoom, 2);
     EXPECT_EQ(w.logCount("Ignored event 175: sender is not"), 1);
     EXPECT_EQ(w.logCount("Ignored event 177: sender is not"), 1);
-    EXPECT_EQ(w.logCount("Ignored event 178: sender is not"), 1);
-    EXPECT_EQ(w.logCount("sender does not hold that seat"), 1);
+    // A claim for another player's seat is refused on arrival: its sender does not play it.
+    EXPECT_EQ(w.logCount("Ignored event 178: "), 1);
+    EXPECT_EQ(w.logCount("Ignored event 50: "), 1);
+    EXPECT_EQ(w.logCount("does not play seat"), 2);
 }
 
 TEST_F(Chat, TheWindowOffersOwnedEmojiPacksOnly) {

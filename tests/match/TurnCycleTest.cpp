@@ -68,20 +68,21 @@ TEST(TurnCycle, TurnEventsWaitForTheirTurnAndThoseFailingAGuardChangeNothing) {
         w.gui(d)->SendFinishTurn();
     };
     w.clearLog();
-    // Player 2's device claims to end player 0's turn, then sends garbage. Both wait until
-    // player 2's own turn runs here, and are refused then.
+    // Player 2's device claims to end player 0's turn: refused on arrival, since it does not
+    // play that seat. Then it sends garbage, which names no seat: that waits until player 2's
+    // own turn runs here, and is refused then.
     w.raiseFrom(d2, code(EnumPhoton::NextPlayerTurn), 0);
     w.raiseFrom(d2, code(EnumPhoton::NextPlayerTurn), std::string("x"));
     w.run(1);
     for (int d : {d0, d1, d2}) EXPECT_EQ(w.gui(d)->currentPlayerIndex, 0) << d;
-    EXPECT_EQ(w.logCount("Ignored event 172"), 0);
+    EXPECT_EQ(w.logCount("Ignored event 172: " + w.devices[d2].id + " does not play seat 0"), 2);
+    EXPECT_EQ(w.logCount("Ignored event 172: bad payload"), 0);
     endTurn(d0);
     ASSERT_TRUE(w.runUntil([&] { return w.gui(d1)->currentPlayerIndex == 1; }, 2));
     endTurn(d1);
     ASSERT_TRUE(w.runUntil([&] { return w.gui(d0)->currentPlayerIndex == 2 && w.gui(d2)->currentPlayerIndex == 2; }, 2));
     w.run(1);
     for (int d : {d0, d1, d2}) EXPECT_EQ(w.gui(d)->currentPlayerIndex, 2) << d;
-    EXPECT_EQ(w.logCount("Ignored event 172: sender is not player 0"), 2);
     EXPECT_EQ(w.logCount("Ignored event 172: bad payload"), 2);
 
     // After the finish window opened, a genuine turn end changes neither turn nor window.

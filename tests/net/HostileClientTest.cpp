@@ -357,5 +357,22 @@ TEST(RealtimeHello, TheFieldsTheProtocolMarksOptionalMayBeLeftOut) {
     }
 }
 
+// Silence is what the idle time-out measures: a client that sends nothing but answers the
+// server's pings (its WebSocket library does so while it reads) stays past the time-out, one
+// that answers nothing is cut within about the time-out, and neither needs a hello for it.
+TEST(IdleConnections, ASilentClientIsCutAndOneThatAnswersPingsStays) {
+    ServerProcess server{{"--idle-timeout", "1", "--handshake-timeout", "30"}};
+    ASSERT_TRUE(server.start());
+    RawWs silent(server.port(), "/v1/realtime");
+    RawWs quiet(server.port(), "/v1/realtime");
+    // Reading answers pings; nothing else is sent, so the read runs out of time after 3 s.
+    EXPECT_FALSE(quiet.read(3.0));
+    EXPECT_TRUE(quiet.timedOut()) << "the server cut a client that answered its pings";
+    // The silent one read nothing meanwhile, so it answered no ping: the server has cut it.
+    EXPECT_FALSE(silent.read(1.0));
+    EXPECT_TRUE(silent.closed());
+    EXPECT_FALSE(silent.timedOut()) << "a silent client was not cut";
+}
+
 }  // namespace
 }  // namespace ludo::nettest

@@ -42,15 +42,21 @@ TEST(LogWriter, LinesOfManyThreadsArriveWholeAndStamped) {
     reader.join();
     ::close(fds[0]);
 
-    const std::regex shape(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z thread (\d) line (\d+) ([a-h]*))");
+    // The regex sees only the head of a line: std::regex recurses once per repeated character,
+    // and a run of 9,000 letters overflows the stack of an instrumented build.
+    const std::regex shape(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z thread (\d) line (\d+))");
     std::set<std::pair<int, int>> seen;
     std::istringstream in(received);
     for (std::string line; std::getline(in, line);) {
+        const std::size_t at = line.find(" line ");
+        const std::size_t run = at == std::string::npos ? at : line.find(' ', at + 6);
+        ASSERT_NE(run, std::string::npos) << line.substr(0, 120);
         std::smatch m;
-        ASSERT_TRUE(std::regex_match(line, m, shape)) << line.substr(0, 120);
+        const std::string head = line.substr(0, run);
+        ASSERT_TRUE(std::regex_match(head, m, shape)) << line.substr(0, 120);
         int t = std::stoi(m[1]);
         int i = std::stoi(m[2]);
-        EXPECT_EQ(m[3].str(), std::string(static_cast<std::size_t>((i * 37) % 9000), static_cast<char>('a' + t)));
+        EXPECT_EQ(line.substr(run + 1), std::string(static_cast<std::size_t>((i * 37) % 9000), static_cast<char>('a' + t)));
         seen.emplace(t, i);
     }
     EXPECT_EQ(seen.size(), static_cast<std::size_t>(threads * lines));

@@ -7,12 +7,14 @@
 #include <chrono>
 #include <thread>
 
-#include "CutProxy.h"
 #include "NetDevice.h"
+#include "tests/support/CutProxy.h"
 #include "tests/support/ServerProcess.h"
 
 namespace ludo::nettest {
 namespace {
+
+using testsupport::CutProxy;
 
 constexpr int kMoves = 30;
 

@@ -160,6 +160,7 @@ std::optional<std::string> RawWs::read(double seconds) {
         ioc_.restart();
         ioc_.run_for(std::chrono::seconds(1));
         closed_ = true;
+        timedOut_ = true;
     }
     return out;
 }

@@ -55,6 +55,9 @@ public:
     // Reads until a message containing `needle` arrives; false when the connection closes first.
     bool readUntil(const std::string& needle, double seconds = 10);
     bool closed() const { return closed_; }
+    // The last read ran out of time (and the test closed the connection), rather than the
+    // server ending it.
+    bool timedOut() const { return timedOut_; }
     int closeCode() const { return closeCode_; }
     const std::string& closeReason() const { return closeReason_; }
 
@@ -63,6 +66,7 @@ private:
     boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
     boost::beast::flat_buffer buffer_;
     bool closed_ = false;
+    bool timedOut_ = false;
     int closeCode_ = 0;
     std::string closeReason_;
 };

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "platform/engine/Image.h"
 #include "platform/engine/Text.h"
@@ -105,6 +107,64 @@ TEST_F(DrawFixture, FillAmountShowsPartOfThePicture) {
     EXPECT_GT(topRight.r, 100) << "the ring's first quarter is drawn";
     EXPECT_LT(topLeft.r, 30);
     EXPECT_LT(bottomRight.r, 30);
+}
+
+// A frame drawn only where it changed, over the one shown, looks as the whole frame drawn
+// afresh: nothing stale is left behind the change, nothing around it is spoilt, and scaled,
+// turned and translucent pictures cut by the changed area join up with their uncut parts.
+TEST_F(DrawFixture, DrawingOnlyWhatChangedLooksLikeDrawingItAll) {
+    image("Back", {360, 640}, {720, 1280}, {1, 1, 1, 1}).setPicture("game_background");
+    Image& dice = image("Dice", {200, 300}, {130, 130}, {1, 1, 1, 1});
+    dice.setPicture("dice_background");
+    Image& turned = image("Turned", {450, 500}, {300, 300}, {1, 1, 1, 1});
+    turned.setPicture("avatar_default");
+    turned.gameObject().transform().rotation = 30;
+    Image& glass = image("Glass", {300, 900}, {400, 260}, {0.2f, 0.4f, 1, 0.5f});
+    Image& ring = image("Ring", {560, 1000}, {180, 180}, {1, 1, 1, 1});
+    ring.setPicture("white_timer");
+    ring.setFillAmount(0.9f);
+    Image& spark = image("Spark", {100, 1150}, {60, 60}, {1, 1, 0.8f, 1});
+    spark.setPicture("sparkle");
+    draw();
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a picture moves over a scaled one", [&] { dice.gameObject().transform().position.x += 37; }},
+        {"a turned picture turns", [&] { turned.gameObject().transform().rotation += 20; }},
+        {"a translucent panel fades", [&] { glass.setColor({0.2f, 0.4f, 1, 0.2f}); }},
+        {"a timer runs down", [&] { ring.setFillAmount(0.4f); }},
+        {"a sparkle grows", [&] { spark.gameObject().transform().scale = {1.6f, 1.6f, 1}; }},
+        {"a picture goes", [&] { dice.gameObject().setActive(false); }},
+        {"a picture comes back", [&] { dice.gameObject().setActive(true); }},
+        {"two pictures far apart change", [&] {
+             spark.gameObject().transform().position.x += 5;
+             glass.gameObject().transform().position.y -= 200;
+         }},
+    };
+    const auto frame = [&] {
+        const auto* p = static_cast<const std::uint8_t*>(surface->pixels);
+        return std::vector<std::uint8_t>(p, p + surface->pitch * surface->h);
+    };
+    for (const auto& c : cases) {
+        c.change();
+        const FrameChange& change = scene.prepare(engine, 720, 1280);
+        ASSERT_TRUE(change.visible) << c.what;
+        EXPECT_FALSE(change.whole) << c.what << ": only a part needs drawing";
+        scene.submitChanges();
+        SDL_RenderFlush(renderer.get());
+        const auto partly = frame();
+        draw();
+        const auto whole = frame();
+        int off = 0, worst = 0;
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            const int d = std::abs(int(whole[i]) - int(partly[i]));
+            off += d > 4;  // the triangle filler may round an edge pixel differently when cut
+            worst = std::max(worst, d);
+        }
+        EXPECT_EQ(off, 0) << c.what << ": channels differing, the worst by " << worst;
+    }
 }
 
 TEST_F(DrawFixture, RunTimePicturesReplaceTheDrawingUnderTheirName) {

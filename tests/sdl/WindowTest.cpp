@@ -150,6 +150,36 @@ TEST_F(WindowFixture, OnlyAVisibleChangeIsDrawn) {
     }
 }
 
+// A turn's timer ring running down (the seat's size, twenty seconds) moves under a pixel a
+// frame: it is drawn about ten times a second, not sixty, while a sudden change (a text) is
+// drawn in the very next frame.
+TEST_F(WindowFixture, ASlowDriftIsDrawnAFewTimesASecondASuddenChangeAtOnce) {
+    Engine& engine = dev.engine();
+    GameObject& ring = engine.createObject("Ring");
+    ring.transform().size = {152, 152};
+    auto& timer = ring.addComponent<Image>("timer_ring");
+    GameObject& label = engine.createObject("Label");
+    label.transform().position = {0, -300};
+    label.transform().size = {300, 100};
+    auto& text = label.addComponent<Text>("Waiting");
+    ASSERT_TRUE(window->step(1.0f / 60));
+
+    const std::uint64_t before = window->framesDrawn();
+    for (int i = 1; i <= 60; ++i) {
+        timer.setFillAmount(1 - i / 1200.0f);
+        ASSERT_TRUE(window->step(1.0f / 60));
+    }
+    const auto drawn = window->framesDrawn() - before;
+    EXPECT_GE(drawn, 8u) << "the ring still moves on screen";
+    EXPECT_LE(drawn, 12u) << "but not sixty times a second";
+
+    ASSERT_TRUE(window->step(1.0f / 60));
+    const std::uint64_t quiet = window->framesDrawn();
+    text.setText("Your turn");
+    ASSERT_TRUE(window->step(1.0f / 60));
+    EXPECT_EQ(window->framesDrawn(), quiet + 1) << "a new text is drawn at once";
+}
+
 TEST_F(WindowFixture, WindowServicesAreInstalledAndGoWithTheWindow) {
     ASSERT_NE(dev.service<IClipboard>(), nullptr);
     dev.service<IClipboard>()->setText("ROOM42");

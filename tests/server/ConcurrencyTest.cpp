@@ -1,7 +1,9 @@
 // The services called from several threads at once, as a network server does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <deque>
 #include <latch>
 #include <map>
 #include <mutex>
@@ -135,6 +137,84 @@ TEST(Concurrency, JoinRandomOrCreateAtOnceFillsEveryTwoSeatRoom) {
         }
         EXPECT_EQ(f.services.rooms().roomCount(), static_cast<std::size_t>(kPlayers / 2));
         for (auto id : ids) f.services.rooms().leaveRoom(id);  // the sinks are called under the service's lock
+    }
+}
+
+// Events of many rooms raised from several threads at once, while other players keep entering
+// and leaving those rooms: each room's stream stays one numbered sequence (no number twice, none
+// out of order) and every member hears every event of the others.
+TEST(Concurrency, RoomsRelayAtOnceAndEachStreamKeepsOneOrder) {
+    testing::ServicesFixture f;
+    constexpr int kRooms = 16;
+    constexpr int kSeated = 3;       // members that raise events
+    constexpr int kEvents = 200;     // per member
+    struct Receiver {
+        std::vector<std::uint64_t> seqs;  // every stream entry, in arrival order
+        std::map<int, int> eventsFrom;    // sender -> events heard
+    };
+    // Sinks are called under the room's lock, so one receiver's record is never written by two
+    // threads at once; the deque keeps the records in place while the test adds more.
+    std::deque<Receiver> receivers;
+    auto connect = [&](const std::string& account) {
+        auto token = f.services.tokens().issue(account, "app").value();
+        auto* r = &receivers.emplace_back();
+        auto sink = [r](RealtimeMessage m) {
+            std::visit(
+                [r](const auto& e) {
+                    if constexpr (requires { e.seq; }) {
+                        using T = std::decay_t<decltype(e)>;
+                        if constexpr (!std::is_same_v<T, rt::JoinedRoom> && !std::is_same_v<T, rt::Rejoined>)
+                            r->seqs.push_back(e.seq);
+                    }
+                },
+                m);
+            if (auto* ev = std::get_if<rt::Event>(&m)) ++r->eventsFrom[ev->event.sender];
+        };
+        return f.services.rooms().connect({account, token, account}, "app", "1.4", sink).value();
+    };
+    RoomOptions options;
+    options.maxPlayers = kSeated + 1;
+    std::vector<std::vector<ConnectionId>> members(kRooms);
+    std::vector<ConnectionId> visitors;
+    for (int room = 0; room < kRooms; ++room) {
+        const std::string name = "room" + std::to_string(room);
+        for (int m = 0; m < kSeated; ++m) {
+            auto id = connect(f.guest(name + "-" + std::to_string(m)));
+            if (m == 0) f.services.rooms().createRoom(id, name, options);
+            else f.services.rooms().joinRoom(id, name);
+            members[room].push_back(id);
+        }
+        visitors.push_back(connect(f.guest(name + "-visitor")));
+    }
+    std::vector<std::thread> threads;
+    for (int m = 0; m < kSeated; ++m) {
+        threads.emplace_back([&, m] {
+            for (int i = 0; i < kEvents; ++i)
+                for (int room = 0; room < kRooms; ++room)
+                    EXPECT_TRUE(f.services.rooms().raiseEvent(members[room][m], 1, std::string("e")).ok());
+        });
+    }
+    threads.emplace_back([&] {
+        for (int i = 0; i < 20; ++i) {
+            for (int room = 0; room < kRooms; ++room) {
+                f.services.rooms().joinRoom(visitors[room], "room" + std::to_string(room));
+                f.services.rooms().leaveRoom(visitors[room]);
+            }
+        }
+    });
+    for (auto& t : threads) t.join();
+
+    for (int room = 0; room < kRooms; ++room) {
+        for (int m = 0; m < kSeated; ++m) {
+            const auto& r = receivers[static_cast<std::size_t>(room * (kSeated + 1) + m)];
+            EXPECT_TRUE(std::is_sorted(r.seqs.begin(), r.seqs.end())) << "room " << room;
+            EXPECT_EQ(std::adjacent_find(r.seqs.begin(), r.seqs.end()), r.seqs.end()) << "room " << room;
+            for (int other = 1; other <= kSeated; ++other) {
+                if (other == m + 1) continue;  // actors are numbered from 1 in joining order
+                EXPECT_EQ(r.eventsFrom.count(other) ? r.eventsFrom.at(other) : 0, kEvents)
+                    << "room " << room << " member " << m << " from actor " << other;
+            }
+        }
     }
 }
 

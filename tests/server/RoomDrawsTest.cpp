@@ -191,3 +191,28 @@ TEST(RoomDraws, TheRoomEmptyingEndsTheMatchAndKeepsItsRecord) {
 
 }  // namespace
 }  // namespace ludo::core
+
+namespace ludo::core {
+namespace {
+
+// The master closes the room when he sees the last player enter, which can be before that
+// player's commitment arrives: it still counts, since it comes before his reveal.
+TEST(RoomDraws, ACommitmentArrivingJustAfterTheCloseStillCounts) {
+    DrawsFixture f;
+    auto& ann = f.connect("ann");
+    auto& bob = f.connect("bob");
+    std::vector<dice::Seed> seeds;
+    f.seat({&ann}, seeds);
+    f.rooms.joinRoom(bob.id, ann.last<rt::JoinedRoom>().room.name);
+    ASSERT_TRUE(f.rooms.setRoomOpen(ann.id, false));
+    const auto late = dice::randomSeed();
+    ASSERT_TRUE(f.rooms.raiseEvent(bob.id, dc::SeedCommit, dice::commitment(late)));
+    f.rooms.raiseEvent(ann.id, dc::SeedReveal, dice::toHex(seeds[0].data(), 32));
+    f.rooms.raiseEvent(bob.id, dc::SeedReveal, dice::toHex(late.data(), 32));
+    EXPECT_EQ(DrawsFixture::eventsOf(bob, dc::DrawsOpen).size(), 1u);
+    // Once the seats are set, no second commitment replaces the first.
+    EXPECT_FALSE(f.rooms.raiseEvent(bob.id, dc::SeedCommit, dice::commitment(dice::randomSeed())));
+}
+
+}  // namespace
+}  // namespace ludo::core

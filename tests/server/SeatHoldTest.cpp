@@ -103,7 +103,10 @@ TEST(SeatHold, CutMemberIsHeldAndGetsWhatHeMissedInOrder) {
     EXPECT_EQ(rejoined.eventsAccepted, 1u);
     std::vector<std::uint64_t> replayed;
     std::vector<int> codes;
-    for (std::size_t i = 2; i < back.inbox.size(); ++i) {
+    // Last, his own return: the point from which his device plays on.
+    ASSERT_TRUE(std::holds_alternative<rt::PlayerReconnected>(back.inbox.back()));
+    EXPECT_EQ(std::get<rt::PlayerReconnected>(back.inbox.back()).player.actorNumber, 2);
+    for (std::size_t i = 2; i + 1 < back.inbox.size(); ++i) {
         replayed.push_back(seqOf(back.inbox[i]));
         if (auto* e = std::get_if<rt::Event>(&back.inbox[i])) codes.push_back(e->event.code);
     }

@@ -1,5 +1,5 @@
 // The line-cutting proxy.
-#include "CutProxy.h"
+#include "tests/support/CutProxy.h"
 
 #include <utility>
 
@@ -7,10 +7,11 @@
 
 #include <array>
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
-namespace ludo::nettest {
+namespace ludo::testsupport {
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
@@ -33,6 +34,10 @@ struct Pair : std::enable_shared_from_this<Pair> {
         server.async_connect(tcp::endpoint(asio::ip::address_v4::loopback(), static_cast<unsigned short>(port)),
                              [self](boost::system::error_code ec) {
                                  if (ec) return self->close();
+                                 // Small messages pass at once, as they would without the proxy.
+                                 boost::system::error_code ignored;
+                                 self->client.set_option(tcp::no_delay(true), ignored);
+                                 self->server.set_option(tcp::no_delay(true), ignored);
                                  self->pump(self->client, self->server, self->up);
                                  self->pump(self->server, self->client, self->down);
                              });
@@ -63,6 +68,7 @@ struct CutProxy::Impl : std::enable_shared_from_this<Impl> {
     asio::io_context ioc;
     tcp::acceptor acceptor{ioc, tcp::endpoint(asio::ip::address_v4::loopback(), 0)};
     int upstream = 0;
+    int closeAfterMs = 200;
     bool isCut = false;  // touched on the proxy's thread only
     std::vector<std::weak_ptr<Pair>> pairs;
     std::thread thread;
@@ -88,7 +94,7 @@ struct CutProxy::Impl : std::enable_shared_from_this<Impl> {
         for (auto& weak : pairs)
             if (auto p = weak.lock()) p->dropping = true;
         // Dropped first, closed a moment later: whatever was on the way is lost either way.
-        closer = std::make_unique<asio::steady_timer>(ioc, std::chrono::milliseconds(200));
+        closer = std::make_unique<asio::steady_timer>(ioc, std::chrono::milliseconds(closeAfterMs));
         closer->async_wait([this](boost::system::error_code) {
             for (auto& weak : pairs)
                 if (auto p = weak.lock()) p->close();
@@ -97,8 +103,9 @@ struct CutProxy::Impl : std::enable_shared_from_this<Impl> {
     }
 };
 
-CutProxy::CutProxy(int upstreamPort) : impl_(std::make_shared<Impl>()) {
+CutProxy::CutProxy(int upstreamPort, int closeAfterMs) : impl_(std::make_shared<Impl>()) {
     impl_->upstream = upstreamPort;
+    impl_->closeAfterMs = closeAfterMs;
     impl_->accept();
     impl_->thread = std::thread([impl = impl_.get()] { impl->ioc.run(); });
 }
@@ -114,11 +121,21 @@ std::string CutProxy::address() const {
 }
 
 void CutProxy::cut() {
-    asio::post(impl_->ioc, [impl = impl_.get()] { impl->cutNow(); });
+    std::promise<void> done;
+    asio::post(impl_->ioc, [impl = impl_.get(), &done] {
+        impl->cutNow();
+        done.set_value();
+    });
+    done.get_future().wait();
 }
 
 void CutProxy::restore() {
-    asio::post(impl_->ioc, [impl = impl_.get()] { impl->isCut = false; });
+    std::promise<void> done;
+    asio::post(impl_->ioc, [impl = impl_.get(), &done] {
+        impl->isCut = false;
+        done.set_value();
+    });
+    done.get_future().wait();
 }
 
-}  // namespace ludo::nettest
+}  // namespace ludo::testsupport
