@@ -17,6 +17,7 @@ Refused refusal(bus::Refusal r) {
         case bus::Refusal::RoomClosed: return Refused::RoomClosed;
         case bus::Refusal::RoomFull: return Refused::RoomFull;
         case bus::Refusal::NotMember: return Refused::NotMember;
+        case bus::Refusal::NotMaster: return Refused::NotMaster;
         case bus::Refusal::Malformed: break;
     }
     return Refused::Unavailable;

@@ -194,6 +194,8 @@ local name, actor, user, open, visible, changes = ARGV[1], ARGV[2], ARGV[3], ARG
 local member = memberOf(name, actor)
 if not member or member.user ~= user then return redis.error_reply('NOT_MEMBER') end
 local rk = roomKey(name)
+-- The room is its master's to change, checked in the same step as the change.
+if redis.call('HGET', rk, 'master') ~= tostring(actor) then return redis.error_reply('NOT_MASTER') end
 local entry = {kind = 'changed', actor = tonumber(actor)}
 if open ~= '' then redis.call('HSET', rk, 'open', open); entry.open = open == '1' end
 if visible ~= '' then redis.call('HSET', rk, 'visible', visible); entry.visible = visible == '1' end

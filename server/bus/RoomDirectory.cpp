@@ -23,7 +23,7 @@ std::optional<Refusal> refusalOf(const Reply& reply) {
     if (code.rfind("ERR ", 0) == 0) code.remove_prefix(4);
     static const std::pair<const char*, Refusal> kCodes[] = {
         {"NO_ROOM", Refusal::NoRoom},       {"ROOM_EXISTS", Refusal::RoomExists}, {"ROOM_CLOSED", Refusal::RoomClosed},
-        {"ROOM_FULL", Refusal::RoomFull},   {"NOT_MEMBER", Refusal::NotMember},
+        {"ROOM_FULL", Refusal::RoomFull},   {"NOT_MEMBER", Refusal::NotMember}, {"NOT_MASTER", Refusal::NotMaster},
     };
     for (const auto& [name, refusal] : kCodes) {
         if (code == name) return refusal;
@@ -58,6 +58,7 @@ const char* describe(Refusal refusal) {
         case Refusal::RoomClosed: return "Room is closed";
         case Refusal::RoomFull: return "Room is full";
         case Refusal::NotMember: return "Not a member of the room";
+        case Refusal::NotMaster: return "Only the master client changes the room";
         case Refusal::Malformed: return "Malformed answer of the bus";
     }
     return "Refused";

@@ -18,7 +18,7 @@
 namespace ludo::bus {
 
 // Why the directory refused; a broken bus is a BusError instead.
-enum class Refusal { NoRoom, RoomExists, RoomClosed, RoomFull, NotMember, Malformed };
+enum class Refusal { NoRoom, RoomExists, RoomClosed, RoomFull, NotMember, NotMaster, Malformed };
 const char* describe(Refusal refusal);
 
 // A room as a new member finds it.

@@ -130,6 +130,8 @@ ServiceError refusedBy(SharedRooms::Refusal refusal) {
         case SharedRooms::Refusal::RoomClosed: return serviceError(ErrorCode::RoomClosed, "Game closed");
         case SharedRooms::Refusal::RoomFull: return serviceError(ErrorCode::RoomFull, "Game full");
         case SharedRooms::Refusal::NotMember: return serviceError(ErrorCode::NotInRoom, "Not in a room");
+        case SharedRooms::Refusal::NotMaster:
+            return serviceError(ErrorCode::NotMasterClient, "Only the master client changes the room");
         case SharedRooms::Refusal::Unavailable: break;
     }
     return sharedStateLost();

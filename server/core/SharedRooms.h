@@ -25,7 +25,7 @@ public:
 
     // Why a step was refused. Unavailable: the shared state cannot be reached (the node is told
     // through its own road and closes its realtime connections).
-    enum class Refusal { NoRoom, RoomExists, RoomClosed, RoomFull, NotMember, Unavailable };
+    enum class Refusal { NoRoom, RoomExists, RoomClosed, RoomFull, NotMember, NotMaster, Unavailable };
 
     // A room as a new member finds it: its state after his arrival, which is entry `seq`.
     struct Seat {

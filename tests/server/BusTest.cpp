@@ -232,7 +232,7 @@ TEST_F(BusTest, MembersOnTwoNodesHearOneOrder) {
     EXPECT_EQ(missed[0].kind, "left");
 }
 
-TEST_F(BusTest, OnlyAMemberPublishesOrChangesTheRoom) {
+TEST_F(BusTest, OnlyAMemberPublishesAndOnlyTheMasterChangesTheRoom) {
     RoomDirectory a(*pool_, "A");
     ok(a.create("room", 2, true, true, {{"m", "x"}}, "ua"));
     EXPECT_EQ(std::get<Refusal>(a.publish("room", 1, "intruder", "{}")), Refusal::NotMember);
@@ -242,6 +242,9 @@ TEST_F(BusTest, OnlyAMemberPublishesOrChangesTheRoom) {
     ok(a.change("room", 1, "ua", std::nullopt, std::nullopt, {{"m", nullptr}, {"bt", "1.5"}}));
     auto joined = ok(a.join("room", "ub"));
     EXPECT_EQ(joined.properties, (nlohmann::json{{"bt", "1.5"}}));
+    // A member who is not the master is heard, but does not change the room.
+    ok(a.publish("room", 2, "ub", "{}"));
+    EXPECT_EQ(std::get<Refusal>(a.change("room", 2, "ub", false, std::nullopt, {})), Refusal::NotMaster);
 }
 
 TEST_F(BusTest, PrivateRoomIsFoundByItsCodeOnly) {
