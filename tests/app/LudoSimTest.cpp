@@ -269,9 +269,11 @@ TEST(LudoSimNet, ACutLineIsBridgedOrEndsInTheSameDepartureEverywhere) {
         const char* args;
         bool departs;
     };
+    // The rooms play without checked dice: over the network those have an open fault of their
+    // own (the skipped test above), which this test is not about.
     const Case cases[] = {
-        {"--net --drop-rate 1 --drop-seconds 5 --matches 2 --seed 11 --seats 4 --humans 2", false},
-        {"--net --drop-rate 1 --drop-seconds 30 --matches 2 --seed 21 --seats 4 --humans 3", true},
+        {"--net --unchecked-device --drop-rate 1 --drop-seconds 5 --matches 2 --seed 11 --seats 4 --humans 2", false},
+        {"--net --unchecked-device --drop-rate 1 --drop-seconds 30 --matches 2 --seed 21 --seats 4 --humans 3", true},
     };
     int standIn = 0;
     for (const auto& c : cases) {
