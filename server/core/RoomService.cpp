@@ -137,6 +137,8 @@ ServiceError refusedBy(SharedRooms::Refusal refusal) {
     return sharedStateLost();
 }
 
+ServiceError unknownConnection() { return serviceError(ErrorCode::NotConnected, "Not connected"); }
+
 }  // namespace
 
 struct RoomService::Impl {
@@ -177,6 +179,28 @@ struct RoomService::Impl {
     Connection* find(ConnectionId id) {
         auto it = connections.find(id);
         return it == connections.end() ? nullptr : &it->second;
+    }
+
+    // The checks every event passes and the room it goes to. It only finds, never inserts, so
+    // the service's lock held shared is enough.
+    struct EventTarget {
+        Connection* connection;
+        Room* room;
+    };
+    Result<EventTarget> eventTarget(ConnectionId id, int code, const EventPayload& payload) {
+        auto* c = find(id);
+        if (c == nullptr) return unknownConnection();
+        if (code < 0 || code > 255) return serviceError(ErrorCode::InvalidRequest, "Event code must be 0 to 255");
+        if (const auto* text = std::get_if<std::string>(&payload);
+            text != nullptr && !isUtf8(*text, settings.maxEventTextLength)) {
+            return serviceError(ErrorCode::InvalidRequest, "Event payload too long or not text");
+        }
+        if (c->room.empty()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+        auto realm = realms.find(c->realm);
+        if (realm == realms.end()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+        auto it = realm->second.rooms.find(c->room);
+        if (it == realm->second.rooms.end()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+        return EventTarget{c, it->second.get()};
     }
 
     int capacity(const Room& room) const {
@@ -776,7 +800,6 @@ void RoomService::disconnect(ConnectionId connection, DisconnectCause cause) {
 }
 
 namespace {
-ServiceError unknownConnection() { return serviceError(ErrorCode::NotConnected, "Not connected"); }
 // The room's state is the master client's to change; the others see it change.
 ServiceError notMaster() {
     return serviceError(ErrorCode::NotMasterClient, "Only the master client changes the room");
@@ -1088,25 +1111,14 @@ Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPay
     // the bus take the exclusive road below.
     if (!dice::isDiceCode(code)) {
         std::shared_lock lock(impl_->mutex);
-        auto* c = impl_->find(connection);
-        if (c == nullptr) return unknownConnection();
-        if (code < 0 || code > 255) return serviceError(ErrorCode::InvalidRequest, "Event code must be 0 to 255");
-        if (const auto* text = std::get_if<std::string>(&payload);
-            text != nullptr && !isUtf8(*text, impl_->settings.maxEventTextLength)) {
-            return serviceError(ErrorCode::InvalidRequest, "Event payload too long or not text");
-        }
-        if (c->room.empty()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
-        // find, not operator[]: nothing may be inserted under a shared lock.
-        auto realm = impl_->realms.find(c->realm);
-        if (realm == impl_->realms.end()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
-        auto it = realm->second.rooms.find(c->room);
-        if (it == realm->second.rooms.end()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
-        Room* room = it->second.get();
+        auto target = impl_->eventTarget(connection, code, payload);
+        if (!target) return target.error();
+        Room* room = target.value().room;
         if (!room->shared) {
             std::lock_guard roomLock(room->eventMutex);
             // The sender's actor number is stamped here, never taken from the client; a
             // connection that is not (or no longer) a member has none and is not heard.
-            auto member = impl_->memberOf(*room, c->id);
+            auto member = impl_->memberOf(*room, connection);
             if (member == room->members.end()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
             ++member->eventsAccepted;
             room->stream->append(rt::Event{RealtimeEvent{code, member->actor, payload}}, member->actor);
@@ -1115,27 +1127,14 @@ Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPay
     }
     ArchiveAfterUnlock later{[this] { impl_->archiveFinished(); }};
     std::unique_lock lock(impl_->mutex);
-    auto* c = impl_->find(connection);
-    if (c == nullptr) return unknownConnection();
-    if (code < 0 || code > 255) return serviceError(ErrorCode::InvalidRequest, "Event code must be 0 to 255");
-    if (const auto* text = std::get_if<std::string>(&payload);
-        text != nullptr && !isUtf8(*text, impl_->settings.maxEventTextLength)) {
-        return serviceError(ErrorCode::InvalidRequest, "Event payload too long or not text");
-    }
-    if (c->room.empty()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
-    auto realm = impl_->realms.find(c->realm);
-    if (realm == impl_->realms.end()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
-    auto it = realm->second.rooms.find(c->room);
-    if (it == realm->second.rooms.end()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
-    Room* room = it->second.get();
+    auto target = impl_->eventTarget(connection, code, payload);
+    if (!target) return target.error();
+    Connection* c = target.value().connection;
+    Room* room = target.value().room;
     std::lock_guard roomLock(room->eventMutex);
-    // The sender's actor number is stamped here, never taken from the client; a connection
-    // that is not (or no longer) a member has none and is not heard.
-    int sender = -1;
-    for (const auto& m : room->members) {
-        if (m.connection == c->id) sender = m.actor;
-    }
-    if (sender < 0) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+    auto member = impl_->memberOf(*room, connection);
+    if (member == room->members.end()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
+    const int sender = member->actor;
     // The dice's own codes are for the service: never relayed, whatever the room plays. A room
     // shared between nodes has no draws and plays as before.
     if (dice::isDiceCode(code) && !room->draws)
@@ -1153,9 +1152,7 @@ Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPay
         }
         return ok();
     }
-    for (auto& m : room->members) {
-        if (m.actor == sender) ++m.eventsAccepted;
-    }
+    ++member->eventsAccepted;
     if (dice::isDiceCode(code)) {
         RoomDraws::Steps steps;
         room->draws->setClock(impl_->clock.nowMs());
