@@ -28,7 +28,9 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -42,7 +44,9 @@
 #include "app/sim/SimReplay.h"
 #include "app/sim/SimServer.h"
 #include "app/sim/SimVerify.h"
+#include "base/Log.h"
 #include "config/MyGameType.h"
+#include "platform/engine/Device.h"
 
 namespace {
 
@@ -71,12 +75,24 @@ struct Tally {
 // Plays matches first, first + stride, ... below `count` (seed + index each), one line each.
 // With a records directory, each match's draw record goes to DIR/match-SEED.json.
 void playSlice(const ludo::sim::MatchOptions& o, std::uint64_t seed, int first, int stride, int count,
-               const std::string& recordsDir, std::ostream& out, Tally& tally) {
+               const std::string& recordsDir, const std::string& logsDir, std::ostream& out, Tally& tally) {
     ludo::headless::VirtualClock clock;
     ludo::inproc::ServicesOptions so;
     so.timeSource = [&clock] { return clock.now(); };
     ludo::inproc::Services services(so);
     for (int m = first; m < count; m += stride) {
+        std::optional<std::ofstream> logFile;
+        std::optional<ludo::LogSink> logSink;
+        if (!logsDir.empty()) {
+            // Each line stamped with virtual time and the device whose frame wrote it.
+            logFile.emplace(logsDir + "/log-" + std::to_string(seed + static_cast<std::uint64_t>(m)) + ".txt");
+            logSink.emplace([&logFile, &clock](std::string_view line) {
+                const auto* d = ludo::Device::currentOrNull();
+                char stamp[32];
+                std::snprintf(stamp, sizeof stamp, "%10.3f ", clock.now());
+                *logFile << stamp << (d ? d->name() : std::string("-")) << ' ' << line << '\n';
+            });
+        }
         auto r = ludo::sim::playMatch(o, seed + static_cast<std::uint64_t>(m), services, clock);
         if (!recordsDir.empty() && !r.drawRecord.empty())
             std::ofstream(recordsDir + "/match-" + std::to_string(r.seed) + ".json") << r.drawRecord << '\n';
@@ -111,7 +127,8 @@ struct PipeBuffer : std::streambuf {
 // thread; their lines are printed in match order as they come in.
 // jobServers, when not empty, gives each job the server it plays against.
 bool playInJobs(ludo::sim::MatchOptions o, std::uint64_t seed, int matches, int jobs,
-                const std::vector<std::string>& jobServers, const std::string& recordsDir, Tally& tally) {
+                const std::vector<std::string>& jobServers, const std::string& recordsDir,
+                const std::string& logsDir, Tally& tally) {
     std::vector<pid_t> children;
     std::vector<pollfd> pipes;
     std::cout.flush();
@@ -127,7 +144,7 @@ bool playInJobs(ludo::sim::MatchOptions o, std::uint64_t seed, int matches, int 
             if (!jobServers.empty()) o.server = jobServers[static_cast<std::size_t>(k)];
             PipeBuffer buffer(fds[1]);
             std::ostream out(&buffer);
-            playSlice(o, seed, k, jobs, matches, recordsDir, out, mine);
+            playSlice(o, seed, k, jobs, matches, recordsDir, logsDir, out, mine);
             out.flush();
             // Not exit(): the objects of the parent (the server it started) are not this process's.
             ::_exit(0);
@@ -199,6 +216,7 @@ int main(int argc, char** argv) {
     std::string server;
     std::string verifyFile;
     std::string recordsDir;
+    std::string logsDir;
     bool uncheckedDevice = false;
     int jobs = 1;
     double dropRate = 0;
@@ -228,6 +246,7 @@ int main(int argc, char** argv) {
     app.add_option("--bus", bus, "the nodes' shared bus (redis://...), needed with --nodes above 1");
     app.add_option("--verify", verifyFile, "recompute the dice of a saved draw record (JSON file)");
     app.add_option("--records", recordsDir, "write each match's draw record to DIR/match-SEED.json");
+    app.add_option("--logs", logsDir, "write each match's developer log, stamped with virtual time and device, to DIR/log-SEED.txt");
     app.add_flag("--unchecked-device", uncheckedDevice,
                  "the last person's device does not know checked dice: the room plays as before");
     app.add_option("--drop-rate", dropRate, "with --net: chance per match that one person's connection is cut at a random turn")
@@ -320,15 +339,16 @@ int main(int argc, char** argv) {
     if (net) o.server = server;
 
     if (!recordsDir.empty()) std::filesystem::create_directories(recordsDir);
+    if (!logsDir.empty()) std::filesystem::create_directories(logsDir);
     Tally tally;
     const auto started = std::chrono::steady_clock::now();
     if (jobs > 1) {
-        if (!playInJobs(o, seed, matches, jobs, jobServers, recordsDir, tally)) {
+        if (!playInJobs(o, seed, matches, jobs, jobServers, recordsDir, logsDir, tally)) {
             std::cerr << "a job of ludo-sim failed\n";
             return 1;
         }
     } else {
-        playSlice(o, seed, 0, 1, matches, recordsDir, std::cout, tally);
+        playSlice(o, seed, 0, 1, matches, recordsDir, logsDir, std::cout, tally);
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     nlohmann::ordered_json summary;
