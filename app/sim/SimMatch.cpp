@@ -236,12 +236,12 @@ private:
 
 // Counts on one device from the game's own signals: a turn at every turn start, a roll at every
 // die that shows its value, and a capture for each pawn of a player still in the match that is
-// back in base at a turn start when it was out at the one before. Also notices a board that
-// stopped changing: some never can again (in Quick and Master a player must capture before his
-// pawns enter the home column, and pawns parked before it may never meet an opponent).
+// back in base at a turn start when it was out at the one before. Also notes when the match
+// last came nearer its end: a board can keep changing (pawns capturing each other behind a
+// blockade) in a match that never ends, and a device waiting for a finish starts no turns.
 class MatchObserver {
 public:
-    MatchObserver(SimWorld& w, int reference) : w_(w), reference_(reference) {}
+    MatchObserver(SimWorld& w, int reference) : w_(w), reference_(reference), progressAt_(w.clock.now()) {}
 
     // Subscribes once the device's game scene is up.
     void attach() {
@@ -256,7 +256,7 @@ public:
                 rules->diceShownObserver = [this](int, int) { ++rolls; };
             }
     }
-    int turnsSinceChange() const { return turns - lastChange_; }
+    double secondsWithoutProgress() const { return w_.clock.now() - progressAt_; }
     // Also told of every turn start, before the counting (the cut line's plan uses it).
     std::function<void(const GameGUIController&)> alsoAtTurnStart;
 
@@ -272,7 +272,10 @@ private:
         ++turns;
         if (alsoAtTurnStart) alsoAtTurnStart(*g);
         auto b = w_.board(reference_);
-        if (!lastBoard_ || !b.sameBoardAs(*lastBoard_)) lastChange_ = turns;
+        if (auto p = progressOf(*g); p != progress_) {
+            progress_ = std::move(p);
+            progressAt_ = w_.clock.now();
+        }
         if (lastBoard_) {
             for (std::size_t p = 0; p < b.players.size() && p < lastBoard_->players.size(); ++p) {
                 auto* frame = g->frameOf(static_cast<int>(p));
@@ -285,12 +288,31 @@ private:
         lastBoard_ = std::move(b);
     }
 
+    // What only grows: the farthest each pawn has ever been along its route (a captured pawn
+    // walking its way back makes none), the players placed, and the players out of the turn order.
+    std::vector<int> progressOf(const GameGUIController& g) {
+        std::vector<int> p{static_cast<int>(g.playersFinished.size())};
+        for (int i = 0; i < static_cast<int>(g.playerObjects.size()); ++i) {
+            p.push_back(g.isPlaying(i) ? 0 : 1);
+            const auto& pawns = g.playerObjects[i]->pawns;
+            for (std::size_t k = 0; k < pawns.size(); ++k) {
+                const std::size_t at = static_cast<std::size_t>(i) * pawns.size() + k;
+                if (farthest_.size() <= at) farthest_.resize(at + 1, -1);
+                if (pawns[k]) farthest_[at] = std::max(farthest_[at], pawns[k]->currentPosition);
+            }
+        }
+        p.insert(p.end(), farthest_.begin(), farthest_.end());
+        return p;
+    }
+
     SimWorld& w_;
     int reference_;
     bool turnsAttached_ = false;
     bool rollsAttached_ = false;
     std::optional<BoardSnapshot> lastBoard_;
-    int lastChange_ = 0;
+    std::vector<int> farthest_;  // by player index, then pawn
+    std::vector<int> progress_;
+    double progressAt_;
 };
 
 // The end as the first device still in the match has it, what each device saw when they
@@ -362,7 +384,7 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
             drop.follow(w, r);
             watch.touched(drop.dropper());
         }
-        if (observer.turnsSinceChange() > o.stallTurns) {
+        if (observer.secondsWithoutProgress() > o.stallSeconds) {
             stalled = true;
             return true;
         }
@@ -413,7 +435,7 @@ std::string toJsonLine(const MatchResult& r) {
     j["consistent"] = r.consistent;
     if (!r.finished) j["finished"] = false;
     if (r.stalled) j["stalled"] = true;
-    if (r.stalled) j["board"] = r.debugBoard;
+    if (!r.finished) j["board"] = r.debugBoard;
     if (!r.devicesSeen.empty()) j["devices"] = r.devicesSeen;
     if (!r.left.empty()) j["left"] = r.left;
     if (!r.dropped.empty()) j["dropped"] = r.dropped;
