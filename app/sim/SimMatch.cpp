@@ -5,13 +5,16 @@
 
 #include <nlohmann/json.hpp>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <random>
 #include <thread>
 
 #include "app/sim/SeededRandomBytes.h"
 #include "app/sim/SimDrop.h"
 #include "app/sim/SimWorld.h"
+#include "base/Log.h"
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
 #include "platform/Realtime.h"
@@ -236,12 +239,12 @@ private:
 
 // Counts on one device from the game's own signals: a turn at every turn start, a roll at every
 // die that shows its value, and a capture for each pawn of a player still in the match that is
-// back in base at a turn start when it was out at the one before. Also notices a board that
-// stopped changing: some never can again (in Quick and Master a player must capture before his
-// pawns enter the home column, and pawns parked before it may never meet an opponent).
+// back in base at a turn start when it was out at the one before. Also notes when the match
+// last came nearer its end: a board can keep changing (pawns capturing each other behind a
+// blockade) in a match that never ends, and a device waiting for a finish starts no turns.
 class MatchObserver {
 public:
-    MatchObserver(SimWorld& w, int reference) : w_(w), reference_(reference) {}
+    MatchObserver(SimWorld& w, int reference) : w_(w), reference_(reference), progressAt_(w.clock.now()) {}
 
     // Subscribes once the device's game scene is up.
     void attach() {
@@ -256,7 +259,7 @@ public:
                 rules->diceShownObserver = [this](int, int) { ++rolls; };
             }
     }
-    int turnsSinceChange() const { return turns - lastChange_; }
+    double secondsWithoutProgress() const { return w_.clock.now() - progressAt_; }
     // Also told of every turn start, before the counting (the cut line's plan uses it).
     std::function<void(const GameGUIController&)> alsoAtTurnStart;
 
@@ -272,7 +275,10 @@ private:
         ++turns;
         if (alsoAtTurnStart) alsoAtTurnStart(*g);
         auto b = w_.board(reference_);
-        if (!lastBoard_ || !b.sameBoardAs(*lastBoard_)) lastChange_ = turns;
+        if (auto p = progressOf(*g); p != progress_) {
+            progress_ = std::move(p);
+            progressAt_ = w_.clock.now();
+        }
         if (lastBoard_) {
             for (std::size_t p = 0; p < b.players.size() && p < lastBoard_->players.size(); ++p) {
                 auto* frame = g->frameOf(static_cast<int>(p));
@@ -285,12 +291,31 @@ private:
         lastBoard_ = std::move(b);
     }
 
+    // What only grows: the farthest each pawn has ever been along its route (a captured pawn
+    // walking its way back makes none), the players placed, and the players out of the turn order.
+    std::vector<int> progressOf(const GameGUIController& g) {
+        std::vector<int> p{static_cast<int>(g.playersFinished.size())};
+        for (int i = 0; i < static_cast<int>(g.playerObjects.size()); ++i) {
+            p.push_back(g.isPlaying(i) ? 0 : 1);
+            const auto& pawns = g.playerObjects[i]->pawns;
+            for (std::size_t k = 0; k < pawns.size(); ++k) {
+                const std::size_t at = static_cast<std::size_t>(i) * pawns.size() + k;
+                if (farthest_.size() <= at) farthest_.resize(at + 1, -1);
+                if (pawns[k]) farthest_[at] = std::max(farthest_[at], pawns[k]->currentPosition);
+            }
+        }
+        p.insert(p.end(), farthest_.begin(), farthest_.end());
+        return p;
+    }
+
     SimWorld& w_;
     int reference_;
     bool turnsAttached_ = false;
     bool rollsAttached_ = false;
     std::optional<BoardSnapshot> lastBoard_;
-    int lastChange_ = 0;
+    std::vector<int> farthest_;  // by player index, then pawn
+    std::vector<int> progress_;
+    double progressAt_;
 };
 
 // The end as the first device still in the match has it, what each device saw when they
@@ -314,6 +339,37 @@ void readEnd(SimWorld& w, MatchResult& r) {
         for (int p : w.placings(ref)) r.placings.push_back(shownId(*g, p));
 }
 
+// Every log line of a match with the game time and the device whose frame wrote it: over the
+// network a divergence cannot be played again from its seed, so its story is kept as it happens.
+class DeviceLog {
+public:
+    DeviceLog(const headless::VirtualClock& clock, bool keep) {
+        if (keep) sink_.emplace([this, &clock](std::string_view line) { add(clock.now(), line); });
+    }
+    // Names the world's devices in the lines from here on, until the world is gone.
+    void watch(const SimWorld* w) { world_ = w; }
+    std::string text() const { return text_; }
+
+private:
+    void add(double now, std::string_view line) {
+        std::string who = "-";
+        const Device* current = Device::currentOrNull();
+        for (std::size_t i = 0; world_ && current && i < world_->humans.size(); ++i)
+            if (world_->humans[i].device.get() == current) who = "d" + std::to_string(i);
+        char at[32];
+        std::snprintf(at, sizeof at, "%10.3f ", now);
+        text_ += at;
+        text_ += who;
+        text_ += ' ';
+        text_ += line;
+        text_ += '\n';
+    }
+
+    const SimWorld* world_ = nullptr;
+    std::string text_;
+    std::optional<LogSink> sink_;
+};
+
 }  // namespace
 
 MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Services& services,
@@ -334,8 +390,17 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
         own.emplace(so);
     }
     const bool cuttable = wc.cuttable;
+    DeviceLog deviceLog(clock, o.keepDeviceLogs);
     SimWorld w(std::move(wc), own ? *own : services, clock);
-    if (!w.connect() || !w.startMatch()) return r;
+    deviceLog.watch(&w);
+    struct Unwatch {
+        DeviceLog& log;
+        ~Unwatch() { log.watch(nullptr); }
+    } unwatch{deviceLog};
+    if (!w.connect() || !w.startMatch()) {
+        if (o.keepDeviceLogs) r.deviceLog = deviceLog.text();
+        return r;
+    }
     const double start = clock.now();
 
     std::vector<ScriptedPlayer> players;
@@ -362,7 +427,7 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
             drop.follow(w, r);
             watch.touched(drop.dropper());
         }
-        if (observer.turnsSinceChange() > o.stallTurns) {
+        if (observer.secondsWithoutProgress() > o.stallSeconds) {
             stalled = true;
             return true;
         }
@@ -392,6 +457,7 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
         return true;
     }, 30);
     readEnd(w, r);
+    if (o.keepDeviceLogs && (!r.consistent || !r.finished)) r.deviceLog = deviceLog.text();
     return r;
 }
 
@@ -413,7 +479,7 @@ std::string toJsonLine(const MatchResult& r) {
     j["consistent"] = r.consistent;
     if (!r.finished) j["finished"] = false;
     if (r.stalled) j["stalled"] = true;
-    if (r.stalled) j["board"] = r.debugBoard;
+    if (!r.finished) j["board"] = r.debugBoard;
     if (!r.devicesSeen.empty()) j["devices"] = r.devicesSeen;
     if (!r.left.empty()) j["left"] = r.left;
     if (!r.dropped.empty()) j["dropped"] = r.dropped;

@@ -26,8 +26,10 @@ struct MatchOptions {
     double thinkMin = 0.2;
     double thinkMax = 1.2;
     double limitSeconds = 6 * 3600;
-    // A match whose board has not changed for this many turns can never end: it is stopped.
-    int stallTurns = 400;
+    // A match that has come no nearer its end for this much game time (no pawn farther along
+    // its route than it ever was, nobody placed, nobody gone) is stopped and reported as
+    // stalled. In matches that end such a stretch lasts a few minutes at most.
+    double stallSeconds = 1800;
     // Start through guest login, matchmaking and bot fill-in, each match on services of its own.
     bool road = false;
     // host:port of the ludo-server to play against; empty: the in-process services.
@@ -39,6 +41,8 @@ struct MatchOptions {
     // Devices that do not play checked dice (their hello does not list them): the room plays
     // as before.
     bool uncheckedDevice = false;
+    // Keeps every device's log lines during the match, handed back when it goes wrong.
+    bool keepDeviceLogs = false;
 };
 
 struct MatchResult {
@@ -53,7 +57,7 @@ struct MatchResult {
     bool consistent = false;
     bool finished = false;
     bool stalled = false;
-    std::string debugBoard;  // the final board, shown for a stalled match
+    std::string debugBoard;  // the final board, shown for a match that did not finish
     std::vector<std::string> devicesSeen;  // each device's end, shown when they disagree
     std::string left;  // the id of the person who left, if one did
     std::string dropped;  // the id of the person whose connection was cut, if one was
@@ -66,6 +70,9 @@ struct MatchResult {
     int rollsVerified = 0;
     std::string drawsFailure;
     std::string drawRecord;  // the reference device's record, as JSON
+    // With keepDeviceLogs, for a diverged or unfinished match: every log line of the match,
+    // each with the game time and the device (or "-" outside any device's frame).
+    std::string deviceLog;
 };
 
 MatchResult playMatch(const MatchOptions& options, std::uint64_t seed, inproc::Services& services,

@@ -28,9 +28,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <cstdio>
 #include <map>
-#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -44,9 +42,7 @@
 #include "app/sim/SimReplay.h"
 #include "app/sim/SimServer.h"
 #include "app/sim/SimVerify.h"
-#include "base/Log.h"
 #include "config/MyGameType.h"
-#include "platform/engine/Device.h"
 
 namespace {
 
@@ -54,6 +50,7 @@ struct Tally {
     int matches = 0;
     int diverged = 0;
     int unfinished = 0;
+    std::vector<std::uint64_t> stalled;  // seeds of the matches stopped for making no progress
     int checked = 0;     // matches played with checked dice
     int unverified = 0;  // ... whose draw record did not verify
     int dropped = 0;     // matches in which a person's line was cut
@@ -64,6 +61,7 @@ struct Tally {
         if (line.value("dropped_left", false)) ++droppedLeft;
         if (!line.value("consistent", false)) ++diverged;
         if (!line.value("finished", true)) ++unfinished;
+        if (line.value("stalled", false)) stalled.push_back(line["seed"].get<std::uint64_t>());
         const auto draws = line.value("draws", nlohmann::json::object());
         if (draws.value("checked", false)) {
             ++checked;
@@ -72,30 +70,28 @@ struct Tally {
     }
 };
 
+// Where a run writes more than its lines, when asked: each match's draw record, and the device
+// logs of the matches that went wrong.
+struct OutputDirs {
+    std::string records;
+    std::string logs;
+};
+
 // Plays matches first, first + stride, ... below `count` (seed + index each), one line each.
-// With a records directory, each match's draw record goes to DIR/match-SEED.json.
+// With a records directory, each match's draw record goes to DIR/match-SEED.json; with a logs
+// directory, the device logs of a diverged or unfinished match to DIR/match-SEED.log.
 void playSlice(const ludo::sim::MatchOptions& o, std::uint64_t seed, int first, int stride, int count,
-               const std::string& recordsDir, const std::string& logsDir, std::ostream& out, Tally& tally) {
+               const OutputDirs& dirs, std::ostream& out, Tally& tally) {
     ludo::headless::VirtualClock clock;
     ludo::inproc::ServicesOptions so;
     so.timeSource = [&clock] { return clock.now(); };
     ludo::inproc::Services services(so);
     for (int m = first; m < count; m += stride) {
-        std::optional<std::ofstream> logFile;
-        std::optional<ludo::LogSink> logSink;
-        if (!logsDir.empty()) {
-            // Each line stamped with virtual time and the device whose frame wrote it.
-            logFile.emplace(logsDir + "/log-" + std::to_string(seed + static_cast<std::uint64_t>(m)) + ".txt");
-            logSink.emplace([&logFile, &clock](std::string_view line) {
-                const auto* d = ludo::Device::currentOrNull();
-                char stamp[32];
-                std::snprintf(stamp, sizeof stamp, "%10.3f ", clock.now());
-                *logFile << stamp << (d ? d->name() : std::string("-")) << ' ' << line << '\n';
-            });
-        }
         auto r = ludo::sim::playMatch(o, seed + static_cast<std::uint64_t>(m), services, clock);
-        if (!recordsDir.empty() && !r.drawRecord.empty())
-            std::ofstream(recordsDir + "/match-" + std::to_string(r.seed) + ".json") << r.drawRecord << '\n';
+        if (!dirs.records.empty() && !r.drawRecord.empty())
+            std::ofstream(dirs.records + "/match-" + std::to_string(r.seed) + ".json") << r.drawRecord << '\n';
+        if (!dirs.logs.empty() && !r.deviceLog.empty())
+            std::ofstream(dirs.logs + "/match-" + std::to_string(r.seed) + ".log") << r.deviceLog;
         const auto line = ludo::sim::toJsonLine(r);
         tally.add(nlohmann::json::parse(line));
         out << line << std::endl;
@@ -127,8 +123,7 @@ struct PipeBuffer : std::streambuf {
 // thread; their lines are printed in match order as they come in.
 // jobServers, when not empty, gives each job the server it plays against.
 bool playInJobs(ludo::sim::MatchOptions o, std::uint64_t seed, int matches, int jobs,
-                const std::vector<std::string>& jobServers, const std::string& recordsDir,
-                const std::string& logsDir, Tally& tally) {
+                const std::vector<std::string>& jobServers, const OutputDirs& dirs, Tally& tally) {
     std::vector<pid_t> children;
     std::vector<pollfd> pipes;
     std::cout.flush();
@@ -144,7 +139,7 @@ bool playInJobs(ludo::sim::MatchOptions o, std::uint64_t seed, int matches, int 
             if (!jobServers.empty()) o.server = jobServers[static_cast<std::size_t>(k)];
             PipeBuffer buffer(fds[1]);
             std::ostream out(&buffer);
-            playSlice(o, seed, k, jobs, matches, recordsDir, logsDir, out, mine);
+            playSlice(o, seed, k, jobs, matches, dirs, out, mine);
             out.flush();
             // Not exit(): the objects of the parent (the server it started) are not this process's.
             ::_exit(0);
@@ -215,8 +210,7 @@ int main(int argc, char** argv) {
     bool net = false;
     std::string server;
     std::string verifyFile;
-    std::string recordsDir;
-    std::string logsDir;
+    OutputDirs dirs;
     bool uncheckedDevice = false;
     int jobs = 1;
     double dropRate = 0;
@@ -245,8 +239,9 @@ int main(int argc, char** argv) {
     app.add_option("--store", store, "the nodes' shared store (postgresql://...), needed with --nodes above 1");
     app.add_option("--bus", bus, "the nodes' shared bus (redis://...), needed with --nodes above 1");
     app.add_option("--verify", verifyFile, "recompute the dice of a saved draw record (JSON file)");
-    app.add_option("--records", recordsDir, "write each match's draw record to DIR/match-SEED.json");
-    app.add_option("--logs", logsDir, "write each match's developer log, stamped with virtual time and device, to DIR/log-SEED.txt");
+    app.add_option("--records", dirs.records, "write each match's draw record to DIR/match-SEED.json");
+    app.add_option("--logs", dirs.logs,
+                   "write every device's log of each diverged or unfinished match, with game time, to DIR/match-SEED.log");
     app.add_flag("--unchecked-device", uncheckedDevice,
                  "the last person's device does not know checked dice: the room plays as before");
     app.add_option("--drop-rate", dropRate, "with --net: chance per match that one person's connection is cut at a random turn")
@@ -296,6 +291,7 @@ int main(int argc, char** argv) {
     o.uncheckedDevice = uncheckedDevice;
     o.dropRate = dropRate;
     o.dropSeconds = dropSeconds;
+    o.keepDeviceLogs = !dirs.logs.empty();
 
     jobs = std::min(jobs, matches);
     // On the road every match asks for a quick match at the same kind of table: jobs sharing
@@ -338,23 +334,25 @@ int main(int argc, char** argv) {
     }
     if (net) o.server = server;
 
-    if (!recordsDir.empty()) std::filesystem::create_directories(recordsDir);
-    if (!logsDir.empty()) std::filesystem::create_directories(logsDir);
+    if (!dirs.records.empty()) std::filesystem::create_directories(dirs.records);
+    if (!dirs.logs.empty()) std::filesystem::create_directories(dirs.logs);
     Tally tally;
     const auto started = std::chrono::steady_clock::now();
     if (jobs > 1) {
-        if (!playInJobs(o, seed, matches, jobs, jobServers, recordsDir, logsDir, tally)) {
+        if (!playInJobs(o, seed, matches, jobs, jobServers, dirs, tally)) {
             std::cerr << "a job of ludo-sim failed\n";
             return 1;
         }
     } else {
-        playSlice(o, seed, 0, 1, matches, recordsDir, logsDir, std::cout, tally);
+        playSlice(o, seed, 0, 1, matches, dirs, std::cout, tally);
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     nlohmann::ordered_json summary;
     summary["matches"] = tally.matches;
     summary["diverged"] = tally.diverged;
     summary["unfinished"] = tally.unfinished;
+    summary["stalled"] = tally.stalled.size();
+    if (!tally.stalled.empty()) summary["stalled_seeds"] = tally.stalled;
     summary["checked_dice"] = tally.checked;
     summary["draws_unverified"] = tally.unverified;
     if (dropRate > 0) {
