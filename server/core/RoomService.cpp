@@ -333,9 +333,10 @@ struct RoomService::Impl {
         }
         if (steps.finished) {
             // Those who left before the end learn the seed outside the room (no entry of its
-            // stream): their device keeps it for the record whose hash it matches.
+            // stream): their device keeps it for the record whose hash it matches. One who is
+            // in another room by now keeps that room's record instead.
             for (ConnectionId id : room.leftDuringDraws) {
-                if (auto* c = find(id)) {
+                if (auto* c = find(id); c && c->room.empty()) {
                     RealtimeMessage seed{std::in_place_type<rt::Event>};
                     std::get<rt::Event>(seed).event = RealtimeEvent{dice::code::ServiceSeed, 0, steps.finished->serviceSeed};
                     c->sink(std::move(seed));
