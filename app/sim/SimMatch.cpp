@@ -36,9 +36,17 @@ std::string shownId(const GameGUIController& g, int index) {
     return p->isBot ? p->id : "H" + std::to_string(index);
 }
 
+// What a record's verdict rests on: the seeds and the draws (not when or where it was made).
+bool sameDraws(const dice::DrawRecord& a, const dice::DrawRecord& b) {
+    return a.kind == b.kind && a.note == b.note && a.serviceCommitment == b.serviceCommitment &&
+           a.serviceSeed == b.serviceSeed && a.seats == b.seats && a.rolls == b.rolls && a.botDice == b.botDice;
+}
+
 // Every device still in the room holds the match's draw record, which must verify and agree.
 void checkDraws(SimWorld& w, MatchResult& r) {
     bool first = true;
+    const dice::DrawRecord* firstRecord = nullptr;
+    dice::Verdict firstVerdict;
     for (int i = 0; i < static_cast<int>(w.humans.size()); ++i) {
         if (w.humans[i].left) continue;
         auto* dice = w.humans[i].realtime->checkedDice();
@@ -49,8 +57,12 @@ void checkDraws(SimWorld& w, MatchResult& r) {
             return;
         }
         const auto& record = dice->record();
-        auto v = dice::verify(record);
+        // Devices that agree hold the same draws, whose verdict is the same: recomputing every
+        // die once per match is enough.
+        const auto v = firstRecord && sameDraws(record, *firstRecord) ? firstVerdict : dice::verify(record);
         if (first) {
+            firstRecord = &record;
+            firstVerdict = v;
             r.drawsChecked = true;
             r.drawsVerified = v.ok;
             r.rollsVerified = v.rollsChecked;
