@@ -132,8 +132,16 @@ void LudoGameController::Unhighlight() {
 }
 
 void LudoGameController::sendFinishTurnWithDelay() {
-    schedule("sendFinishTurnWithDelay", 1.0f, [this] {
-        if (auto* gui = gUIController()) gui->SendFinishTurn();
+    auto* now = gUIController();
+    const int turn = now ? now->turnsBegun() : 0;
+    schedule("sendFinishTurnWithDelay", 1.0f, [this, turn] {
+        auto* gui = gUIController();
+        if (!gui) return;
+        if (gui->turnsBegun() != turn) {
+            log("Delayed turn end dropped: its turn is over");
+            return;
+        }
+        gui->SendFinishTurn();
     });
 }
 

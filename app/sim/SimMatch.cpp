@@ -374,8 +374,10 @@ void readEnd(SimWorld& w, MatchResult& r) {
         for (int p : w.placings(ref)) r.placings.push_back(shownId(*g, p));
 }
 
-// Every log line of a match with the game time and the device whose frame wrote it: over the
-// network a divergence cannot be played again from its seed, so its story is kept as it happens.
+// Every log line of a match with the game time, the wall time since the match began (in ms:
+// over the network virtual time waits on real delivery) and the device whose frame wrote it.
+// Over the network a divergence cannot be played again from its seed, so its story is kept as
+// it happens.
 class DeviceLog {
 public:
     DeviceLog(const headless::VirtualClock& clock, bool keep) {
@@ -391,8 +393,9 @@ private:
         const Device* current = Device::currentOrNull();
         for (std::size_t i = 0; world_ && current && i < world_->humans.size(); ++i)
             if (world_->humans[i].device.get() == current) who = "d" + std::to_string(i);
-        char at[32];
-        std::snprintf(at, sizeof at, "%10.3f ", now);
+        const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began_).count();
+        char at[48];
+        std::snprintf(at, sizeof at, "%10.3f %9.0f ", now, wallMs);
         text_ += at;
         text_ += who;
         text_ += ' ';
@@ -401,6 +404,7 @@ private:
     }
 
     const SimWorld* world_ = nullptr;
+    std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
     std::string text_;
     std::optional<LogSink> sink_;
 };
