@@ -5,13 +5,16 @@
 
 #include <nlohmann/json.hpp>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <optional>
 #include <random>
 #include <thread>
 
 #include "app/sim/SeededRandomBytes.h"
 #include "app/sim/SimDrop.h"
 #include "app/sim/SimWorld.h"
+#include "base/Log.h"
 #include "match/GameGUIController.h"
 #include "match/PlayerAvatarController.h"
 #include "platform/Realtime.h"
@@ -314,6 +317,37 @@ void readEnd(SimWorld& w, MatchResult& r) {
         for (int p : w.placings(ref)) r.placings.push_back(shownId(*g, p));
 }
 
+// Every log line of a match with the game time and the device whose frame wrote it: over the
+// network a divergence cannot be played again from its seed, so its story is kept as it happens.
+class DeviceLog {
+public:
+    DeviceLog(const headless::VirtualClock& clock, bool keep) {
+        if (keep) sink_.emplace([this, &clock](std::string_view line) { add(clock.now(), line); });
+    }
+    // Names the world's devices in the lines from here on, until the world is gone.
+    void watch(const SimWorld* w) { world_ = w; }
+    std::string text() const { return text_; }
+
+private:
+    void add(double now, std::string_view line) {
+        std::string who = "-";
+        const Device* current = Device::currentOrNull();
+        for (std::size_t i = 0; world_ && current && i < world_->humans.size(); ++i)
+            if (world_->humans[i].device.get() == current) who = "d" + std::to_string(i);
+        char at[32];
+        std::snprintf(at, sizeof at, "%10.3f ", now);
+        text_ += at;
+        text_ += who;
+        text_ += ' ';
+        text_ += line;
+        text_ += '\n';
+    }
+
+    const SimWorld* world_ = nullptr;
+    std::string text_;
+    std::optional<LogSink> sink_;
+};
+
 }  // namespace
 
 MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Services& services,
@@ -334,8 +368,17 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
         own.emplace(so);
     }
     const bool cuttable = wc.cuttable;
+    DeviceLog deviceLog(clock, o.keepDeviceLogs);
     SimWorld w(std::move(wc), own ? *own : services, clock);
-    if (!w.connect() || !w.startMatch()) return r;
+    deviceLog.watch(&w);
+    struct Unwatch {
+        DeviceLog& log;
+        ~Unwatch() { log.watch(nullptr); }
+    } unwatch{deviceLog};
+    if (!w.connect() || !w.startMatch()) {
+        if (o.keepDeviceLogs) r.deviceLog = deviceLog.text();
+        return r;
+    }
     const double start = clock.now();
 
     std::vector<ScriptedPlayer> players;
@@ -392,6 +435,7 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
         return true;
     }, 30);
     readEnd(w, r);
+    if (o.keepDeviceLogs && (!r.consistent || !r.finished)) r.deviceLog = deviceLog.text();
     return r;
 }
 

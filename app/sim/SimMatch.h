@@ -39,6 +39,8 @@ struct MatchOptions {
     // Devices that do not play checked dice (their hello does not list them): the room plays
     // as before.
     bool uncheckedDevice = false;
+    // Keeps every device's log lines during the match, handed back when it goes wrong.
+    bool keepDeviceLogs = false;
 };
 
 struct MatchResult {
@@ -66,6 +68,9 @@ struct MatchResult {
     int rollsVerified = 0;
     std::string drawsFailure;
     std::string drawRecord;  // the reference device's record, as JSON
+    // With keepDeviceLogs, for a diverged or unfinished match: every log line of the match,
+    // each with the game time and the device (or "-" outside any device's frame).
+    std::string deviceLog;
 };
 
 MatchResult playMatch(const MatchOptions& options, std::uint64_t seed, inproc::Services& services,

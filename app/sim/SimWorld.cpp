@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/sim/CutProxy.h"
 #include "config/EnumPhoton.h"
 #include "config/GameManager.h"
 #include "config/StaticStrings.h"
@@ -21,7 +22,6 @@
 #include "platform/net/NetRealtime.h"
 #include "rules/BoardBuilder.h"
 #include "rules/LudoGameController.h"
-#include "tests/support/CutProxy.h"
 
 namespace ludo::sim {
 
@@ -184,7 +184,7 @@ SimHuman& SimWorld::addHuman(int rank) {
         if (config_.cuttable) {
             // Dropped and closed at once: the sim cuts between frames, when the wire is quiet.
             proxies_.resize(static_cast<std::size_t>(rank) + 1);
-            proxies_[rank] = std::make_unique<testsupport::CutProxy>(std::stoi(no.port), 0);
+            proxies_[rank] = std::make_unique<CutProxy>(std::stoi(no.port), 0);
             net::setServerAddress(realtimeOptions, proxies_[rank]->address());
         }
         auto realtime = std::make_unique<net::NetRealtime>(realtimeOptions);

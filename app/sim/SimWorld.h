@@ -38,11 +38,9 @@ class NetBackend;
 class NetRealtime;
 }
 
-namespace ludo::testsupport {
-class CutProxy;
-}
-
 namespace ludo::sim {
+
+class CutProxy;
 
 struct WorldConfig {
     MyGameMode mode = MyGameMode::Classic;
@@ -153,7 +151,7 @@ private:
     double lastStep_ = -1;
     WorldConfig config_;
     inproc::Services& services_;
-    std::vector<std::unique_ptr<testsupport::CutProxy>> proxies_;  // by rank, when cuttable
+    std::vector<std::unique_ptr<CutProxy>> proxies_;  // by rank, when cuttable
     struct CutPace {
         double virtualStart = 0;
         std::chrono::steady_clock::time_point wallStart;

@@ -68,18 +68,28 @@ struct Tally {
     }
 };
 
+// Where a run writes more than its lines, when asked: each match's draw record, and the device
+// logs of the matches that went wrong.
+struct OutputDirs {
+    std::string records;
+    std::string logs;
+};
+
 // Plays matches first, first + stride, ... below `count` (seed + index each), one line each.
-// With a records directory, each match's draw record goes to DIR/match-SEED.json.
+// With a records directory, each match's draw record goes to DIR/match-SEED.json; with a logs
+// directory, the device logs of a diverged or unfinished match to DIR/match-SEED.log.
 void playSlice(const ludo::sim::MatchOptions& o, std::uint64_t seed, int first, int stride, int count,
-               const std::string& recordsDir, std::ostream& out, Tally& tally) {
+               const OutputDirs& dirs, std::ostream& out, Tally& tally) {
     ludo::headless::VirtualClock clock;
     ludo::inproc::ServicesOptions so;
     so.timeSource = [&clock] { return clock.now(); };
     ludo::inproc::Services services(so);
     for (int m = first; m < count; m += stride) {
         auto r = ludo::sim::playMatch(o, seed + static_cast<std::uint64_t>(m), services, clock);
-        if (!recordsDir.empty() && !r.drawRecord.empty())
-            std::ofstream(recordsDir + "/match-" + std::to_string(r.seed) + ".json") << r.drawRecord << '\n';
+        if (!dirs.records.empty() && !r.drawRecord.empty())
+            std::ofstream(dirs.records + "/match-" + std::to_string(r.seed) + ".json") << r.drawRecord << '\n';
+        if (!dirs.logs.empty() && !r.deviceLog.empty())
+            std::ofstream(dirs.logs + "/match-" + std::to_string(r.seed) + ".log") << r.deviceLog;
         const auto line = ludo::sim::toJsonLine(r);
         tally.add(nlohmann::json::parse(line));
         out << line << std::endl;
@@ -111,7 +121,7 @@ struct PipeBuffer : std::streambuf {
 // thread; their lines are printed in match order as they come in.
 // jobServers, when not empty, gives each job the server it plays against.
 bool playInJobs(ludo::sim::MatchOptions o, std::uint64_t seed, int matches, int jobs,
-                const std::vector<std::string>& jobServers, const std::string& recordsDir, Tally& tally) {
+                const std::vector<std::string>& jobServers, const OutputDirs& dirs, Tally& tally) {
     std::vector<pid_t> children;
     std::vector<pollfd> pipes;
     std::cout.flush();
@@ -127,7 +137,7 @@ bool playInJobs(ludo::sim::MatchOptions o, std::uint64_t seed, int matches, int 
             if (!jobServers.empty()) o.server = jobServers[static_cast<std::size_t>(k)];
             PipeBuffer buffer(fds[1]);
             std::ostream out(&buffer);
-            playSlice(o, seed, k, jobs, matches, recordsDir, out, mine);
+            playSlice(o, seed, k, jobs, matches, dirs, out, mine);
             out.flush();
             // Not exit(): the objects of the parent (the server it started) are not this process's.
             ::_exit(0);
@@ -198,7 +208,7 @@ int main(int argc, char** argv) {
     bool net = false;
     std::string server;
     std::string verifyFile;
-    std::string recordsDir;
+    OutputDirs dirs;
     bool uncheckedDevice = false;
     int jobs = 1;
     double dropRate = 0;
@@ -227,7 +237,9 @@ int main(int argc, char** argv) {
     app.add_option("--store", store, "the nodes' shared store (postgresql://...), needed with --nodes above 1");
     app.add_option("--bus", bus, "the nodes' shared bus (redis://...), needed with --nodes above 1");
     app.add_option("--verify", verifyFile, "recompute the dice of a saved draw record (JSON file)");
-    app.add_option("--records", recordsDir, "write each match's draw record to DIR/match-SEED.json");
+    app.add_option("--records", dirs.records, "write each match's draw record to DIR/match-SEED.json");
+    app.add_option("--logs", dirs.logs,
+                   "write every device's log of each diverged or unfinished match, with game time, to DIR/match-SEED.log");
     app.add_flag("--unchecked-device", uncheckedDevice,
                  "the last person's device does not know checked dice: the room plays as before");
     app.add_option("--drop-rate", dropRate, "with --net: chance per match that one person's connection is cut at a random turn")
@@ -277,6 +289,7 @@ int main(int argc, char** argv) {
     o.uncheckedDevice = uncheckedDevice;
     o.dropRate = dropRate;
     o.dropSeconds = dropSeconds;
+    o.keepDeviceLogs = !dirs.logs.empty();
 
     jobs = std::min(jobs, matches);
     // On the road every match asks for a quick match at the same kind of table: jobs sharing
@@ -319,16 +332,17 @@ int main(int argc, char** argv) {
     }
     if (net) o.server = server;
 
-    if (!recordsDir.empty()) std::filesystem::create_directories(recordsDir);
+    if (!dirs.records.empty()) std::filesystem::create_directories(dirs.records);
+    if (!dirs.logs.empty()) std::filesystem::create_directories(dirs.logs);
     Tally tally;
     const auto started = std::chrono::steady_clock::now();
     if (jobs > 1) {
-        if (!playInJobs(o, seed, matches, jobs, jobServers, recordsDir, tally)) {
+        if (!playInJobs(o, seed, matches, jobs, jobServers, dirs, tally)) {
             std::cerr << "a job of ludo-sim failed\n";
             return 1;
         }
     } else {
-        playSlice(o, seed, 0, 1, matches, recordsDir, std::cout, tally);
+        playSlice(o, seed, 0, 1, matches, dirs, std::cout, tally);
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     nlohmann::ordered_json summary;

@@ -8,13 +8,13 @@
 #include <thread>
 
 #include "NetDevice.h"
-#include "tests/support/CutProxy.h"
+#include "app/sim/CutProxy.h"
 #include "tests/support/ServerProcess.h"
 
 namespace ludo::nettest {
 namespace {
 
-using testsupport::CutProxy;
+using sim::CutProxy;
 
 constexpr int kMoves = 30;
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-namespace ludo::testsupport {
+namespace ludo::sim {
 
 class CutProxy {
 public:
@@ -27,4 +27,4 @@ private:
     std::shared_ptr<Impl> impl_;
 };
 
-}  // namespace ludo::testsupport
+}  // namespace ludo::sim

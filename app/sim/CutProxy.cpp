@@ -1,5 +1,5 @@
 // The line-cutting proxy.
-#include "tests/support/CutProxy.h"
+#include "app/sim/CutProxy.h"
 
 #include <utility>
 
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace ludo::testsupport {
+namespace ludo::sim {
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
@@ -138,4 +138,4 @@ void CutProxy::restore() {
     done.get_future().wait();
 }
 
-}  // namespace ludo::testsupport
+}  // namespace ludo::sim
