@@ -154,7 +154,9 @@ void expectNetJobsAgree(const std::string& extra) {
             // With checked dice every device's record of the match recomputes.
             const bool checked = extra.find("--unchecked-device") == std::string::npos;
             EXPECT_EQ(out[i]["draws"]["checked"], checked) << args << " " << out[i].dump();
-            if (checked) EXPECT_EQ(out[i]["draws"]["verified"], true) << args << " " << out[i].dump();
+            if (checked) {
+                EXPECT_EQ(out[i]["draws"]["verified"], true) << args << " " << out[i].dump();
+            }
         }
         EXPECT_EQ(out[c.matches]["matches"], c.matches) << args;
         EXPECT_EQ(out[c.matches]["diverged"], 0) << args;
