@@ -2,6 +2,7 @@
 #include "rules/LudoGameController.h"
 
 #include <stdexcept>
+#include <algorithm>
 #include <string>
 
 #include "config/EnumPhoton.h"
@@ -210,9 +211,13 @@ void LudoGameController::liftHomeLocksIfStuck(std::function<bool(int playerIndex
         for (int i : remaining) {
             auto& player = *gm.playerObjects[static_cast<std::size_t>(i)];
             if (player.canEnterHome) continue;
-            // Held up only by his own pawns and his lock, he stays so whatever the others do.
+            // Held up only by his own pawns and his lock, he stays so whatever the others do; a
+            // joint of his then blocks everyone who has to pass it, for good. Single pawns parked
+            // before the column block nobody: they wait to be captured, as the rules have it.
             const bool stuckForGood = !anyMove(player, false) && !anyMove(player, true);
-            if (!nobodyMoves && !stuckForGood) continue;
+            const bool blocks = std::any_of(player.pawns.begin(), player.pawns.end(),
+                                            [](const Handle<LudoPawnController>& p) { return p && p->inJoint(); });
+            if (!nobodyMoves && !(stuckForGood && blocks)) continue;
             player.canEnterHome = true;
             if (player.homeLockObjects) player.homeLockObjects->setActive(false);
             log(nobodyMoves ? "No pawn can move any more: home column of player " + std::to_string(i) + " opened"

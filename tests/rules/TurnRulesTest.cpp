@@ -222,6 +222,12 @@ TEST(LudoGameController, APlayerWhoCanNeverMoveGetsHisHomeColumnOpened) {
              b.place(0, 2, 10);
          },
          false},
+        // Parked single pawns block nobody: he waits to be captured, as in Quick.
+        {"singles parked",
+         [](MiniBoard& b) {
+             for (int k = 0; k < 4; ++k) b.place(0, k, 10);
+         },
+         false},
         // Held up only by another player's joint, which may yet move on.
         {"behind an opponent's blockade",
          [](MiniBoard& b) {
