@@ -1,8 +1,8 @@
 // The rules controller: turns, roll evaluation, bots and replayed events.
 #include "rules/LudoGameController.h"
 
-#include <stdexcept>
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 
 #include "config/EnumPhoton.h"
