@@ -34,8 +34,9 @@ void LudoGameController::start() {
     if (GameGui) {
         for (std::size_t i = 0; i < GameGui->componentCount(); ++i) {
             auto* c = GameGui->component(i);
-            if (dynamic_cast<IGameGUIController*>(c)) {
+            if (auto* port = dynamic_cast<IGameGUIController*>(c)) {
                 gui_ = Handle<Component>(c);
+                guiPort_ = port;
                 break;
             }
         }
@@ -50,7 +51,9 @@ void LudoGameController::onDestroy() {
 }
 
 IGameGUIController* LudoGameController::gUIController() const {
-    if (auto* c = gui_.get()) return dynamic_cast<IGameGUIController*>(c);
+    // The cast found at start holds while its component lives: a cross-cast on every call was a
+    // noticeable share of a match's work.
+    if (gui_) return guiPort_;
     if (GameGui) {
         for (std::size_t i = 0; i < GameGui->componentCount(); ++i)
             if (auto* g = dynamic_cast<IGameGUIController*>(GameGui->component(i))) return g;
@@ -130,8 +133,16 @@ void LudoGameController::Unhighlight() {
 }
 
 void LudoGameController::sendFinishTurnWithDelay() {
-    schedule("sendFinishTurnWithDelay", 1.0f, [this] {
-        if (auto* gui = gUIController()) gui->SendFinishTurn();
+    auto* now = gUIController();
+    const int turn = now ? now->turnsBegun() : 0;
+    schedule("sendFinishTurnWithDelay", 1.0f, [this, turn] {
+        auto* gui = gUIController();
+        if (!gui) return;
+        if (gui->turnsBegun() != turn) {
+            log("Delayed turn end dropped: its turn is over");
+            return;
+        }
+        gui->SendFinishTurn();
     });
 }
 

@@ -134,6 +134,7 @@ private:
     std::shared_ptr<PlayerObject> playerAt(int index) const;
 
     Handle<Component> gui_;
+    IGameGUIController* guiPort_ = nullptr;  // gui_ seen through its port; valid while gui_ is
     std::unique_ptr<IMatchEventChannel> channel_;
     int subscription_ = 0;
     int walks_ = 0;

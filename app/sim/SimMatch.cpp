@@ -39,9 +39,17 @@ std::string shownId(const GameGUIController& g, int index) {
     return p->isBot ? p->id : "H" + std::to_string(index);
 }
 
+// What a record's verdict rests on: the seeds and the draws (not when or where it was made).
+bool sameDraws(const dice::DrawRecord& a, const dice::DrawRecord& b) {
+    return a.kind == b.kind && a.note == b.note && a.serviceCommitment == b.serviceCommitment &&
+           a.serviceSeed == b.serviceSeed && a.seats == b.seats && a.rolls == b.rolls && a.botDice == b.botDice;
+}
+
 // Every device still in the room holds the match's draw record, which must verify and agree.
 void checkDraws(SimWorld& w, MatchResult& r) {
     bool first = true;
+    const dice::DrawRecord* firstRecord = nullptr;
+    dice::Verdict firstVerdict;
     for (int i = 0; i < static_cast<int>(w.humans.size()); ++i) {
         if (w.humans[i].left) continue;
         auto* dice = w.humans[i].realtime->checkedDice();
@@ -52,8 +60,12 @@ void checkDraws(SimWorld& w, MatchResult& r) {
             return;
         }
         const auto& record = dice->record();
-        auto v = dice::verify(record);
+        // Devices that agree hold the same draws, whose verdict is the same: recomputing every
+        // die once per match is enough.
+        const auto v = firstRecord && sameDraws(record, *firstRecord) ? firstVerdict : dice::verify(record);
         if (first) {
+            firstRecord = &record;
+            firstVerdict = v;
             r.drawsChecked = true;
             r.drawsVerified = v.ok;
             r.rollsVerified = v.rollsChecked;
@@ -97,7 +109,8 @@ WorldConfig worldFor(const MatchOptions& o, std::uint64_t seed, double now, std:
 
 // What the sim reads of one device between frames. A device changes only in its own frames and
 // when the sim acts on it, so a look is taken again only then: the clock steps far more often
-// than any one device changes.
+// than any one device changes. The board's rest is read only where it decides something (the
+// choice of pawns, a planned departure): a look is taken after nearly every frame.
 class DeviceWatch {
 public:
     enum class Offer { Nothing, Die, Pawns };
@@ -106,12 +119,13 @@ public:
         bool canAct = ready;  // ... and this player's finish window is not open
         bool finishOpen = false;
         int current = -1;
-        bool atRest = false;
         Offer offer = Offer::Nothing;
         std::vector<int> lit;  // the highlighted pawns, when the offer is a choice of pawns
     };
 
-    explicit DeviceWatch(SimWorld& w) : w_(w), seen_(w.humans.size()), frames_(w.humans.size(), kNever) {
+    explicit DeviceWatch(SimWorld& w)
+        : w_(w), seen_(w.humans.size()), frames_(w.humans.size(), kNever), guis_(w.humans.size()),
+          rules_(w.humans.size()) {
         for (auto& h : w.humans) engines_.push_back(&h.device->engine());
     }
 
@@ -123,32 +137,51 @@ public:
         }
         return seen_[human];
     }
+    // No pawn walks and no board action waits.
+    bool atRest(int human) {
+        auto* rules = rulesOf(human);
+        return rules && rules->boardAtRest();
+    }
     // The sim changed the device itself: look again next time.
     void touched(int human) { frames_[human] = kNever; }
 
 private:
     static constexpr std::uint64_t kNever = ~std::uint64_t{0};
 
+    // The device's controllers, kept while they live; none once its person left.
+    GameGUIController* guiOf(int human) {
+        if (w_.humans[human].left) return nullptr;
+        if (auto* g = guis_[human].get()) return g;
+        auto* g = w_.gui(human);
+        guis_[human] = Handle<GameGUIController>(g);
+        return g;
+    }
+    LudoGameController* rulesOf(int human) {
+        if (w_.humans[human].left) return nullptr;
+        if (auto* r = rules_[human].get()) return r;
+        auto* r = w_.rules(human);
+        rules_[human] = Handle<LudoGameController>(r);
+        return r;
+    }
+
     // Reads plain fields only, so no device needs to be current.
     void look(int human) {
         Seen& s = seen_[human];
-        s.ready = s.canAct = s.finishOpen = s.atRest = false;
+        s.ready = s.canAct = s.finishOpen = false;
         s.current = -1;
         s.offer = Offer::Nothing;
         s.lit.clear();
-        auto* g = w_.gui(human);
+        auto* g = guiOf(human);
         if (!g) return;
         s.finishOpen = g->FinishWindowActive;
         s.ready = g->AllPlayersReady;
         s.canAct = s.ready && !s.finishOpen && !g->playerObjects.empty();
         s.current = g->currentPlayerIndex;
-        auto* rules = w_.rules(human);
-        s.atRest = rules && rules->boardAtRest();
         if (!s.canAct || g->currentPlayerIndex != g->myIndex) return;
         auto& me = *g->playerObjects[g->myIndex];
         if (me.dice && me.dice->button && me.dice->button->interactable()) {
             s.offer = Offer::Die;
-        } else if (s.atRest) {
+        } else if (atRest(human)) {
             for (int i = 0; i < static_cast<int>(me.pawns.size()); ++i)
                 if (me.pawns[i] && me.pawns[i]->isHighlighted()) s.lit.push_back(i);
             if (!s.lit.empty()) s.offer = Offer::Pawns;
@@ -159,6 +192,8 @@ private:
     std::vector<const Engine*> engines_;  // the devices live as long as the world
     std::vector<Seen> seen_;
     std::vector<std::uint64_t> frames_;
+    std::vector<Handle<GameGUIController>> guis_;
+    std::vector<Handle<LudoGameController>> rules_;
 };
 
 // A person at one device: decides once per thing to do (the die, or a choice of pawns), then
@@ -222,7 +257,7 @@ public:
             lastPlayer_ = seen.current;
             ++turnsSeen_;
         }
-        if (turnsSeen_ < turn_ || !seen.atRest) return {};
+        if (turnsSeen_ < turn_ || !watch.atRest(leaver_)) return {};
         auto* g = w.gui(leaver_);
         std::string id = shownId(*g, g->myIndex);
         w.leave(leaver_);
@@ -339,8 +374,10 @@ void readEnd(SimWorld& w, MatchResult& r) {
         for (int p : w.placings(ref)) r.placings.push_back(shownId(*g, p));
 }
 
-// Every log line of a match with the game time and the device whose frame wrote it: over the
-// network a divergence cannot be played again from its seed, so its story is kept as it happens.
+// Every log line of a match with the game time, the wall time since the match began (in ms:
+// over the network virtual time waits on real delivery) and the device whose frame wrote it.
+// Over the network a divergence cannot be played again from its seed, so its story is kept as
+// it happens.
 class DeviceLog {
 public:
     DeviceLog(const headless::VirtualClock& clock, bool keep) {
@@ -356,8 +393,9 @@ private:
         const Device* current = Device::currentOrNull();
         for (std::size_t i = 0; world_ && current && i < world_->humans.size(); ++i)
             if (world_->humans[i].device.get() == current) who = "d" + std::to_string(i);
-        char at[32];
-        std::snprintf(at, sizeof at, "%10.3f ", now);
+        const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began_).count();
+        char at[48];
+        std::snprintf(at, sizeof at, "%10.3f %9.0f ", now, wallMs);
         text_ += at;
         text_ += who;
         text_ += ' ';
@@ -366,6 +404,7 @@ private:
     }
 
     const SimWorld* world_ = nullptr;
+    std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
     std::string text_;
     std::optional<LogSink> sink_;
 };

@@ -67,6 +67,18 @@ TEST(LudoGameController, NoLegalPawnPausesAndPasses) {
     EXPECT_TRUE(b.channel->raised.empty());
 }
 
+// A seat's player leaving passes his turn on at once; the turn end his roll had set off a
+// second earlier must not then end the next player's turn as well.
+TEST(LudoGameController, ADelayedTurnEndIsDroppedOnceItsTurnHasPassed) {
+    MiniBoard b;
+    b.controller->HighlightPawnsToMove(1, 3);
+    b.advance(0.5);
+    b.setTurn(1);
+    ++b.gui->turns;
+    b.advance(1.0);
+    EXPECT_EQ(b.gui->finishTurns, 0);
+}
+
 TEST(LudoGameController, SingleLegalPawnMovesWithoutPressAndChoicesWait) {
     MiniBoard b;
     b.place(0, 0, 0);
