@@ -261,8 +261,11 @@ TEST(LudoGameController, APlayerWhoCanNeverMoveGetsHisHomeColumnOpened) {
         b.place(1, 0, 3);
         EXPECT_TRUE(b.pawn(1, 0).canMove(2, true)) << c.name;
         for (int v = 1; v <= 6; ++v)
-            for (int k = 0; k < 4; ++k)
-                if (b.pawn(0, k).isOnBoard) EXPECT_FALSE(b.pawn(0, k).canMove(v, true)) << c.name << " " << v;
+            for (int k = 0; k < 4; ++k) {
+                if (b.pawn(0, k).isOnBoard) {
+                    EXPECT_FALSE(b.pawn(0, k).canMove(v, true)) << c.name << " " << v;
+                }
+            }
         b.controller->liftHomeLocksIfStuck([](int) { return true; });
         b.advance(0.1);
         EXPECT_EQ(b.players[0]->canEnterHome, c.opened) << c.name;
