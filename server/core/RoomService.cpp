@@ -1156,9 +1156,9 @@ Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPay
     if (dice::isDiceCode(code) && !room->draws)
         return serviceError(ErrorCode::InvalidRequest, "This room does not play checked dice");
     if (room->shared) {
-        // The relay's hot path does not hold the service's lock over the bus's round trip: the
-        // bus checks the membership itself in the same step, and one connection's events are
-        // raised one after another, so their order is kept.
+        // The relay's hot path does not hold the service's lock over the bus: the bus checks
+        // the membership itself in the same step, and one connection's events are raised one
+        // after another and handed to the bus in that order, so their order is kept.
         const std::string name = sharedName(c->realm, room->name);
         const std::string account = c->account;
         SharedRooms* shared = impl_->shared;
