@@ -69,6 +69,7 @@ void GameDiceController::RollDice() {
             if (!self) return;
             self->awaitingDraw_ = false;
             self->rollDecided(value);
+            if (!self) return;
             auto then = std::move(self->afterDraw_);
             self->afterDraw_.clear();
             for (auto& fn : then) fn();
