@@ -8,6 +8,7 @@ void TurnOrderedEvents::pump() {
         again_ = true;
         return;
     }
+    if (held_ == 0) return;
     pumping_ = true;
     do {
         again_ = false;
@@ -15,6 +16,7 @@ void TurnOrderedEvents::pump() {
             while (!queue.empty() && mayRelease_(player, queue.front())) {
                 Item item = std::move(queue.front());
                 queue.pop_front();
+                --held_;
                 dispatch_(player, item);
             }
         }
@@ -22,10 +24,6 @@ void TurnOrderedEvents::pump() {
     pumping_ = false;
 }
 
-bool TurnOrderedEvents::empty() const {
-    for (auto& [player, queue] : queues_)
-        if (!queue.empty()) return false;
-    return true;
-}
+bool TurnOrderedEvents::empty() const { return held_ == 0; }
 
 }  // namespace ludo

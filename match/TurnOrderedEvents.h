@@ -34,17 +34,24 @@ public:
     TurnOrderedEvents(MayRelease mayRelease, Dispatch dispatch)
         : mayRelease_(std::move(mayRelease)), dispatch_(std::move(dispatch)) {}
 
-    void push(int player, Item item) { queues_[player].push_back(std::move(item)); }
+    void push(int player, Item item) {
+        queues_[player].push_back(std::move(item));
+        ++held_;
+    }
     // Releases, in each person's order, everything that may run now; safe to call from inside
     // a dispatch (the outer call then looks again).
     void pump();
     bool empty() const;
-    void clear() { queues_.clear(); }
+    void clear() {
+        queues_.clear();
+        held_ = 0;
+    }
 
 private:
     MayRelease mayRelease_;
     Dispatch dispatch_;
     std::map<int, std::deque<Item>> queues_;
+    std::size_t held_ = 0;  // items in all queues: a frame with none held looks at no queue
     bool pumping_ = false;
     bool again_ = false;
 };

@@ -3,6 +3,8 @@
 
 #include <sodium.h>
 
+#include <cstring>
+
 #include "base/Assert.h"
 
 namespace ludo::dice {
@@ -67,17 +69,32 @@ std::optional<int> faceOfByte(std::uint8_t b) {
     return 1 + b % 6;
 }
 
-int draw(const Seed& service, const std::vector<Seed>& players, Stream stream, std::uint64_t k) {
+static_assert(sizeof(crypto_auth_hmacsha256_state) == Draws::kStateBytes,
+              "Draws keeps libsodium's HMAC state by size; update kStateBytes");
+
+Draws::Draws(const Seed& service, const std::vector<Seed>& players) {
     ensureSodium();
+    // The prefix of every value of a stream: the service's key, the stream's label, the count
+    // and the players' seeds.
+    auto prefix = [&](std::array<std::uint8_t, kStateBytes>& into, std::uint8_t label) {
+        crypto_auth_hmacsha256_state st;
+        crypto_auth_hmacsha256_init(&st, service.data(), service.size());
+        crypto_auth_hmacsha256_update(&st, &label, 1);
+        putBigEndian(st, players.size(), 4);
+        for (const auto& p : players) crypto_auth_hmacsha256_update(&st, p.data(), p.size());
+        std::memcpy(into.data(), &st, sizeof st);
+    };
+    prefix(roll_, 'R');
+    prefix(bot_, 'B');
+}
+
+int Draws::value(Stream stream, std::uint64_t k) const {
+    const auto& prefix = stream == Stream::Roll ? roll_ : bot_;
     // A refused byte moves on to the next; a whole block refused (chance (4/256)^32) moves on
     // to the next block of the same value, so every value is defined.
     for (std::uint32_t block = 0;; ++block) {
         crypto_auth_hmacsha256_state st;
-        crypto_auth_hmacsha256_init(&st, service.data(), service.size());
-        const std::uint8_t label = stream == Stream::Roll ? 'R' : 'B';
-        crypto_auth_hmacsha256_update(&st, &label, 1);
-        putBigEndian(st, players.size(), 4);
-        for (const auto& p : players) crypto_auth_hmacsha256_update(&st, p.data(), p.size());
+        std::memcpy(&st, prefix.data(), sizeof st);
         putBigEndian(st, k, 8);
         putBigEndian(st, block, 4);
         std::uint8_t mac[crypto_auth_hmacsha256_BYTES];
@@ -86,6 +103,10 @@ int draw(const Seed& service, const std::vector<Seed>& players, Stream stream, s
             if (auto face = faceOfByte(b)) return *face;
         }
     }
+}
+
+int draw(const Seed& service, const std::vector<Seed>& players, Stream stream, std::uint64_t k) {
+    return Draws(service, players).value(stream, k);
 }
 
 const SeatSeed* DrawRecord::seat(int actor) const {
@@ -211,8 +232,9 @@ Verdict verify(const DrawRecord& record) {
             return v;
         }
     }
+    const Draws draws(*service, *players);
     for (const auto& roll : record.rolls) {
-        const int expected = draw(*service, *players, Stream::Roll, roll.k);
+        const int expected = draws.value(Stream::Roll, roll.k);
         if (roll.value != expected) {
             v.reason = "roll " + std::to_string(roll.k) + " shows " + std::to_string(roll.value) +
                        " where the seeds give " + std::to_string(expected);
@@ -221,7 +243,7 @@ Verdict verify(const DrawRecord& record) {
         ++v.rollsChecked;
     }
     for (std::size_t j = 0; j < record.botDice.size(); ++j) {
-        const int expected = draw(*service, *players, Stream::Bot, j);
+        const int expected = draws.value(Stream::Bot, j);
         if (record.botDice[j] != expected) {
             v.reason = "bot die " + std::to_string(j + 1) + " of the schedule does not match the seeds";
             return v;

@@ -64,17 +64,35 @@ enum class Stream { Roll, Bot };
 // Value k of a stream, from the service's seed and the players' seeds in seat order.
 int draw(const Seed& service, const std::vector<Seed>& players, Stream stream, std::uint64_t k);
 
+// The values of one match's streams. The keyed hash over the seeds, which every value of a
+// match shares, is taken once; each value then hashes only its own counter. Same values as
+// draw(), at a fraction of the cost: a service draws and a device checks hundreds per match.
+class Draws {
+public:
+    Draws(const Seed& service, const std::vector<Seed>& players);
+    int value(Stream stream, std::uint64_t k) const;
+
+    // The size of the hash state kept per stream (checked against the library's own type).
+    static constexpr std::size_t kStateBytes = 208;
+
+private:
+    alignas(16) std::array<std::uint8_t, kStateBytes> roll_{};
+    alignas(16) std::array<std::uint8_t, kStateBytes> bot_{};
+};
+
 struct SeatSeed {
     int actor = -1;
     std::string nick;
     std::string commitment;  // hex
     std::string seed;        // hex; empty until revealed
+    bool operator==(const SeatSeed&) const = default;
 };
 
 struct DrawnRoll {
     std::uint64_t k = 0;  // 1, 2, ... in the order the service drew them
     int actor = -1;
     int value = 0;
+    bool operator==(const DrawnRoll&) const = default;
 };
 
 // Everything needed to recompute a match's dice.

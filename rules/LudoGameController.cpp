@@ -1,6 +1,7 @@
 // The rules controller: turns, roll evaluation, bots and replayed events.
 #include "rules/LudoGameController.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -33,8 +34,9 @@ void LudoGameController::start() {
     if (GameGui) {
         for (std::size_t i = 0; i < GameGui->componentCount(); ++i) {
             auto* c = GameGui->component(i);
-            if (dynamic_cast<IGameGUIController*>(c)) {
+            if (auto* port = dynamic_cast<IGameGUIController*>(c)) {
                 gui_ = Handle<Component>(c);
+                guiPort_ = port;
                 break;
             }
         }
@@ -49,7 +51,9 @@ void LudoGameController::onDestroy() {
 }
 
 IGameGUIController* LudoGameController::gUIController() const {
-    if (auto* c = gui_.get()) return dynamic_cast<IGameGUIController*>(c);
+    // The cast found at start holds while its component lives: a cross-cast on every call was a
+    // noticeable share of a match's work.
+    if (gui_) return guiPort_;
     if (GameGui) {
         for (std::size_t i = 0; i < GameGui->componentCount(); ++i)
             if (auto* g = dynamic_cast<IGameGUIController*>(GameGui->component(i))) return g;
@@ -129,8 +133,16 @@ void LudoGameController::Unhighlight() {
 }
 
 void LudoGameController::sendFinishTurnWithDelay() {
-    schedule("sendFinishTurnWithDelay", 1.0f, [this] {
-        if (auto* gui = gUIController()) gui->SendFinishTurn();
+    auto* now = gUIController();
+    const int turn = now ? now->turnsBegun() : 0;
+    schedule("sendFinishTurnWithDelay", 1.0f, [this, turn] {
+        auto* gui = gUIController();
+        if (!gui) return;
+        if (gui->turnsBegun() != turn) {
+            log("Delayed turn end dropped: its turn is over");
+            return;
+        }
+        gui->SendFinishTurn();
     });
 }
 
@@ -191,25 +203,37 @@ void LudoGameController::liftHomeLocksIfStuck(std::function<bool(int playerIndex
     whenBoardAtRest([this, stillPlays = std::move(stillPlays)] {
         auto& gm = GameManager::Instance();
         if (!gm.needToKillOpponentToEnterHome) return;
-        std::vector<std::shared_ptr<PlayerObject>> remaining;
-        bool anyLocked = false;
+        auto anyMove = [](const PlayerObject& player, bool ownPawnsOnly) {
+            for (auto& pawn : player.pawns) {
+                if (!pawn) continue;
+                for (int v = 1; v <= 6; ++v)
+                    if (ownPawnsOnly ? pawn->canMoveAmongOwnPawns(v) : pawn->canMove(v, true)) return true;
+            }
+            return false;
+        };
+        std::vector<int> remaining;
+        bool nobodyMoves = true;
         for (int i = 0; i < static_cast<int>(gm.playerObjects.size()); ++i) {
             auto& player = gm.playerObjects[static_cast<std::size_t>(i)];
             if (!player || !stillPlays(i)) continue;
-            remaining.push_back(player);
-            anyLocked |= !player->canEnterHome;
-            for (auto& pawn : player->pawns) {
-                if (!pawn) continue;
-                for (int v = 1; v <= 6; ++v)
-                    if (pawn->canMove(v, true)) return;
-            }
+            remaining.push_back(i);
+            nobodyMoves = nobodyMoves && !anyMove(*player, false);
         }
-        if (!anyLocked) return;
-        for (auto& player : remaining) {
-            player->canEnterHome = true;
-            if (player->homeLockObjects) player->homeLockObjects->setActive(false);
+        for (int i : remaining) {
+            auto& player = *gm.playerObjects[static_cast<std::size_t>(i)];
+            if (player.canEnterHome) continue;
+            // Held up only by his own pawns and his lock, he stays so whatever the others do; a
+            // joint of his then blocks everyone who has to pass it, for good. Single pawns parked
+            // before the column block nobody: they wait to be captured, as the rules have it.
+            const bool stuckForGood = !anyMove(player, false) && !anyMove(player, true);
+            const bool blocks = std::any_of(player.pawns.begin(), player.pawns.end(),
+                                            [](const Handle<LudoPawnController>& p) { return p && p->inJoint(); });
+            if (!nobodyMoves && !(stuckForGood && blocks)) continue;
+            player.canEnterHome = true;
+            if (player.homeLockObjects) player.homeLockObjects->setActive(false);
+            log(nobodyMoves ? "No pawn can move any more: home column of player " + std::to_string(i) + " opened"
+                            : "No pawn of player " + std::to_string(i) + " can ever move again: his home column opened");
         }
-        log("No pawn can move any more: home columns opened for every player");
     });
 }
 

@@ -60,10 +60,14 @@ public:
     void BotTurn(bool first) override;
 
     void HighlightPawnsToMove(int player, int steps);
-    // When no pawn of any player still in the match (`stillPlays`) could move with any die value,
-    // the board can never change again: every such player may then enter his home column, as if
-    // he had captured. Judged on the board at rest, at the start of a turn, so every device
-    // lifts the locks at the same turn.
+    // Home columns that play could never open. A player still in the match (`stillPlays`)
+    // whose column is locked, who has no move for any die value and would have none even with
+    // every other player's pawns off the board, is held up only by his own pawns and his lock:
+    // he cannot capture. When a joint of his stands among them (parked on the last squares
+    // before the column), it is a blockade nobody else can ever pass either, and the match
+    // could never end: his lock opens as if he had captured. When no remaining player can move
+    // at all, every lock opens. Judged on the board at rest, at the start of a turn, so every
+    // device lifts a lock at the same turn.
     void liftHomeLocksIfStuck(std::function<bool(int playerIndex)> stillPlays);
     void Unhighlight();
     // Ends the turn through the match controller 1 second from now.
@@ -130,6 +134,7 @@ private:
     std::shared_ptr<PlayerObject> playerAt(int index) const;
 
     Handle<Component> gui_;
+    IGameGUIController* guiPort_ = nullptr;  // gui_ seen through its port; valid while gui_ is
     std::unique_ptr<IMatchEventChannel> channel_;
     int subscription_ = 0;
     int walks_ = 0;

@@ -39,9 +39,21 @@ std::string shownId(const GameGUIController& g, int index) {
     return p->isBot ? p->id : "H" + std::to_string(index);
 }
 
-// Every device still in the room holds the match's draw record, which must verify and agree.
-void checkDraws(SimWorld& w, MatchResult& r) {
+// What a record's verdict rests on: the seeds and the draws (not when or where it was made).
+bool sameDraws(const dice::DrawRecord& a, const dice::DrawRecord& b) {
+    return a.kind == b.kind && a.note == b.note && a.serviceCommitment == b.serviceCommitment &&
+           a.serviceSeed == b.serviceSeed && a.seats == b.seats && a.rolls == b.rolls && a.botDice == b.botDice;
+}
+
+// Every device still in the room holds the match's draw record, which must verify and agree;
+// the leaver's device (leaver, or -1) holds his part of it, with the seed.
+void checkDraws(SimWorld& w, MatchResult& r, int leaver) {
+    if (leaver >= 0)
+        if (auto* dice = w.humans[leaver].realtime->checkedDice(); dice && dice->record().kind == "checked")
+            r.leaverVerified = dice::verify(dice->record()).ok;
     bool first = true;
+    const dice::DrawRecord* firstRecord = nullptr;
+    dice::Verdict firstVerdict;
     for (int i = 0; i < static_cast<int>(w.humans.size()); ++i) {
         if (w.humans[i].left) continue;
         auto* dice = w.humans[i].realtime->checkedDice();
@@ -52,8 +64,12 @@ void checkDraws(SimWorld& w, MatchResult& r) {
             return;
         }
         const auto& record = dice->record();
-        auto v = dice::verify(record);
+        // Devices that agree hold the same draws, whose verdict is the same: recomputing every
+        // die once per match is enough.
+        const auto v = firstRecord && sameDraws(record, *firstRecord) ? firstVerdict : dice::verify(record);
         if (first) {
+            firstRecord = &record;
+            firstVerdict = v;
             r.drawsChecked = true;
             r.drawsVerified = v.ok;
             r.rollsVerified = v.rollsChecked;
@@ -97,7 +113,8 @@ WorldConfig worldFor(const MatchOptions& o, std::uint64_t seed, double now, std:
 
 // What the sim reads of one device between frames. A device changes only in its own frames and
 // when the sim acts on it, so a look is taken again only then: the clock steps far more often
-// than any one device changes.
+// than any one device changes. The board's rest is read only where it decides something (the
+// choice of pawns, a planned departure): a look is taken after nearly every frame.
 class DeviceWatch {
 public:
     enum class Offer { Nothing, Die, Pawns };
@@ -106,12 +123,13 @@ public:
         bool canAct = ready;  // ... and this player's finish window is not open
         bool finishOpen = false;
         int current = -1;
-        bool atRest = false;
         Offer offer = Offer::Nothing;
         std::vector<int> lit;  // the highlighted pawns, when the offer is a choice of pawns
     };
 
-    explicit DeviceWatch(SimWorld& w) : w_(w), seen_(w.humans.size()), frames_(w.humans.size(), kNever) {
+    explicit DeviceWatch(SimWorld& w)
+        : w_(w), seen_(w.humans.size()), frames_(w.humans.size(), kNever), guis_(w.humans.size()),
+          rules_(w.humans.size()) {
         for (auto& h : w.humans) engines_.push_back(&h.device->engine());
     }
 
@@ -123,32 +141,51 @@ public:
         }
         return seen_[human];
     }
+    // No pawn walks and no board action waits.
+    bool atRest(int human) {
+        auto* rules = rulesOf(human);
+        return rules && rules->boardAtRest();
+    }
     // The sim changed the device itself: look again next time.
     void touched(int human) { frames_[human] = kNever; }
 
 private:
     static constexpr std::uint64_t kNever = ~std::uint64_t{0};
 
+    // The device's controllers, kept while they live; none once its person left.
+    GameGUIController* guiOf(int human) {
+        if (w_.humans[human].left) return nullptr;
+        if (auto* g = guis_[human].get()) return g;
+        auto* g = w_.gui(human);
+        guis_[human] = Handle<GameGUIController>(g);
+        return g;
+    }
+    LudoGameController* rulesOf(int human) {
+        if (w_.humans[human].left) return nullptr;
+        if (auto* r = rules_[human].get()) return r;
+        auto* r = w_.rules(human);
+        rules_[human] = Handle<LudoGameController>(r);
+        return r;
+    }
+
     // Reads plain fields only, so no device needs to be current.
     void look(int human) {
         Seen& s = seen_[human];
-        s.ready = s.canAct = s.finishOpen = s.atRest = false;
+        s.ready = s.canAct = s.finishOpen = false;
         s.current = -1;
         s.offer = Offer::Nothing;
         s.lit.clear();
-        auto* g = w_.gui(human);
+        auto* g = guiOf(human);
         if (!g) return;
         s.finishOpen = g->FinishWindowActive;
         s.ready = g->AllPlayersReady;
         s.canAct = s.ready && !s.finishOpen && !g->playerObjects.empty();
         s.current = g->currentPlayerIndex;
-        auto* rules = w_.rules(human);
-        s.atRest = rules && rules->boardAtRest();
         if (!s.canAct || g->currentPlayerIndex != g->myIndex) return;
         auto& me = *g->playerObjects[g->myIndex];
         if (me.dice && me.dice->button && me.dice->button->interactable()) {
             s.offer = Offer::Die;
-        } else if (s.atRest) {
+        } else if (atRest(human)) {
             for (int i = 0; i < static_cast<int>(me.pawns.size()); ++i)
                 if (me.pawns[i] && me.pawns[i]->isHighlighted()) s.lit.push_back(i);
             if (!s.lit.empty()) s.offer = Offer::Pawns;
@@ -159,6 +196,8 @@ private:
     std::vector<const Engine*> engines_;  // the devices live as long as the world
     std::vector<Seen> seen_;
     std::vector<std::uint64_t> frames_;
+    std::vector<Handle<GameGUIController>> guis_;
+    std::vector<Handle<LudoGameController>> rules_;
 };
 
 // A person at one device: decides once per thing to do (the die, or a choice of pawns), then
@@ -222,7 +261,7 @@ public:
             lastPlayer_ = seen.current;
             ++turnsSeen_;
         }
-        if (turnsSeen_ < turn_ || !seen.atRest) return {};
+        if (turnsSeen_ < turn_ || !watch.atRest(leaver_)) return {};
         auto* g = w.gui(leaver_);
         std::string id = shownId(*g, g->myIndex);
         w.leave(leaver_);
@@ -239,12 +278,12 @@ private:
 
 // Counts on one device from the game's own signals: a turn at every turn start, a roll at every
 // die that shows its value, and a capture for each pawn of a player still in the match that is
-// back in base at a turn start when it was out at the one before. Also notices a board that
-// stopped changing: some never can again (in Quick and Master a player must capture before his
-// pawns enter the home column, and pawns parked before it may never meet an opponent).
+// back in base at a turn start when it was out at the one before. Also notes when the match
+// last came nearer its end: a board can keep changing (pawns capturing each other behind a
+// blockade) in a match that never ends, and a device waiting for a finish starts no turns.
 class MatchObserver {
 public:
-    MatchObserver(SimWorld& w, int reference) : w_(w), reference_(reference) {}
+    MatchObserver(SimWorld& w, int reference) : w_(w), reference_(reference), progressAt_(w.clock.now()) {}
 
     // Subscribes once the device's game scene is up.
     void attach() {
@@ -259,7 +298,7 @@ public:
                 rules->diceShownObserver = [this](int, int) { ++rolls; };
             }
     }
-    int turnsSinceChange() const { return turns - lastChange_; }
+    double secondsWithoutProgress() const { return w_.clock.now() - progressAt_; }
     // Also told of every turn start, before the counting (the cut line's plan uses it).
     std::function<void(const GameGUIController&)> alsoAtTurnStart;
 
@@ -275,7 +314,10 @@ private:
         ++turns;
         if (alsoAtTurnStart) alsoAtTurnStart(*g);
         auto b = w_.board(reference_);
-        if (!lastBoard_ || !b.sameBoardAs(*lastBoard_)) lastChange_ = turns;
+        if (auto p = progressOf(*g); p != progress_) {
+            progress_ = std::move(p);
+            progressAt_ = w_.clock.now();
+        }
         if (lastBoard_) {
             for (std::size_t p = 0; p < b.players.size() && p < lastBoard_->players.size(); ++p) {
                 auto* frame = g->frameOf(static_cast<int>(p));
@@ -288,17 +330,36 @@ private:
         lastBoard_ = std::move(b);
     }
 
+    // What only grows: the farthest each pawn has ever been along its route (a captured pawn
+    // walking its way back makes none), the players placed, and the players out of the turn order.
+    std::vector<int> progressOf(const GameGUIController& g) {
+        std::vector<int> p{static_cast<int>(g.playersFinished.size())};
+        for (int i = 0; i < static_cast<int>(g.playerObjects.size()); ++i) {
+            p.push_back(g.isPlaying(i) ? 0 : 1);
+            const auto& pawns = g.playerObjects[i]->pawns;
+            for (std::size_t k = 0; k < pawns.size(); ++k) {
+                const std::size_t at = static_cast<std::size_t>(i) * pawns.size() + k;
+                if (farthest_.size() <= at) farthest_.resize(at + 1, -1);
+                if (pawns[k]) farthest_[at] = std::max(farthest_[at], pawns[k]->currentPosition);
+            }
+        }
+        p.insert(p.end(), farthest_.begin(), farthest_.end());
+        return p;
+    }
+
     SimWorld& w_;
     int reference_;
     bool turnsAttached_ = false;
     bool rollsAttached_ = false;
     std::optional<BoardSnapshot> lastBoard_;
-    int lastChange_ = 0;
+    std::vector<int> farthest_;  // by player index, then pawn
+    std::vector<int> progress_;
+    double progressAt_;
 };
 
 // The end as the first device still in the match has it, what each device saw when they
 // disagree, and whether the draws verify.
-void readEnd(SimWorld& w, MatchResult& r) {
+void readEnd(SimWorld& w, MatchResult& r, int leaver) {
     r.consistent = w.consistent();
     if (!r.consistent) {
         for (int i = 0; i < static_cast<int>(w.humans.size()); ++i) {
@@ -310,15 +371,17 @@ void readEnd(SimWorld& w, MatchResult& r) {
                                     placed + "\n" + w.board(i).describe());
         }
     }
-    checkDraws(w, r);
+    checkDraws(w, r, leaver);
     const int ref = w.reference();
     if (ref >= 0) r.debugBoard = w.board(ref).describe();
     if (auto* g = w.gui(ref))
         for (int p : w.placings(ref)) r.placings.push_back(shownId(*g, p));
 }
 
-// Every log line of a match with the game time and the device whose frame wrote it: over the
-// network a divergence cannot be played again from its seed, so its story is kept as it happens.
+// Every log line of a match with the game time, the wall time since the match began (in ms:
+// over the network virtual time waits on real delivery) and the device whose frame wrote it.
+// Over the network a divergence cannot be played again from its seed, so its story is kept as
+// it happens.
 class DeviceLog {
 public:
     DeviceLog(const headless::VirtualClock& clock, bool keep) {
@@ -334,8 +397,9 @@ private:
         const Device* current = Device::currentOrNull();
         for (std::size_t i = 0; world_ && current && i < world_->humans.size(); ++i)
             if (world_->humans[i].device.get() == current) who = "d" + std::to_string(i);
-        char at[32];
-        std::snprintf(at, sizeof at, "%10.3f ", now);
+        const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began_).count();
+        char at[48];
+        std::snprintf(at, sizeof at, "%10.3f %9.0f ", now, wallMs);
         text_ += at;
         text_ += who;
         text_ += ' ';
@@ -344,6 +408,7 @@ private:
     }
 
     const SimWorld* world_ = nullptr;
+    std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
     std::string text_;
     std::optional<LogSink> sink_;
 };
@@ -405,7 +470,7 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
             drop.follow(w, r);
             watch.touched(drop.dropper());
         }
-        if (observer.turnsSinceChange() > o.stallTurns) {
+        if (observer.secondsWithoutProgress() > o.stallSeconds) {
             stalled = true;
             return true;
         }
@@ -422,9 +487,12 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
     // Let the last walks and events land everywhere before comparing, and the service's seed,
     // revealed once the match is over on every device, reach them.
     clock.advance(3);
+    // The person who left by the leave button is still connected, and gets the seed too.
+    const int leaver = r.left.empty() ? -1 : leave.leaver();
     clock.runUntil([&] {
-        for (const auto& h : w.humans) {
-            if (h.left) continue;
+        for (int i = 0; i < static_cast<int>(w.humans.size()); ++i) {
+            const auto& h = w.humans[i];
+            if (h.left && i != leaver) continue;
             const auto* d = h.realtime->checkedDice();
             if (d && d->record().kind == "checked" && d->record().serviceSeed.empty()) {
                 // Over the network the answer takes real time, which virtual time must wait for.
@@ -434,7 +502,7 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
         }
         return true;
     }, 30);
-    readEnd(w, r);
+    readEnd(w, r, leaver);
     if (o.keepDeviceLogs && (!r.consistent || !r.finished)) r.deviceLog = deviceLog.text();
     return r;
 }
@@ -445,6 +513,7 @@ std::string toJsonLine(const MatchResult& r) {
     if (r.drawsChecked) draws["verified"] = r.drawsVerified;
     if (r.drawsChecked) draws["rolls"] = r.rollsVerified;
     if (!r.drawsFailure.empty()) draws["failure"] = r.drawsFailure;
+    if (r.leaverVerified) draws["leaver_verified"] = *r.leaverVerified;
     nlohmann::ordered_json j;
     j["seed"] = r.seed;
     j["mode"] = std::string(toString(r.mode));
@@ -457,7 +526,7 @@ std::string toJsonLine(const MatchResult& r) {
     j["consistent"] = r.consistent;
     if (!r.finished) j["finished"] = false;
     if (r.stalled) j["stalled"] = true;
-    if (r.stalled) j["board"] = r.debugBoard;
+    if (!r.finished) j["board"] = r.debugBoard;
     if (!r.devicesSeen.empty()) j["devices"] = r.devicesSeen;
     if (!r.left.empty()) j["left"] = r.left;
     if (!r.dropped.empty()) j["dropped"] = r.dropped;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,10 @@ struct MatchOptions {
     double thinkMin = 0.2;
     double thinkMax = 1.2;
     double limitSeconds = 6 * 3600;
-    // A match whose board has not changed for this many turns can never end: it is stopped.
-    int stallTurns = 400;
+    // A match that has come no nearer its end for this much game time (no pawn farther along
+    // its route than it ever was, nobody placed, nobody gone) is stopped and reported as
+    // stalled. In matches that end such a stretch lasts a few minutes at most.
+    double stallSeconds = 1800;
     // Start through guest login, matchmaking and bot fill-in, each match on services of its own.
     bool road = false;
     // host:port of the ludo-server to play against; empty: the in-process services.
@@ -55,7 +58,7 @@ struct MatchResult {
     bool consistent = false;
     bool finished = false;
     bool stalled = false;
-    std::string debugBoard;  // the final board, shown for a stalled match
+    std::string debugBoard;  // the final board, shown for a match that did not finish
     std::vector<std::string> devicesSeen;  // each device's end, shown when they disagree
     std::string left;  // the id of the person who left, if one did
     std::string dropped;  // the id of the person whose connection was cut, if one was
@@ -68,6 +71,9 @@ struct MatchResult {
     int rollsVerified = 0;
     std::string drawsFailure;
     std::string drawRecord;  // the reference device's record, as JSON
+    // The person who left: whether his device's record (his rolls up to his departure) ended
+    // with the service's seed and verifies. Empty when nobody left or his room played as before.
+    std::optional<bool> leaverVerified;
     // With keepDeviceLogs, for a diverged or unfinished match: every log line of the match,
     // each with the game time and the device (or "-" outside any device's frame).
     std::string deviceLog;

@@ -14,8 +14,10 @@ namespace {
 
 constexpr int kBatch = 20;
 
-void playBatch(benchmark::State& state, ludo::MyGameMode mode, int humans, double leaveRate) {
+void playBatch(benchmark::State& state, ludo::MyGameMode mode, int humans, double leaveRate,
+               bool uncheckedDevice = false) {
     ludo::sim::MatchOptions o;
+    o.uncheckedDevice = uncheckedDevice;
     o.mode = mode;
     o.seats = 4;
     o.humans = humans;
@@ -37,11 +39,20 @@ void playBatch(benchmark::State& state, ludo::MyGameMode mode, int humans, doubl
 }
 
 void ClassicFourSeatsTwoPeople(benchmark::State& state) { playBatch(state, ludo::MyGameMode::Classic, 2, 0); }
+// The room plays as before checked dice: no draw through the service per roll.
+void ClassicFourSeatsTwoPeopleUncheckedDevice(benchmark::State& state) {
+    playBatch(state, ludo::MyGameMode::Classic, 2, 0, true);
+}
 void ClassicFourSeatsThreePeopleLeaving(benchmark::State& state) {
     playBatch(state, ludo::MyGameMode::Classic, 3, 0.3);
 }
 
 BENCHMARK(ClassicFourSeatsTwoPeople)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(ClassicFourSeatsTwoPeopleUncheckedDevice)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(ClassicFourSeatsThreePeopleLeaving)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

@@ -13,7 +13,7 @@ constexpr double kEpsilon = 1e-6;
 
 void VirtualClock::add(Device& device, double step) {
     LUDO_ASSERT(step > 0, "a device on the virtual clock needs a positive frame step");
-    members_.push_back(Member{&device, step, now_, 0});
+    members_.emplace_back(&device, step, now_);
     ++changes_;
 }
 
@@ -24,8 +24,8 @@ void VirtualClock::remove(Device& device) {
 
 bool VirtualClock::stepOnce(double limit) {
     if (members_.empty()) return false;
-    double next = members_.front().next();
-    for (auto& m : members_) next = std::min(next, m.next());
+    double next = members_.front().nextAt;
+    for (const auto& m : members_) next = std::min(next, m.nextAt);
     if (next > limit + kEpsilon) return false;
     if (pacer_) pacer_(next);
     now_ = next;
@@ -37,7 +37,7 @@ bool VirtualClock::stepOnce(double limit) {
     due.swap(due_);
     due.clear();
     for (std::size_t i = 0; i < n; ++i)
-        if (members_[i].next() <= next + kEpsilon) due.push_back(members_[i].device);
+        if (members_[i].nextAt <= next + kEpsilon) due.push_back(members_[i].device);
     const std::uint64_t changes = changes_;
     std::size_t at = 0;
     for (Device* d : due) {
@@ -51,7 +51,7 @@ bool VirtualClock::stepOnce(double limit) {
             if (it == members_.end()) continue;
             m = &*it;
         }
-        ++m->frames;
+        m->ran();
         d->frame(static_cast<float>(m->step));
     }
     due_.swap(due);

@@ -31,11 +31,16 @@ public:
 
 private:
     struct Member {
+        Member(Device* d, double s, double o) : device(d), step(s), origin(o) {}
         Device* device;
         double step;
         double origin;
-        std::uint64_t frames;
-        double next() const { return origin + step * static_cast<double>(frames + 1); }
+        std::uint64_t frames = 0;
+        double nextAt = origin + step;  // origin + step * (frames + 1), kept as frames move
+        void ran() {
+            ++frames;
+            nextAt = origin + step * static_cast<double>(frames + 1);
+        }
     };
     // Runs the devices due at the earliest next frame time if it is not after `limit`.
     bool stepOnce(double limit);

@@ -67,7 +67,7 @@ Status RoomDraws::memberEvent(int actor, int c, const EventPayload& payload, con
         case dice::code::RollRequest: {
             if (phase_ != Phase::Open) return refused("Dice are not drawn by the service in this room now");
             const std::uint64_t k = ++drawn_;
-            const int value = dice::draw(secret_, seeds_, dice::Stream::Roll, k);
+            const int value = draws_->value(dice::Stream::Roll, k);
             record_.rolls.push_back(dice::DrawnRoll{k, actor, value});
             out.events.push_back(fromService(dice::code::Rolled, std::to_string(k) + ";" + std::to_string(actor) +
                                                                      ";" + std::to_string(value)));
@@ -110,15 +110,16 @@ void RoomDraws::openIfAllRevealed(const std::vector<Member>& members, const std:
     std::erase_if(seats_, [](const auto& kv) { return kv.second.seed.empty(); });
     if (seats_.empty()) return;
     record_.seats.clear();
-    seeds_.clear();
+    std::vector<dice::Seed> seeds;
     for (const auto& [actor, seat] : seats_) {
         record_.seats.push_back(seat);
-        seeds_.push_back(*dice::seedFromHex(seat.seed));
+        seeds.push_back(*dice::seedFromHex(seat.seed));
     }
+    draws_.emplace(secret_, seeds);
     phase_ = Phase::Open;
     if (!botSchedule.empty()) {
         std::vector<int> botDice;
-        for (int j = 0; j < dice::kBotDice; ++j) botDice.push_back(dice::draw(secret_, seeds_, dice::Stream::Bot, j));
+        for (int j = 0; j < dice::kBotDice; ++j) botDice.push_back(draws_->value(dice::Stream::Bot, j));
         if (auto schedule = withBotDice(botSchedule, botDice)) {
             record_.botDice = std::move(botDice);
             out.botSchedule = std::move(schedule);

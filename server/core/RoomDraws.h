@@ -66,7 +66,7 @@ private:
     dice::Seed secret_{};
     dice::DrawRecord record_;
     std::map<int, dice::SeatSeed> seats_;  // by actor: the order seeds are hashed in
-    std::vector<dice::Seed> seeds_;        // once open
+    std::optional<dice::Draws> draws_;     // once open
     std::set<int> done_;
     std::uint64_t drawn_ = 0;
     std::int64_t nowMs_ = 0;

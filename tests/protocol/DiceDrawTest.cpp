@@ -38,6 +38,38 @@ DrawRecord recordOf(const Seed& service, const std::vector<Seed>& players, int r
     return r;
 }
 
+// Values recomputed outside this code (HMAC-SHA-256 of label, count, seeds, k and block under
+// the service's seed): records kept from earlier matches must go on verifying, whichever way
+// the values are computed. One Draws object answers in any order, as often as asked.
+TEST(DiceDraw, ValuesMatchTheirDefinitionInAnyOrder) {
+    struct Case {
+        int players;
+        Stream stream;
+        std::uint64_t firstK;
+        const char* values;
+    };
+    const Case cases[] = {
+        {1, Stream::Roll, 1, "4341643132663664"},
+        {1, Stream::Bot, 0, "4251242532165631"},
+        {4, Stream::Roll, 1, "3253661116325122"},
+        {4, Stream::Bot, 0, "4634454565542424"},
+    };
+    const Seed service = seedOf(1);
+    for (const auto& c : cases) {
+        std::vector<Seed> players;
+        for (int i = 0; i < c.players; ++i) players.push_back(seedOf(static_cast<std::uint8_t>(2 + i)));
+        const Draws draws(service, players);
+        const std::string expected = c.values;
+        std::string viaDraw, backwards(expected.size(), '?');
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            viaDraw += static_cast<char>('0' + draw(service, players, c.stream, c.firstK + i));
+        for (std::size_t i = expected.size(); i-- > 0;)
+            backwards[i] = static_cast<char>('0' + draws.value(c.stream, c.firstK + i));
+        EXPECT_EQ(viaDraw, expected) << c.players << " players";
+        EXPECT_EQ(backwards, expected) << c.players << " players";
+    }
+}
+
 TEST(DiceDraw, EveryFaceTakesTheSameShareOfTheByteRange) {
     std::array<int, 6> counts{};
     int refused = 0;
