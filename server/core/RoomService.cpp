@@ -41,6 +41,8 @@ struct Room {
     std::unique_ptr<RoomStream> stream;  // everything the members learn, in one order
     bool shared = false;                 // a copy of a room in the shared state
     std::unique_ptr<RoomDraws> draws;
+    // Connections of members who left a checked match before its end: its seed is theirs too.
+    std::vector<ConnectionId> leftDuringDraws;
     // Taken by events, which hold the service's lock only shared: appends of two events to
     // one stream stay one after the other, while other rooms relay at the same time.
     std::mutex eventMutex;
@@ -329,7 +331,20 @@ struct RoomService::Impl {
             std::get<rt::Event>(entry).event = std::move(e);
             room.stream->append(std::move(entry));
         }
-        if (steps.finished) finishedDraws.push_back(std::move(*steps.finished));
+        if (steps.finished) {
+            // Those who left before the end learn the seed outside the room (no entry of its
+            // stream): their device keeps it for the record whose hash it matches. One who is
+            // in another room by now keeps that room's record instead.
+            for (ConnectionId id : room.leftDuringDraws) {
+                if (auto* c = find(id); c && c->room.empty()) {
+                    RealtimeMessage seed{std::in_place_type<rt::Event>};
+                    std::get<rt::Event>(seed).event = RealtimeEvent{dice::code::ServiceSeed, 0, steps.finished->serviceSeed};
+                    c->sink(std::move(seed));
+                }
+            }
+            room.leftDuringDraws.clear();
+            finishedDraws.push_back(std::move(*steps.finished));
+        }
     }
     void drawsLeft(Room& room, int actor) {
         if (!room.draws) return;
@@ -373,6 +388,7 @@ struct RoomService::Impl {
                       std::vector<Member>::iterator pos) {
         Room& room = *it->second;
         RealtimePlayer gone{pos->actor, pos->nick};
+        if (room.draws && room.draws->open() && pos->connection != 0) room.leftDuringDraws.push_back(pos->connection);
         room.members.erase(pos);
         room.stream->unsubscribe(gone.actorNumber);
         room.stream->append(rt::PlayerLeft{gone});
