@@ -46,7 +46,7 @@ bool sameDraws(const dice::DrawRecord& a, const dice::DrawRecord& b) {
 }
 
 // Every device still in the room holds the match's draw record, which must verify and agree.
-void checkDraws(SimWorld& w, MatchResult& r) {
+void checkDraws(SimWorld& w, MatchResult& r, bool keepRecord) {
     bool first = true;
     const dice::DrawRecord* firstRecord = nullptr;
     dice::Verdict firstVerdict;
@@ -69,7 +69,7 @@ void checkDraws(SimWorld& w, MatchResult& r) {
             r.drawsChecked = true;
             r.drawsVerified = v.ok;
             r.rollsVerified = v.rollsChecked;
-            r.drawRecord = json::dump(dice::toJson(record));
+            if (keepRecord) r.drawRecord = json::dump(dice::toJson(record));
             if (!v.ok) r.drawsFailure = "device " + std::to_string(i) + ": " + v.reason;
             first = false;
         } else if (!v.ok || v.rollsChecked != r.rollsVerified) {
@@ -333,7 +333,7 @@ private:
 
 // The end as the first device still in the match has it, what each device saw when they
 // disagree, and whether the draws verify.
-void readEnd(SimWorld& w, MatchResult& r) {
+void readEnd(SimWorld& w, MatchResult& r, bool keepRecord) {
     r.consistent = w.consistent();
     if (!r.consistent) {
         for (int i = 0; i < static_cast<int>(w.humans.size()); ++i) {
@@ -345,7 +345,7 @@ void readEnd(SimWorld& w, MatchResult& r) {
                                     placed + "\n" + w.board(i).describe());
         }
     }
-    checkDraws(w, r);
+    checkDraws(w, r, keepRecord);
     const int ref = w.reference();
     if (ref >= 0) r.debugBoard = w.board(ref).describe();
     if (auto* g = w.gui(ref))
@@ -469,7 +469,7 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
         }
         return true;
     }, 30);
-    readEnd(w, r);
+    readEnd(w, r, o.keepDrawRecord);
     if (o.keepDeviceLogs && (!r.consistent || !r.finished)) r.deviceLog = deviceLog.text();
     return r;
 }

@@ -41,6 +41,8 @@ struct MatchOptions {
     bool uncheckedDevice = false;
     // Keeps every device's log lines during the match, handed back when it goes wrong.
     bool keepDeviceLogs = false;
+    // Keep the reference device's draw record as JSON in the result (for --records).
+    bool keepDrawRecord = false;
 };
 
 struct MatchResult {
@@ -67,7 +69,7 @@ struct MatchResult {
     bool drawsVerified = false;
     int rollsVerified = 0;
     std::string drawsFailure;
-    std::string drawRecord;  // the reference device's record, as JSON
+    std::string drawRecord;  // the reference device's record, as JSON, with keepDrawRecord
     // With keepDeviceLogs, for a diverged or unfinished match: every log line of the match,
     // each with the game time and the device (or "-" outside any device's frame).
     std::string deviceLog;
