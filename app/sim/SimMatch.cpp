@@ -309,25 +309,29 @@ private:
         if (!g) return;
         ++turns;
         if (alsoAtTurnStart) alsoAtTurnStart(*g);
-        auto b = w_.board(reference_);
-        if (!lastBoard_ || !b.sameBoardAs(*lastBoard_)) lastChange_ = turns;
-        if (lastBoard_) {
-            for (std::size_t p = 0; p < b.players.size() && p < lastBoard_->players.size(); ++p) {
+        auto& b = board_;
+        w_.board(reference_, b);
+        if (!hasLast_ || !b.sameBoardAs(lastBoard_)) lastChange_ = turns;
+        if (hasLast_) {
+            for (std::size_t p = 0; p < b.players.size() && p < lastBoard_.players.size(); ++p) {
                 auto* frame = g->frameOf(static_cast<int>(p));
                 if (!frame || (!frame->Active && !frame->finished)) continue;
                 for (int k = 0; k < 4; ++k)
-                    if (lastBoard_->players[p].pawns[k].position >= 0 && b.players[p].pawns[k].position < 0)
+                    if (lastBoard_.players[p].pawns[k].position >= 0 && b.players[p].pawns[k].position < 0)
                         ++captures;
             }
         }
-        lastBoard_ = std::move(b);
+        std::swap(lastBoard_, board_);
+        hasLast_ = true;
     }
 
     SimWorld& w_;
     int reference_;
     bool turnsAttached_ = false;
     bool rollsAttached_ = false;
-    std::optional<BoardSnapshot> lastBoard_;
+    // The board at the last turn start, and the storage the next reading goes into.
+    BoardSnapshot lastBoard_, board_;
+    bool hasLast_ = false;
     int lastChange_ = 0;
 };
 
