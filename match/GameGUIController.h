@@ -148,6 +148,7 @@ public:
     void onReconnected() override;
     // Who plays a seat while its player's connection is cut (see GameGUIControllerHeldSeats).
     bool playsSeatHere(int playerIndex, bool localSeat) const override;
+    int turnsBegun() const override { return turnsBegun_; }
     bool seatPlayedHere(int playerIndex) const;
     // The die a seat's turn timer rolls when time runs low, if this device plays that seat.
     GameDiceController* dieToPlay(const UpdatePlayerTimer& timer) const;
@@ -279,6 +280,7 @@ private:
     std::function<void(const RealtimeEvent&)> rulesHandler_;
     // Per player: turns started here, and the turn in which his turn end was released.
     std::vector<int> turnsStarted_;
+    int turnsBegun_ = 0;  // every turn of the match, whoever's
     std::vector<int> turnEndedAt_;
     std::vector<int> seatOf_;
     std::map<int, std::string> actorNicks_;

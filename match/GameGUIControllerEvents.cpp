@@ -97,9 +97,11 @@ bool GameGUIController::mayRelease(int player, const TurnOrderedEvents::Item& it
                              player < static_cast<int>(turnsStarted_.size()) &&
                              turnEndedAt_[player] < turnsStarted_[player];
     if (hisTurnRuns) return true;
-    if (item.event.code == code(EnumPhoton::FinishedGame)) {
-        // The match ended for him because nobody else plays there; here too, once the others
-        // (bots at their own pace) are through.
+    // Once nobody else plays here (bots at their own pace included), the turn never comes round
+    // to him again, and nothing is left to happen before what he sent: his finish (the match
+    // ended for him because nobody else played there) or his departure lands now. A departure
+    // kept for a turn that never comes would leave this device waiting for his finish forever.
+    if (item.departure || item.event.code == code(EnumPhoton::FinishedGame)) {
         for (int i = 0; i < static_cast<int>(playerObjects.size()); ++i)
             if (i != player && isPlaying(i)) return false;
         return true;

@@ -41,6 +41,7 @@ void GameGUIController::SetTurn() {
     if (auto* rules = rules_.get()) rules->liftHomeLocksIfStuck([this](int i) { return isPlaying(i); });
     if (turnStartObserver) turnStartObserver(currentPlayerIndex);
     if (currentPlayerIndex < static_cast<int>(turnsStarted_.size())) ++turnsStarted_[currentPlayerIndex];
+    ++turnsBegun_;
     if (current->id == myId && seatPlayedHere(currentPlayerIndex)) {
         SetMyTurn();
     } else if (current->isBot) {

@@ -75,7 +75,12 @@ void UpdatePlayerTimer::update() {
             die->RollDice();
             // A die that could not roll must not be asked again on every frame.
             if (!paused) Pause();
-            schedule("SetPawnToMove", 1.0f, [this] { SetPawnToMove(); });
+            // The second counts from the roll's start: a value the service draws arrives a
+            // round trip later, and until then the lit pawns are those of the roll before.
+            Handle<UpdatePlayerTimer> self(this);
+            die->whenRollStarts([self] {
+                if (self) self->schedule("SetPawnToMove", 1.0f, [t = self.get()] { t->SetPawnToMove(); });
+            });
         }
     }
     if (now <= 0 && before > 0) {

@@ -59,13 +59,19 @@ void GameDiceController::RollDice() {
     log("Roll Dice");
     if (ICheckedDice* checked = controller->checkedDice()) {
         // One round trip: the service answers the whole room, and the value is then announced
-        // as any roll, so devices that check see the answer before the roll.
+        // as any roll, so devices that check see the answer before the roll. Meanwhile the
+        // pawns lit for the value before (the turn timer rolls again when a player waits too
+        // long) no longer count: a press on one would move by a value this roll replaces.
         awaitingDraw_ = true;
+        controller->Unhighlight();
         Handle<GameDiceController> self(this);
         checked->requestRoll([self](int value) {
             if (!self) return;
             self->awaitingDraw_ = false;
             self->rollDecided(value);
+            auto then = std::move(self->afterDraw_);
+            self->afterDraw_.clear();
+            for (auto& fn : then) fn();
         });
         return;
     }
@@ -80,6 +86,15 @@ void GameDiceController::rollDecided(int value) {
     controller->raiseEvent(code(EnumGame::DiceRoll),
                            formatDiceRoll(value, gui ? gui->GetCurrentPlayerIndex() : 0));
     log("Value: " + std::to_string(value));
+}
+
+void GameDiceController::whenRollStarts(std::function<void()> then) {
+    if (!then) return;
+    if (!awaitingDraw_) {
+        then();
+        return;
+    }
+    afterDraw_.push_back(std::move(then));
 }
 
 void GameDiceController::RollDiceBot(int value) {

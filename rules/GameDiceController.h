@@ -5,7 +5,9 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
@@ -38,6 +40,10 @@ public:
     void DisableShot();
     void EnableDiceShadow();
     void DisableDiceShadow();
+    // Runs `then` once the roll just asked for has its value and its animation has started: at
+    // once, unless the value is still on its way from the service. What acts on a roll's outcome
+    // (the turn timer moving a pawn a second after it rolled) counts from there.
+    void whenRollStarts(std::function<void()> then);
 
     void start() override;
 
@@ -49,6 +55,7 @@ private:
     // Shows and announces a value decided for the local player's roll.
     void rollDecided(int value);
     bool awaitingDraw_ = false;
+    std::vector<std::function<void()>> afterDraw_;
     int clickListener_ = 0;
 };
 

@@ -26,6 +26,10 @@ public:
     // plays by the turn timer for him. `localSeat` is the answer of a controller that knows no
     // more than which seat is the local one.
     virtual bool playsSeatHere(int /*playerIndex*/, bool localSeat) const { return localSeat; }
+    // How many turns have begun so far. A turn end sent with a delay ends its own turn only:
+    // meanwhile the turn may have passed on (a player's departure passes it at once), and the
+    // next one is not this device's to end.
+    virtual int turnsBegun() const { return 0; }
 };
 
 }  // namespace ludo

@@ -132,8 +132,16 @@ void LudoGameController::Unhighlight() {
 }
 
 void LudoGameController::sendFinishTurnWithDelay() {
-    schedule("sendFinishTurnWithDelay", 1.0f, [this] {
-        if (auto* gui = gUIController()) gui->SendFinishTurn();
+    auto* now = gUIController();
+    const int turn = now ? now->turnsBegun() : 0;
+    schedule("sendFinishTurnWithDelay", 1.0f, [this, turn] {
+        auto* gui = gUIController();
+        if (!gui) return;
+        if (gui->turnsBegun() != turn) {
+            log("Delayed turn end dropped: its turn is over");
+            return;
+        }
+        gui->SendFinishTurn();
     });
 }
 
@@ -194,25 +202,21 @@ void LudoGameController::liftHomeLocksIfStuck(std::function<bool(int playerIndex
     whenBoardAtRest([this, stillPlays = std::move(stillPlays)] {
         auto& gm = GameManager::Instance();
         if (!gm.needToKillOpponentToEnterHome) return;
-        std::vector<std::shared_ptr<PlayerObject>> remaining;
-        bool anyLocked = false;
-        for (int i = 0; i < static_cast<int>(gm.playerObjects.size()); ++i) {
-            auto& player = gm.playerObjects[static_cast<std::size_t>(i)];
-            if (!player || !stillPlays(i)) continue;
-            remaining.push_back(player);
-            anyLocked |= !player->canEnterHome;
-            for (auto& pawn : player->pawns) {
+        auto canMoveAtAll = [](const PlayerObject& player) {
+            for (auto& pawn : player.pawns) {
                 if (!pawn) continue;
                 for (int v = 1; v <= 6; ++v)
-                    if (pawn->canMove(v, true)) return;
+                    if (pawn->canMove(v, true)) return true;
             }
-        }
-        if (!anyLocked) return;
-        for (auto& player : remaining) {
+            return false;
+        };
+        for (int i = 0; i < static_cast<int>(gm.playerObjects.size()); ++i) {
+            auto& player = gm.playerObjects[static_cast<std::size_t>(i)];
+            if (!player || player->canEnterHome || !stillPlays(i) || canMoveAtAll(*player)) continue;
             player->canEnterHome = true;
             if (player->homeLockObjects) player->homeLockObjects->setActive(false);
+            log("No pawn of player " + std::to_string(i) + " can move any more: his home column opened");
         }
-        log("No pawn can move any more: home columns opened for every player");
     });
 }
 

@@ -60,10 +60,13 @@ public:
     void BotTurn(bool first) override;
 
     void HighlightPawnsToMove(int player, int steps);
-    // When no pawn of any player still in the match (`stillPlays`) could move with any die value,
-    // the board can never change again: every such player may then enter his home column, as if
-    // he had captured. Judged on the board at rest, at the start of a turn, so every device
-    // lifts the locks at the same turn.
+    // A player still in the match (`stillPlays`) whose home column is locked and none of whose
+    // pawns could move with any die value cannot capture, so his lock would never open by play;
+    // it opens as if he had captured. Left locked, his pawns parked on the last square before
+    // the column stay there for good, and in Master a joint of them there is a blockade that
+    // nobody else can pass either; when nobody can move at all, every lock opens this way.
+    // Judged on the board at rest, at the start of a turn, so every device lifts a lock at the
+    // same turn.
     void liftHomeLocksIfStuck(std::function<bool(int playerIndex)> stillPlays);
     void Unhighlight();
     // Ends the turn through the match controller 1 second from now.

@@ -274,12 +274,12 @@ private:
 
 // Counts on one device from the game's own signals: a turn at every turn start, a roll at every
 // die that shows its value, and a capture for each pawn of a player still in the match that is
-// back in base at a turn start when it was out at the one before. Also notices a board that
-// stopped changing: some never can again (in Quick and Master a player must capture before his
-// pawns enter the home column, and pawns parked before it may never meet an opponent).
+// back in base at a turn start when it was out at the one before. Also notes when the match
+// last came nearer its end: a board can keep changing (pawns capturing each other behind a
+// blockade) in a match that never ends, and a device waiting for a finish starts no turns.
 class MatchObserver {
 public:
-    MatchObserver(SimWorld& w, int reference) : w_(w), reference_(reference) {}
+    MatchObserver(SimWorld& w, int reference) : w_(w), reference_(reference), progressAt_(w.clock.now()) {}
 
     // Subscribes once the device's game scene is up.
     void attach() {
@@ -294,7 +294,7 @@ public:
                 rules->diceShownObserver = [this](int, int) { ++rolls; };
             }
     }
-    int turnsSinceChange() const { return turns - lastChange_; }
+    double secondsWithoutProgress() const { return w_.clock.now() - progressAt_; }
     // Also told of every turn start, before the counting (the cut line's plan uses it).
     std::function<void(const GameGUIController&)> alsoAtTurnStart;
 
@@ -311,7 +311,10 @@ private:
         if (alsoAtTurnStart) alsoAtTurnStart(*g);
         auto& b = board_;
         w_.board(reference_, b);
-        if (!hasLast_ || !b.sameBoardAs(lastBoard_)) lastChange_ = turns;
+        if (auto p = progressOf(*g); p != progress_) {
+            progress_ = std::move(p);
+            progressAt_ = w_.clock.now();
+        }
         if (hasLast_) {
             for (std::size_t p = 0; p < b.players.size() && p < lastBoard_.players.size(); ++p) {
                 auto* frame = g->frameOf(static_cast<int>(p));
@@ -325,6 +328,23 @@ private:
         hasLast_ = true;
     }
 
+    // What only grows: the farthest each pawn has ever been along its route (a captured pawn
+    // walking its way back makes none), the players placed, and the players out of the turn order.
+    std::vector<int> progressOf(const GameGUIController& g) {
+        std::vector<int> p{static_cast<int>(g.playersFinished.size())};
+        for (int i = 0; i < static_cast<int>(g.playerObjects.size()); ++i) {
+            p.push_back(g.isPlaying(i) ? 0 : 1);
+            const auto& pawns = g.playerObjects[i]->pawns;
+            for (std::size_t k = 0; k < pawns.size(); ++k) {
+                const std::size_t at = static_cast<std::size_t>(i) * pawns.size() + k;
+                if (farthest_.size() <= at) farthest_.resize(at + 1, -1);
+                if (pawns[k]) farthest_[at] = std::max(farthest_[at], pawns[k]->currentPosition);
+            }
+        }
+        p.insert(p.end(), farthest_.begin(), farthest_.end());
+        return p;
+    }
+
     SimWorld& w_;
     int reference_;
     bool turnsAttached_ = false;
@@ -332,7 +352,9 @@ private:
     // The board at the last turn start, and the storage the next reading goes into.
     BoardSnapshot lastBoard_, board_;
     bool hasLast_ = false;
-    int lastChange_ = 0;
+    std::vector<int> farthest_;  // by player index, then pawn
+    std::vector<int> progress_;
+    double progressAt_;
 };
 
 // The end as the first device still in the match has it, what each device saw when they
@@ -356,8 +378,10 @@ void readEnd(SimWorld& w, MatchResult& r, bool keepRecord) {
         for (int p : w.placings(ref)) r.placings.push_back(shownId(*g, p));
 }
 
-// Every log line of a match with the game time and the device whose frame wrote it: over the
-// network a divergence cannot be played again from its seed, so its story is kept as it happens.
+// Every log line of a match with the game time, the wall time since the match began (in ms:
+// over the network virtual time waits on real delivery) and the device whose frame wrote it.
+// Over the network a divergence cannot be played again from its seed, so its story is kept as
+// it happens.
 class DeviceLog {
 public:
     DeviceLog(const headless::VirtualClock& clock, bool keep) {
@@ -373,8 +397,9 @@ private:
         const Device* current = Device::currentOrNull();
         for (std::size_t i = 0; world_ && current && i < world_->humans.size(); ++i)
             if (world_->humans[i].device.get() == current) who = "d" + std::to_string(i);
-        char at[32];
-        std::snprintf(at, sizeof at, "%10.3f ", now);
+        const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began_).count();
+        char at[48];
+        std::snprintf(at, sizeof at, "%10.3f %9.0f ", now, wallMs);
         text_ += at;
         text_ += who;
         text_ += ' ';
@@ -383,6 +408,7 @@ private:
     }
 
     const SimWorld* world_ = nullptr;
+    std::chrono::steady_clock::time_point began_ = std::chrono::steady_clock::now();
     std::string text_;
     std::optional<LogSink> sink_;
 };
@@ -444,7 +470,7 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
             drop.follow(w, r);
             watch.touched(drop.dropper());
         }
-        if (observer.turnsSinceChange() > o.stallTurns) {
+        if (observer.secondsWithoutProgress() > o.stallSeconds) {
             stalled = true;
             return true;
         }
@@ -496,7 +522,7 @@ std::string toJsonLine(const MatchResult& r) {
     j["consistent"] = r.consistent;
     if (!r.finished) j["finished"] = false;
     if (r.stalled) j["stalled"] = true;
-    if (r.stalled) j["board"] = r.debugBoard;
+    if (!r.finished) j["board"] = r.debugBoard;
     if (!r.devicesSeen.empty()) j["devices"] = r.devicesSeen;
     if (!r.left.empty()) j["left"] = r.left;
     if (!r.dropped.empty()) j["dropped"] = r.dropped;

@@ -26,8 +26,10 @@ struct MatchOptions {
     double thinkMin = 0.2;
     double thinkMax = 1.2;
     double limitSeconds = 6 * 3600;
-    // A match whose board has not changed for this many turns can never end: it is stopped.
-    int stallTurns = 400;
+    // A match that has come no nearer its end for this much game time (no pawn farther along
+    // its route than it ever was, nobody placed, nobody gone) is stopped and reported as
+    // stalled. In matches that end such a stretch lasts a few minutes at most.
+    double stallSeconds = 1800;
     // Start through guest login, matchmaking and bot fill-in, each match on services of its own.
     bool road = false;
     // host:port of the ludo-server to play against; empty: the in-process services.
@@ -57,7 +59,7 @@ struct MatchResult {
     bool consistent = false;
     bool finished = false;
     bool stalled = false;
-    std::string debugBoard;  // the final board, shown for a stalled match
+    std::string debugBoard;  // the final board, shown for a match that did not finish
     std::vector<std::string> devicesSeen;  // each device's end, shown when they disagree
     std::string left;  // the id of the person who left, if one did
     std::string dropped;  // the id of the person whose connection was cut, if one was

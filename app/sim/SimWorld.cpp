@@ -129,8 +129,12 @@ void SimWorld::settleWire(double next) {
     auto last = now.traffic;
     while (Clock::now() - start < std::chrono::milliseconds(now.opening ? 500 : 50)) {
         if (counted && owed() == 0) break;
-        for (auto& h : humans)
-            if (h.netRealtime) h.netRealtime->flush();
+        // A connection's own callbacks (a cut noticed, the listeners told) run for its device.
+        for (auto& h : humans) {
+            if (!h.netRealtime) continue;
+            Device::Scope scope(*h.device);
+            h.netRealtime->flush();
+        }
         now = wire();
         const auto t = Clock::now();
         if (now.traffic != last) {

@@ -50,6 +50,7 @@ struct Tally {
     int matches = 0;
     int diverged = 0;
     int unfinished = 0;
+    std::vector<std::uint64_t> stalled;  // seeds of the matches stopped for making no progress
     int checked = 0;     // matches played with checked dice
     int unverified = 0;  // ... whose draw record did not verify
     int dropped = 0;     // matches in which a person's line was cut
@@ -60,6 +61,7 @@ struct Tally {
         if (line.value("dropped_left", false)) ++droppedLeft;
         if (!line.value("consistent", false)) ++diverged;
         if (!line.value("finished", true)) ++unfinished;
+        if (line.value("stalled", false)) stalled.push_back(line["seed"].get<std::uint64_t>());
         const auto draws = line.value("draws", nlohmann::json::object());
         if (draws.value("checked", false)) {
             ++checked;
@@ -350,6 +352,8 @@ int main(int argc, char** argv) {
     summary["matches"] = tally.matches;
     summary["diverged"] = tally.diverged;
     summary["unfinished"] = tally.unfinished;
+    summary["stalled"] = tally.stalled.size();
+    if (!tally.stalled.empty()) summary["stalled_seeds"] = tally.stalled;
     summary["checked_dice"] = tally.checked;
     summary["draws_unverified"] = tally.unverified;
     if (dropRate > 0) {

@@ -11,16 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/game/Autopilot.h"
-#include "config/GameManager.h"
-#include "match/GameGUIController.h"
-#include "match/GameSceneLayout.h"
-#include "menu/GameScenes.h"
-#include "platform/engine/Device.h"
-#include "platform/engine/Engine.h"
-#include "platform/inproc/InprocClients.h"
-#include "platform/inproc/InprocServices.h"
-#include "platform/sdl/Window.h"
+#include "bench/game_window/GameWindow.h"
 
 namespace {
 
@@ -34,31 +25,15 @@ double percentile(std::vector<double> v, double q) {
 
 void FrameInABusyMatch(benchmark::State& state) {
     ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-    ludo::inproc::Services services;
-    ludo::DeviceOptions options;
-    options.name = "bench-window";
-    ludo::Device device(options);
-    ludo::Device::Scope scope(device);
-    ludo::inproc::install(device, services);
-    ludo::sdl::WindowOptions wo;
-    wo.software = true;
-    wo.sound = false;
-    wo.launchBrowser = false;
-    ludo::sdl::Window window(device, wo);
-    if (!window.ok()) {
-        state.SkipWithError(window.error().c_str());
+    ludo::bench::GameWindow game({.name = "bench-window", .software = true, .autopilot = true});
+    if (!game.ok()) {
+        state.SkipWithError(game.error().c_str());
         return;
     }
-    ludo::Engine& engine = device.engine();
-    ludo::registerGameScenes(engine);
-    ludo::Autopilot::installIn(engine);
-    engine.loadScene("LoginSplash");
+    ludo::Engine& engine = game.engine();
+    ludo::sdl::Window& window = game.window();
     // Login, menu, matchmaking and bot fill-in take some seconds of game time.
-    auto inMatch = [&] {
-        const auto* gui = ludo::findGameGUIController(engine);
-        return engine.activeScene() == ludo::kGameSceneName && gui && gui->AllPlayersReady && !gui->FinishWindowActive;
-    };
+    auto inMatch = [&] { return ludo::bench::matchUnderWay(engine); };
     for (int i = 0; i < 60 * 60 && !inMatch(); ++i) window.step(1.0f / 60);
     if (!inMatch()) {
         state.SkipWithError("the match did not start");
@@ -76,7 +51,6 @@ void FrameInABusyMatch(benchmark::State& state) {
     state.counters["drawn_share"] = static_cast<double>(window.framesDrawn() - drawnBefore) / static_cast<double>(state.iterations());
     state.counters["p50_ms"] = percentile(ms, 0.50);
     state.counters["p99_ms"] = percentile(ms, 0.99);
-    engine.shutdown();
 }
 
 BENCHMARK(FrameInABusyMatch)->Iterations(3000)->Unit(benchmark::kMillisecond)->Repetitions(3);

@@ -20,19 +20,12 @@
 #include <functional>
 #include <string>
 
-#include "app/game/Autopilot.h"
-#include "config/GameManager.h"
+#include "bench/game_window/GameWindow.h"
 #include "config/PlayerObject.h"
 #include "match/GameGUIController.h"
 #include "match/GameSceneLayout.h"
-#include "menu/GameScenes.h"
 #include "platform/engine/Button.h"
-#include "platform/engine/Device.h"
 #include "platform/engine/Engine.h"
-#include "platform/engine/GameObject.h"
-#include "platform/inproc/InprocClients.h"
-#include "platform/inproc/InprocServices.h"
-#include "platform/sdl/Window.h"
 #include "rules/GameDiceController.h"
 
 namespace {
@@ -78,26 +71,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_window_idle login|menu|board [--seconds 20] [--software]\n");
         return 2;
     }
-    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-    ludo::inproc::Services services;
-    ludo::DeviceOptions options;
-    options.name = "bench-window-idle";
-    ludo::Device device(options);
-    ludo::Device::Scope scope(device);
-    ludo::inproc::install(device, services);
-    ludo::sdl::WindowOptions wo;
-    wo.software = software;
-    wo.sound = false;
-    wo.launchBrowser = false;
-    ludo::sdl::Window window(device, wo);
-    if (!window.ok()) {
-        std::fprintf(stderr, "bench_window_idle: no window: %s\n", window.error().c_str());
+    ludo::bench::GameWindow game({.name = "bench-window-idle", .software = software, .autopilot = state != "login"});
+    if (!game.ok()) {
+        std::fprintf(stderr, "bench_window_idle: no window: %s\n", game.error().c_str());
         return 1;
     }
-    ludo::Engine& engine = device.engine();
-    ludo::registerGameScenes(engine);
-    if (state != "login") ludo::Autopilot::installIn(engine);
-    engine.loadScene("LoginSplash");
+    ludo::Engine& engine = game.engine();
+    ludo::sdl::Window& window = game.window();
 
     bool reached = true;
     if (state == "login") {
@@ -105,13 +85,10 @@ int main(int argc, char** argv) {
     } else if (state == "menu") {
         reached = runUntil(window, [&] { return engine.activeScene() == "MenuScene"; }, 60);
         // Stay there: the demo player would start a match next.
-        if (ludo::GameObject* pilot = engine.find("Autopilot")) engine.destroy(*pilot);
+        game.stopAutopilot();
     } else {
-        reached = runUntil(window, [&] {
-            const auto* gui = ludo::findGameGUIController(engine);
-            return engine.activeScene() == ludo::kGameSceneName && gui && gui->AllPlayersReady;
-        }, 120);
-        if (ludo::GameObject* pilot = engine.find("Autopilot")) engine.destroy(*pilot);
+        reached = runUntil(window, [&] { return ludo::bench::matchUnderWay(engine); }, 120);
+        game.stopAutopilot();
         reached = reached && runUntil(window, [&] { return ownTurnWaiting(engine); }, 120);
         // The timer runs 20 s and plays for the player at a quarter left: measure inside that.
         if (seconds > 12) seconds = 12;
@@ -132,6 +109,5 @@ int main(int argc, char** argv) {
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     const double cpu = cpuSeconds() - cpu0;
     std::printf("%s: %.1f%% of a core (%.3f CPU s over %.1f s)\n", state.c_str(), 100 * cpu / wall, cpu, wall);
-    engine.shutdown();
     return 0;
 }

@@ -87,7 +87,7 @@ Entry entryOf(const StreamEntry& e) {
 }  // namespace
 
 BusRooms::BusRooms(ConnectionPool& pool, std::string nodeId, std::function<void()> onUnavailable)
-    : directory_(pool, std::move(nodeId)), onUnavailable_(std::move(onUnavailable)) {}
+    : onUnavailable_(std::move(onUnavailable)), directory_(pool, std::move(nodeId)) {}
 
 template <class Fn>
 auto BusRooms::guarded(Fn&& fn, decltype(fn()) whenLost) -> decltype(fn()) {
@@ -137,10 +137,14 @@ std::optional<Refused> BusRooms::leave(const std::string& name, int actor) {
 
 std::optional<Refused> BusRooms::publish(const std::string& name, int actor, const std::string& user,
                                          const RealtimeEvent& event) {
-    return guarded([&]() -> std::optional<Refused> {
-        nlohmann::json body{{"c", event.code}, {"p", codec::toJson(event.payload)}};
-        return stepOf(directory_.publish(name, actor, user, body.dump()));
-    }, Refused::Unavailable);
+    // Not waited for: the caller's thread relays the next event meanwhile. The node has
+    // checked the membership on its own copy of the room already, so a refusal here is a
+    // member who left at the same moment; it is logged, at most once a second.
+    nlohmann::json body{{"c", event.code}, {"p", codec::toJson(event.payload)}};
+    directory_.publishLater(name, actor, user, body.dump(), [this, name](const std::string& why) {
+        if (unpublished_.allow()) log("Bus: an event of room " + name + " was not published: " + why);
+    });
+    return std::nullopt;
 }
 
 std::optional<Refused> BusRooms::setFlags(const std::string& name, int actor, const std::string& user,

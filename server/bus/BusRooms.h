@@ -8,6 +8,7 @@
 #include <string>
 
 #include "server/bus/RoomDirectory.h"
+#include "server/core/RateLimiter.h"
 #include "server/core/SharedRooms.h"
 
 namespace ludo::bus {
@@ -40,8 +41,9 @@ private:
     template <class Fn>
     auto guarded(Fn&& fn, decltype(fn()) whenLost) -> decltype(fn());
 
-    RoomDirectory directory_;
     std::function<void()> onUnavailable_;
+    core::RateLimiter unpublished_{1.0, 1.0};  // the pipeline thread's own
+    RoomDirectory directory_;  // last: its pipeline, which calls back into this, stops first
 };
 
 }  // namespace ludo::bus

@@ -122,6 +122,37 @@ Reply Connection::command(const std::vector<std::string>& args) {
     return out;
 }
 
+std::vector<Reply> Connection::pipeline(const std::vector<std::vector<std::string>>& commands) {
+    if (broken_) throw BusError("bus connection broken");
+    std::vector<const char*> argv;
+    std::vector<std::size_t> lengths;
+    for (const auto& args : commands) {
+        argv.clear();
+        lengths.clear();
+        for (const auto& a : args) {
+            argv.push_back(a.data());
+            lengths.push_back(a.size());
+        }
+        if (redisAppendCommandArgv(context_.get(), static_cast<int>(argv.size()), argv.data(), lengths.data()) !=
+            REDIS_OK) {
+            broken_ = true;
+            throw BusError(std::string("bus connection lost: ") + context_->errstr);
+        }
+    }
+    std::vector<Reply> out;
+    out.reserve(commands.size());
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        void* raw = nullptr;
+        if (redisGetReply(context_.get(), &raw) != REDIS_OK || raw == nullptr) {
+            broken_ = true;
+            throw BusError(std::string("bus connection lost: ") + context_->errstr);
+        }
+        out.push_back(convert(static_cast<redisReply*>(raw)));
+        freeReplyObject(raw);
+    }
+    return out;
+}
+
 std::optional<Reply> Connection::nextPushed(std::chrono::milliseconds wait) {
     if (broken_) throw BusError("bus connection broken");
     // Waits on the socket ourselves: a read time-out inside hiredis would leave its context
@@ -146,30 +177,37 @@ std::optional<Reply> Connection::nextPushed(std::chrono::milliseconds wait) {
 
 Script::Script(std::string source) : source_(std::move(source)) {}
 
-Reply Script::run(Connection& connection, const std::vector<std::string>& args) const {
+std::string Script::digest(Connection& connection) const {
     // The engine names scripts by a digest it answers to SCRIPT LOAD; it keeps them for all
     // connections until it restarts, and NOSCRIPT after a restart runs the text once more.
-    std::string digest;
     {
         std::lock_guard lock(mutex_);
-        digest = digest_;
+        if (!digest_.empty()) return digest_;
     }
-    if (digest.empty()) {
-        auto loaded = connection.command({"SCRIPT", "LOAD", source_});
-        if (loaded.isError()) return loaded;
-        digest = loaded.text;
-        std::lock_guard lock(mutex_);
-        digest_ = digest;
-    }
-    std::vector<std::string> call{"EVALSHA", digest, "0"};
+    auto loaded = connection.command({"SCRIPT", "LOAD", source_});
+    if (loaded.isError()) throw BusError("the bus refused a script: " + loaded.text);
+    std::lock_guard lock(mutex_);
+    digest_ = loaded.text;
+    return digest_;
+}
+
+std::vector<std::string> Script::command(Connection& connection, const std::vector<std::string>& args) const {
+    std::vector<std::string> call{"EVALSHA", digest(connection), "0"};
     call.insert(call.end(), args.begin(), args.end());
-    auto reply = connection.command(call);
+    return call;
+}
+
+Reply Script::settle(Connection& connection, const std::vector<std::string>& args, Reply reply) const {
     if (reply.isError() && reply.text.rfind("NOSCRIPT", 0) == 0) {
         std::vector<std::string> eval{"EVAL", source_, "0"};
         eval.insert(eval.end(), args.begin(), args.end());
         return connection.command(eval);
     }
     return reply;
+}
+
+Reply Script::run(Connection& connection, const std::vector<std::string>& args) const {
+    return settle(connection, args, connection.command(command(connection, args)));
 }
 
 ConnectionPool::ConnectionPool(BusAddress address, std::size_t size, std::chrono::milliseconds timeout)

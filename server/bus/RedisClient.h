@@ -57,6 +57,9 @@ public:
 
     // One command; an error reply is a Reply, a broken connection a BusError.
     Reply command(const std::vector<std::string>& args);
+    // Several commands written at once, their replies read in the same order: one round trip
+    // for all of them. The engine runs one connection's commands in the order they came.
+    std::vector<Reply> pipeline(const std::vector<std::vector<std::string>>& commands);
     // The next message pushed to a subscribed connection; nothing when none came in the wait.
     std::optional<Reply> nextPushed(std::chrono::milliseconds wait);
     void setTimeout(std::chrono::milliseconds timeout);
@@ -75,8 +78,16 @@ class Script {
 public:
     explicit Script(std::string source);
     Reply run(Connection& connection, const std::vector<std::string>& args) const;
+    // The command that runs it by its digest, for a pipeline (the digest is learnt first over
+    // this connection when it is not known yet).
+    std::vector<std::string> command(Connection& connection, const std::vector<std::string>& args) const;
+    // The answer to that command, or, when the engine had forgotten the script, the answer to
+    // running its text now.
+    Reply settle(Connection& connection, const std::vector<std::string>& args, Reply reply) const;
 
 private:
+    std::string digest(Connection& connection) const;
+
     std::string source_;
     mutable std::mutex mutex_;
     mutable std::string digest_;

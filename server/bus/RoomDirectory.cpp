@@ -84,7 +84,8 @@ std::optional<StreamEntry> parseStreamEntry(const std::string& text) {
     }
 }
 
-RoomDirectory::RoomDirectory(ConnectionPool& pool, std::string nodeId) : pool_(pool), nodeId_(std::move(nodeId)) {}
+RoomDirectory::RoomDirectory(ConnectionPool& pool, std::string nodeId)
+    : pool_(pool), nodeId_(std::move(nodeId)), ordered_(pool.address(), pool.timeout()) {}
 
 Outcome<SeatedRoom> RoomDirectory::seated(const Reply& reply) {
     if (auto refusal = refusalOf(reply)) return *refusal;
@@ -144,7 +145,7 @@ std::optional<RoomDirectory::Listing> RoomDirectory::look(const std::string& nam
 
 Outcome<std::int64_t> RoomDirectory::notice(const std::string& name, int actor, const std::string& user,
                                             const std::string& kind) {
-    auto reply = pool_.run(script(scripts::notice()), {name, std::to_string(actor), user, kind});
+    auto reply = ordered_.run(script(scripts::notice()), {name, std::to_string(actor), user, kind});
     if (auto refusal = refusalOf(reply)) return *refusal;
     return static_cast<std::int64_t>(reply.integer);
 }
@@ -154,23 +155,36 @@ Outcome<SeatedRoom> RoomDirectory::join(const std::string& name, const std::stri
 }
 
 bool RoomDirectory::leave(const std::string& name, int actor) {
-    auto reply = pool_.run(script(scripts::leave()), {name, std::to_string(actor)});
+    auto reply = ordered_.run(script(scripts::leave()), {name, std::to_string(actor)});
     refusalOf(reply);
     return reply.integer == 1;
 }
 
 Outcome<std::int64_t> RoomDirectory::publish(const std::string& name, int actor, const std::string& user,
                                              const std::string& body) {
-    auto reply = pool_.run(script(scripts::publish()), {name, std::to_string(actor), user, body});
+    auto reply = ordered_.run(script(scripts::publish()), {name, std::to_string(actor), user, body});
     if (auto refusal = refusalOf(reply)) return *refusal;
     return static_cast<std::int64_t>(reply.integer);
+}
+
+void RoomDirectory::publishLater(const std::string& name, int actor, const std::string& user, const std::string& body,
+                                 Unpublished unpublished) {
+    ordered_.send(script(scripts::publish()), {name, std::to_string(actor), user, body},
+                  [unpublished = std::move(unpublished)](std::optional<Reply> reply) {
+                      if (!reply) return unpublished("the bus was lost");
+                      try {
+                          if (auto refusal = refusalOf(*reply)) unpublished(describe(*refusal));
+                      } catch (const BusError& e) {
+                          unpublished(e.what());
+                      }
+                  });
 }
 
 Outcome<std::int64_t> RoomDirectory::change(const std::string& name, int actor, const std::string& user,
                                             std::optional<bool> open, std::optional<bool> visible,
                                             const nlohmann::json& propertyChanges) {
     std::string changes = propertyChanges.is_object() && !propertyChanges.empty() ? propertyChanges.dump() : "";
-    auto reply = pool_.run(script(scripts::change()), {name, std::to_string(actor), user, flag(open), flag(visible), changes});
+    auto reply = ordered_.run(script(scripts::change()), {name, std::to_string(actor), user, flag(open), flag(visible), changes});
     if (auto refusal = refusalOf(reply)) return *refusal;
     return static_cast<std::int64_t>(reply.integer);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "server/bus/RedisClient.h"
+#include "server/bus/StepPipeline.h"
 
 namespace ludo::bus {
 
@@ -84,9 +85,16 @@ public:
     // The member check and the publish in one step; the entry's sequence number.
     Outcome<std::int64_t> publish(const std::string& name, int actor, const std::string& user,
                                   const std::string& body);
+    // The same step without waiting for it: `unpublished` hears, on the pipeline's thread, why
+    // it did not go through (a refusal, or the bus lost on the way), and nothing when it did.
+    using Unpublished = std::function<void(const std::string& why)>;
+    void publishLater(const std::string& name, int actor, const std::string& user, const std::string& body,
+                      Unpublished unpublished);
     Outcome<std::int64_t> change(const std::string& name, int actor, const std::string& user,
                                  std::optional<bool> open, std::optional<bool> visible,
                                  const nlohmann::json& propertyChanges);
+    // Leaving, publishing, changes and notices go through one pipeline, in the order they were
+    // made: a member's event is never overtaken by his own later step.
     // The room's entries after a sequence number, from its short log (a node that lost its
     // subscription for a moment reads back what it missed).
     std::vector<StreamEntry> entriesAfter(const std::string& name, std::int64_t seq);
@@ -101,6 +109,7 @@ private:
 
     ConnectionPool& pool_;
     std::string nodeId_;
+    StepPipeline ordered_;
 };
 
 }  // namespace ludo::bus

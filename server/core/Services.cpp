@@ -29,8 +29,17 @@ Services::Services(std::unique_ptr<store::Store> store, std::shared_ptr<const Cl
       tokens_(*store_, *clock_, settings_),
       rooms_(tokens_, *clock_, settings_),
       chat_(tokens_, settings_) {
-    rooms_.setDrawArchive([this](const dice::DrawRecord& record) {
-        if (auto kept = records_.keepDraws(record); !kept) log("Draws of room " + record.room + " not kept: " + kept.error().message);
+    setArchiveRunner({});
+}
+
+void Services::setArchiveRunner(ArchiveRunner run) {
+    rooms_.setDrawArchive([this, run = std::move(run)](const dice::DrawRecord& record) {
+        auto keep = [this, record] {
+            if (auto kept = records_.keepDraws(record); !kept)
+                log("Draws of room " + record.room + " not kept: " + kept.error().message);
+        };
+        if (run) run(std::move(keep));
+        else keep();
     });
 }
 

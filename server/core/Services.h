@@ -24,6 +24,7 @@
 // ChatMessages.h) reach its sink in order. Every service is thread-safe.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -65,6 +66,14 @@ public:
 
     // Drops expired sessions and tokens from the store; a server calls it now and then.
     void purgeExpired();
+
+    // Where the draw records of finished matches are added to the players' records. By default
+    // at once, in the call that finished the match; a server hands them to a thread of its
+    // own, so that a realtime command never waits for the store (a durable write can take
+    // long, and every connection served by that network thread would wait with it). The
+    // runner must keep the order it is given: each record adds to what the one before wrote.
+    using ArchiveRunner = std::function<void(std::function<void()> work)>;
+    void setArchiveRunner(ArchiveRunner run);
 
 private:
     std::unique_ptr<store::Store> store_;

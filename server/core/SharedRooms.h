@@ -77,6 +77,8 @@ public:
     virtual std::optional<Listing> find(const std::string& name) = 0;  // nothing: no such room
     // The steps below check that actor is the user's seat in the room, and number the entry.
     virtual std::optional<Refusal> leave(const std::string& name, int actor) = 0;
+    // May return before the step is made (a refusal found then is the implementation's to
+    // report); a member's later steps still come after it.
     virtual std::optional<Refusal> publish(const std::string& name, int actor, const std::string& user,
                                            const RealtimeEvent& event) = 0;
     virtual std::optional<Refusal> setFlags(const std::string& name, int actor, const std::string& user,

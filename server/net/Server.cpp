@@ -161,6 +161,7 @@ struct Server::Impl {
     IoPool io;
     std::unique_ptr<WorkPool> pool;
     std::unique_ptr<WorkPool> hashing;
+    std::unique_ptr<WorkPool> draws;
     std::unique_ptr<ServerContext> context;
     std::shared_ptr<Listener> listener;
     std::unique_ptr<BusBridge> bus;
@@ -278,6 +279,10 @@ int Server::run() {
     d.pool = std::make_unique<WorkPool>("Backend", d.settings.backendThreads, report);
     d.hashing = std::make_unique<WorkPool>("Password", d.settings.hashWorkers, report,
                                            static_cast<std::size_t>(d.settings.hashQueue));
+    // Finished matches' draw records go to the players' records on one thread of their own:
+    // in order, and never on a network thread.
+    d.draws = std::make_unique<WorkPool>("Draws", 1, report);
+    d.services->setArchiveRunner([&d](std::function<void()> work) { d.draws->post(std::move(work)); });
     d.context.reset(new ServerContext{
         d.settings,
         std::make_shared<ConnectionLimiter>(d.settings.maxConnectionsPerAddress, d.settings.maxConnections),
@@ -313,6 +318,9 @@ int Server::run() {
     // Backend work already started finishes and commits before the store closes.
     d.hashing->join();
     d.pool->join();
+    // Records of matches that end from here on are kept at once; those queued are kept first.
+    d.services->setArchiveRunner({});
+    d.draws->join();
     d.context.reset();
     d.backend.reset();
     if (d.bus) {

@@ -151,6 +151,12 @@ void expectNetJobsAgree(const std::string& extra) {
             EXPECT_EQ(out[i]["seed"], 5 + i) << args;
             EXPECT_EQ(out[i]["consistent"], true) << args << " " << out[i].dump();
             EXPECT_FALSE(out[i].contains("finished")) << args << " " << out[i].dump();
+            // With checked dice every device's record of the match recomputes.
+            const bool checked = extra.find("--unchecked-device") == std::string::npos;
+            EXPECT_EQ(out[i]["draws"]["checked"], checked) << args << " " << out[i].dump();
+            if (checked) {
+                EXPECT_EQ(out[i]["draws"]["verified"], true) << args << " " << out[i].dump();
+            }
         }
         EXPECT_EQ(out[c.matches]["matches"], c.matches) << args;
         EXPECT_EQ(out[c.matches]["diverged"], 0) << args;
@@ -159,11 +165,7 @@ void expectNetJobsAgree(const std::string& extra) {
 
 TEST(LudoSim, NetMatchesInSeveralJobsAgreeAcrossDevices) { expectNetJobsAgree("--unchecked-device"); }
 
-TEST(LudoSim, NetMatchesWithCheckedDiceInSeveralJobsAgreeAcrossDevices) {
-    GTEST_SKIP() << "issue 15: over the network with checked dice about one match in four ends with the devices "
-                    "on different boards or waiting for the service's seed";
-    expectNetJobsAgree("");
-}
+TEST(LudoSim, NetMatchesWithCheckedDiceInSeveralJobsAgreeAcrossDevices) { expectNetJobsAgree(""); }
 
 TEST(LudoSimReplay, JointsMoveHalfAndQuickNeedsACaptureBeforeHome) {
     const Positions joint = {{-1, -1, -1, -1}, {31, 31, -1, -1}};

@@ -3,6 +3,8 @@
 // does not know checked dice plays as before.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "MatchWorld.h"
 #include "config/EnumPhoton.h"
 #include "platform/engine/Button.h"
@@ -105,4 +107,29 @@ TEST(CheckedDice, ARoomWithADeviceThatDoesNotKnowThemPlaysAsBefore) {
         EXPECT_FALSE(dice::verify(dice->record()).reason.empty());
     }
     EXPECT_EQ(w.devices[2].realtime->checkedDice(), nullptr);
+}
+
+// A player who leaves every decision to his turn timer, with the service's answers a round trip
+// of more than the second the timer waits between rolling and moving: the pawn it moves is one
+// lit for the value the service drew for that roll, never one still lit from the roll before,
+// so every device keeps the same board and turn.
+TEST(CheckedDice, TheTurnTimerMovesByTheDrawnValueWhenTheServiceAnswersSlowly) {
+    auto plan = threeHumansAndABot();
+    plan.latency = 0.7;
+    plan.jitter = 0.3;
+    MatchWorld w(plan);
+    w.start();
+    const int idle = w.deviceOf(0);
+    ASSERT_GE(idle, 0);
+    w.devices[idle].autoPlay = false;
+    // "Can Move" is the timer moving a lit pawn a second after its roll.
+    ASSERT_TRUE(w.runUntil([&] { return w.logCount("Can Move") >= 6 || w.allFinished(); }, 3 * 3600));
+    w.run(10);
+    std::string why;
+    EXPECT_TRUE(w.turnBoardsAgree(&why)) << why;
+    EXPECT_TRUE(w.boardsAgree());
+    EXPECT_EQ(w.logCount("Ignored"), 0);
+    std::set<int> current;
+    for (int i = 0; i < static_cast<int>(w.devices.size()); ++i) current.insert(w.gui(i)->currentPlayerIndex);
+    EXPECT_EQ(current.size(), 1u);
 }

@@ -86,6 +86,37 @@ TEST(Departures, TheLastOpponentLeavingWinsTheMatchForTheOneWhoStayed) {
     EXPECT_EQ(w.gui(0)->GameFinishWindow->shownIds(), std::vector<std::string>{w.devices[0].id});
 }
 
+TEST(Departures, ALeaverWaitingForHisTurnIsLetGoOnceOnlyHeStillPlays) {
+    // Player 2 leaves in player 1's turn: his departure waits here for his own turn. Player 1
+    // then finishes after player 0, which leaves only the leaver playing, so the turn never
+    // comes round to him; nor does his finish, since his device is gone. Both who stay must
+    // still see the match end.
+    MatchPlan plan = records(MatchPlan{});
+    plan.type = MyGameType::FourPlayer;
+    plan.requiredPlayers = 3;
+    plan.humans = {"a", "b", "c"};
+    MatchWorld w(plan);
+    setIdle(w);
+    w.start();
+    ASSERT_TRUE(w.runUntil([&] { return allReady(w); }, 3));
+    const int d0 = w.deviceOf(0), d1 = w.deviceOf(1), leaver = w.deviceOf(2);
+    finishLocally(w, d0);
+    ASSERT_TRUE(w.runUntil([&] { return w.gui(d0)->currentPlayerIndex == 1 && w.gui(d1)->currentPlayerIndex == 1; }, 2));
+    w.leave(leaver);
+    w.run(1);
+    // Held for his turn: he is still in the turn order.
+    EXPECT_TRUE(w.gui(d0)->isPlaying(2));
+    finishLocally(w, d1);
+    ASSERT_TRUE(w.runUntil([&] { return w.finishWindowOpen(d0) && w.finishWindowOpen(d1); }, 2));
+    const std::vector<std::string> expected = {w.devices[d0].id, w.devices[d1].id};
+    for (int d : {d0, d1}) {
+        EXPECT_EQ(w.placings(d), expected) << d;
+        EXPECT_EQ(w.gui(d)->GameFinishWindow->shownIds(), expected) << d;
+        EXPECT_TRUE(w.gui(d)->frameOf(2)->leftRoomObject->activeSelf()) << d;
+    }
+    EXPECT_TRUE(w.boardsAgree());
+}
+
 TEST(Finish, TwoHumansFinishInTurnOnBothDevices) {
     MatchWorld w(records(MatchPlan{}));
     setIdle(w);

@@ -11,7 +11,7 @@
 #include "NetDevice.h"
 #include "tests/support/ServerProcess.h"
 #include "server/core/OpenStore.h"
-#include "tests/support/EngineServers.h"
+#include "tests/support/Deployment.h"
 
 namespace ludo::nettest {
 namespace {
@@ -65,17 +65,10 @@ namespace {
 // every client connection of the database is ended under the others. Every write any node
 // acknowledged is in the database afterwards, and the surviving nodes go on acknowledging.
 TEST(Durability, AcknowledgedWritesOnThreeNodesSurviveANodeKillAndEndedDatabaseConnections) {
-    if (auto why = testsupport::PostgresServer::unavailable()) GTEST_SKIP() << *why;
-    testsupport::PostgresServer postgres;  // flushes on: this is about what survives
-    ASSERT_TRUE(postgres.start()) << postgres.error();
-    const std::string address = postgres.createDatabase("ludo");
-    ASSERT_FALSE(address.empty()) << postgres.error();
-
-    std::vector<std::unique_ptr<ServerProcess>> nodes;
-    for (int n = 0; n < 3; ++n) {
-        nodes.push_back(std::make_unique<ServerProcess>(std::vector<std::string>{"--store", address}));
-        ASSERT_TRUE(nodes.back()->start());
-    }
+    if (auto why = Deployment::unavailable(false)) GTEST_SKIP() << *why;
+    // Flushes on: this is about what survives.
+    Deployment deployment{Deployment::Options{.nodes = 3, .bus = false, .fsync = true}};
+    ASSERT_TRUE(deployment.start()) << deployment.error();
     struct Writer {
         std::unique_ptr<NetDevice> device;
         int node = 0;
@@ -89,8 +82,8 @@ TEST(Durability, AcknowledgedWritesOnThreeNodesSurviveANodeKillAndEndedDatabaseC
     std::vector<NetDevice*> devices;
     for (std::size_t i = 0; i < writers.size(); ++i) {
         auto& w = writers[i];
-        w.node = static_cast<int>(i % nodes.size());
-        w.device = std::make_unique<NetDevice>(nodes[w.node]->address());
+        w.node = static_cast<int>(i) % deployment.nodes();
+        w.device = std::make_unique<NetDevice>(deployment.node(w.node).address());
         devices.push_back(w.device.get());
         bool done = false;
         w.device->backend().loginWithCustomId("writer-" + std::to_string(i), true, [&](const LoginResult&) { done = true; },
@@ -134,15 +127,15 @@ TEST(Durability, AcknowledgedWritesOnThreeNodesSurviveANodeKillAndEndedDatabaseC
     // Everyone has written a few times before the cut, and the survivors a few times after it.
     run([&] { return std::any_of(writers.begin(), writers.end(), [](const Writer& w) { return w.acknowledged.size() < 20; }); },
         std::chrono::seconds(30));
-    nodes[0]->kill9();
+    deployment.node(0).kill9();
     cut = true;
-    ASSERT_GE(postgres.terminateClients(), 1);
+    ASSERT_GE(deployment.postgres().terminateClients(), 1);
     run([&] {
         return std::any_of(writers.begin(), writers.end(),
                            [](const Writer& w) { return w.node != 0 && w.acknowledgedAfterTheCut < 20; });
     }, std::chrono::seconds(30));
 
-    auto store = core::openStore(address, 1);
+    auto store = core::openStore(deployment.store(), 1);
     std::size_t total = 0;
     for (std::size_t i = 0; i < writers.size(); ++i) {
         auto& w = writers[i];

@@ -7,8 +7,7 @@
 #include <thread>
 
 #include "NetDevice.h"
-#include "tests/support/ServerProcess.h"
-#include "tests/support/EngineServers.h"
+#include "tests/support/Deployment.h"
 
 namespace ludo::nettest {
 namespace {
@@ -16,29 +15,17 @@ namespace {
 class MultiNode : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (auto why : {testsupport::PostgresServer::unavailable(), testsupport::RedisServer::unavailable()}) {
-            if (why) GTEST_SKIP() << *why;
-        }
-        ASSERT_TRUE(postgres_.start()) << postgres_.error();
-        store_ = postgres_.createDatabase("ludo");
-        ASSERT_FALSE(store_.empty()) << postgres_.error();
-        ASSERT_TRUE(redis_.start()) << redis_.error();
-        for (int n = 0; n < 2; ++n) {
-            nodes_.push_back(std::make_unique<ServerProcess>(std::vector<std::string>{
-                "--store", store_, "--bus", redis_.uri(), "--node-id", "n" + std::to_string(n)}));
-            ASSERT_TRUE(nodes_.back()->start());
-        }
+        if (auto why = Deployment::unavailable()) GTEST_SKIP() << *why;
+        ASSERT_TRUE(deployment_.start()) << deployment_.error();
     }
+    ServerProcess& node(int n) { return deployment_.node(n); }
 
-    testsupport::PostgresServer postgres_{testsupport::PostgresServer::Options{false}};
-    testsupport::RedisServer redis_;
-    std::string store_;
-    std::vector<std::unique_ptr<ServerProcess>> nodes_;
+    Deployment deployment_{Deployment::Options{.nodes = 2}};
 };
 
 TEST_F(MultiNode, StatusAndPrivateMessagesCrossNodes) {
-    NetDevice a(nodes_[0]->address());
-    NetDevice b(nodes_[1]->address());
+    NetDevice a(node(0).address());
+    NetDevice b(node(1).address());
     ASSERT_TRUE(a.goOnline("ann"));
     ASSERT_TRUE(b.goOnline("bob"));
     std::vector<NetDevice*> all{&a, &b};
@@ -59,24 +46,24 @@ TEST_F(MultiNode, StatusAndPrivateMessagesCrossNodes) {
     EXPECT_EQ(b.rec().privateMessages[0], std::make_pair(a.accountId(), std::string("room;12345678")));
 
     // Ann's node goes away: Bob sees her offline.
-    nodes_[0]->kill9();
+    node(0).kill9();
     ASSERT_TRUE(pumpUntil({&b}, [&] { return sawStatus(b, a.accountId(), ChatUserStatus::Offline); }, 10));
 
     // Her account lives in the shared store: she logs in on the other node as herself.
-    NetDevice again(nodes_[1]->address());
+    NetDevice again(node(1).address());
     ASSERT_TRUE(again.goOnline("ann"));
     EXPECT_EQ(again.accountId(), a.accountId());
 }
 
 TEST_F(MultiNode, ANodeWithoutRedisClosesRealtimeAndKeepsTheBackend) {
-    NetDevice a(nodes_[0]->address());
+    NetDevice a(node(0).address());
     ASSERT_TRUE(a.goOnline("ann"));
-    redis_.kill9();
+    deployment_.redis().kill9();
     ASSERT_TRUE(pumpUntil({&a}, [&] { return !a.realtime().isConnected() && !a.chat().isConnected(); }, 15));
     ASSERT_FALSE(a.rec().disconnects.empty());
 
     // New realtime connections are refused; the backend answers from PostgreSQL.
-    NetDevice b(nodes_[0]->address());
+    NetDevice b(node(0).address());
     bool loggedIn = false;
     std::string token;
     b.backend().loginWithCustomId("bob", true, [&](const LoginResult&) { loggedIn = true; }, nullptr);
@@ -89,15 +76,15 @@ TEST_F(MultiNode, ANodeWithoutRedisClosesRealtimeAndKeepsTheBackend) {
     bool written = false;
     b.backend().updateUserData({{"Coins", "5"}}, UserDataVisibility::Public, [&] { written = true; }, nullptr);
     ASSERT_TRUE(pumpUntil({&b}, [&] { return written; }));
-    EXPECT_NE(nodes_[0]->log().find("Bus lost"), std::string::npos);
+    EXPECT_NE(node(0).log().find("Bus lost"), std::string::npos);
 
     // Redis is back (empty): the node takes connections again.
-    ASSERT_TRUE(redis_.start()) << redis_.error();
+    ASSERT_TRUE(deployment_.redis().start()) << deployment_.redis().error();
     // Within a heartbeat or two (one a second) the node has noticed.
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    NetDevice c(nodes_[0]->address());
+    NetDevice c(node(0).address());
     EXPECT_TRUE(c.goOnline("carl"));
-    EXPECT_NE(nodes_[0]->log().find("Bus reachable again"), std::string::npos) << nodes_[0]->log();
+    EXPECT_NE(node(0).log().find("Bus reachable again"), std::string::npos) << node(0).log();
 }
 
 }  // namespace

@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "NetDevice.h"
-#include "tests/support/EngineServers.h"
-#include "tests/support/ServerProcess.h"
+#include "tests/support/Deployment.h"
 
 namespace ludo::nettest {
 namespace {
@@ -126,25 +125,11 @@ TEST(QuickMatchRace, HundredPairsPressingStartAtOnceEachMeetInOneRoom) {
 }
 
 TEST(QuickMatchRace, HundredPairsOnDifferentNodesPressingAtOnceEachMeetInOneRoom) {
-    for (auto why : {testsupport::PostgresServer::unavailable(), testsupport::RedisServer::unavailable()}) {
-        if (why) GTEST_SKIP() << *why;
-    }
-    testsupport::PostgresServer postgres{testsupport::PostgresServer::Options{false}};
-    ASSERT_TRUE(postgres.start()) << postgres.error();
-    const auto store = postgres.createDatabase("ludo");
-    ASSERT_FALSE(store.empty()) << postgres.error();
-    testsupport::RedisServer redis;
-    ASSERT_TRUE(redis.start()) << redis.error();
-    std::vector<std::unique_ptr<ServerProcess>> nodes;
-    std::vector<std::string> addresses;
-    for (int n = 0; n < 3; ++n) {
-        nodes.push_back(std::make_unique<ServerProcess>(
-            std::vector<std::string>{"--threads", "2", "--max-connections-per-address", "1000", "--store", store,
-                                     "--bus", redis.uri(), "--node-id", "n" + std::to_string(n)}));
-        ASSERT_TRUE(nodes.back()->start());
-        addresses.push_back(nodes.back()->address());
-    }
-    raceOnce(addresses);
+    if (auto why = Deployment::unavailable()) GTEST_SKIP() << *why;
+    Deployment deployment{Deployment::Options{
+        .nodes = 3, .nodeArgs = {"--threads", "2", "--max-connections-per-address", "1000"}}};
+    ASSERT_TRUE(deployment.start()) << deployment.error();
+    raceOnce(deployment.addresses());
 }
 
 }  // namespace

@@ -8,8 +8,7 @@
 #include <chrono>
 
 #include "NetDevice.h"
-#include "tests/support/ServerProcess.h"
-#include "tests/support/EngineServers.h"
+#include "tests/support/Deployment.h"
 
 namespace ludo::nettest {
 namespace {
@@ -19,23 +18,14 @@ using Clock = std::chrono::steady_clock;
 class SharedRooms : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (auto why : {testsupport::PostgresServer::unavailable(), testsupport::RedisServer::unavailable()}) {
-            if (why) GTEST_SKIP() << *why;
-        }
-        ASSERT_TRUE(postgres_.start()) << postgres_.error();
-        store_ = postgres_.createDatabase("ludo");
-        ASSERT_FALSE(store_.empty()) << postgres_.error();
-        ASSERT_TRUE(redis_.start()) << redis_.error();
-        for (int n = 0; n < 3; ++n) {
-            nodes_.push_back(std::make_unique<ServerProcess>(std::vector<std::string>{
-                "--store", store_, "--bus", redis_.uri(), "--node-id", "n" + std::to_string(n)}));
-            ASSERT_TRUE(nodes_.back()->start());
-        }
+        if (auto why = Deployment::unavailable()) GTEST_SKIP() << *why;
+        ASSERT_TRUE(deployment_.start()) << deployment_.error();
     }
+    ServerProcess& node(int n) { return deployment_.node(n); }
 
     // A player logged in on node n.
-    NetDevice& player(const std::string& name, int node) {
-        devices_.push_back(std::make_unique<NetDevice>(nodes_[static_cast<std::size_t>(node)]->address()));
+    NetDevice& player(const std::string& name, int n) {
+        devices_.push_back(std::make_unique<NetDevice>(node(n).address()));
         EXPECT_TRUE(devices_.back()->goOnline(name)) << name;
         return *devices_.back();
     }
@@ -59,10 +49,7 @@ protected:
         return out;
     }
 
-    testsupport::PostgresServer postgres_{testsupport::PostgresServer::Options{false}};
-    testsupport::RedisServer redis_;
-    std::string store_;
-    std::vector<std::unique_ptr<ServerProcess>> nodes_;
+    Deployment deployment_{Deployment::Options{.nodes = 3}};
     std::vector<std::unique_ptr<NetDevice>> devices_;
 };
 
@@ -199,7 +186,7 @@ TEST_F(SharedRooms, AKilledNodesSeatsAreFreedOnTheOthersInOneOrderAndTheMatchGoe
     b.rec().lines.clear();
 
     const auto killed = Clock::now();
-    nodes_[2]->kill9();
+    node(2).kill9();
     devices_[0]->realtime().disconnect();
     devices_[1]->realtime().disconnect();
     std::vector<NetDevice*> alive{&a, &b};
@@ -219,9 +206,9 @@ TEST_F(SharedRooms, AKilledNodesSeatsAreFreedOnTheOthersInOneOrderAndTheMatchGoe
 }
 
 TEST_F(SharedRooms, AGameGivenSeveralAddressesPlaysThroughTheFirstNodeThatAnswers) {
-    nodes_[0]->kill9();
+    node(0).kill9();
     // The first address is a dead node: login, realtime and chat go to the next one.
-    devices_.push_back(std::make_unique<NetDevice>(nodes_[0]->address() + "," + nodes_[1]->address()));
+    devices_.push_back(std::make_unique<NetDevice>(node(0).address() + "," + node(1).address()));
     NetDevice& roaming = *devices_.back();
     ASSERT_TRUE(roaming.goOnline("roaming"));
     NetDevice& other = player("other", 2);

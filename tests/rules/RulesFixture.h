@@ -32,8 +32,10 @@ public:
     void FinishedGame() override { ++finishedGames; }
     int GetCurrentPlayerIndex() const override { return current; }
     void playMyTurnSound() override { ++turnSounds; }
+    int turnsBegun() const override { return turns; }
     int pauses = 0, restarts = 0, finishTurns = 0, finishedGames = 0, turnSounds = 0;
     int current = 0;
+    int turns = 0;
 };
 
 class RecordingChannel : public IMatchEventChannel {

@@ -65,6 +65,18 @@ TEST(LudoGameController, NoLegalPawnPausesAndPasses) {
     EXPECT_TRUE(b.channel->raised.empty());
 }
 
+// A seat's player leaving passes his turn on at once; the turn end his roll had set off a
+// second earlier must not then end the next player's turn as well.
+TEST(LudoGameController, ADelayedTurnEndIsDroppedOnceItsTurnHasPassed) {
+    MiniBoard b;
+    b.controller->HighlightPawnsToMove(1, 3);
+    b.advance(0.5);
+    b.setTurn(1);
+    ++b.gui->turns;
+    b.advance(1.0);
+    EXPECT_EQ(b.gui->finishTurns, 0);
+}
+
 TEST(LudoGameController, SingleLegalPawnMovesWithoutPressAndChoicesWait) {
     MiniBoard b;
     b.place(0, 0, 0);
@@ -192,6 +204,49 @@ TEST(LudoGameController, EventsWaitForTheBoardToComeToRest) {
     EXPECT_EQ(b.pawn(1, 0).currentPosition, 5);
     EXPECT_TRUE(b.square(1, 5).contains(b.pawn(1, 0)));
     EXPECT_EQ(b.square(1, 3).pawns.size(), 0u);
+}
+
+TEST(LudoGameController, APlayerWhoCanNeverMoveGetsHisHomeColumnOpened) {
+    // Three players in Master; routes 0..10 track, 11..16 home column. Player 0's four pawns
+    // stand as two joints on his last track square (track 10) and he has never captured: no die
+    // value moves them, and his joints stop everyone else on the way round (track 10 is player
+    // 1's position 6). Player 1 can still shuffle behind them, so the board is not frozen as a
+    // whole; yet player 0 could never open his column by capturing, and the match never ends.
+    struct Case {
+        const char* name;
+        bool lastPawnInBase;  // player 0's fourth pawn still waits in base
+        bool opened;
+    };
+    const Case cases[] = {
+        {"parked blockade", false, true},
+        // A pawn in base leaves on a 6 and may still capture: his lock stays.
+        {"a pawn still in base", true, false},
+    };
+    for (const auto& c : cases) {
+        MiniBoardOptions o;
+        o.players = 3;
+        o.trackLength = 12;
+        o.offset = 4;
+        o.routeTrack = 11;
+        o.mode = MyGameMode::Master;
+        o.needToKill = true;
+        MiniBoard b(o);
+        b.place(0, 0, 10), b.place(0, 1, 10), b.join(0, 0, 1);
+        b.place(0, 2, 10);
+        if (!c.lastPawnInBase) b.place(0, 3, 10), b.join(0, 2, 3);
+        b.place(1, 0, 3);
+        EXPECT_TRUE(b.pawn(1, 0).canMove(2, true)) << c.name;
+        EXPECT_FALSE(b.pawn(1, 0).canMove(3, true)) << c.name;  // would pass the blockade
+        b.controller->liftHomeLocksIfStuck([](int) { return true; });
+        b.advance(0.1);
+        EXPECT_EQ(b.players[0]->canEnterHome, c.opened) << c.name;
+        EXPECT_EQ(b.players[0]->homeLockObjects->activeSelf(), !c.opened) << c.name;
+        // A joint then walks half of an even value into the column.
+        EXPECT_EQ(b.pawn(0, 0).canMove(2, true), c.opened) << c.name;
+        // Only the one who can never move: the others still have to capture.
+        EXPECT_FALSE(b.players[1]->canEnterHome) << c.name;
+        EXPECT_FALSE(b.players[2]->canEnterHome) << c.name;
+    }
 }
 
 TEST(LudoGameController, CheckShotIsRefused) {

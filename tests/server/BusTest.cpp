@@ -4,7 +4,9 @@
 // clearing of a dead node's seats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -230,6 +232,55 @@ TEST_F(BusTest, MembersOnTwoNodesHearOneOrder) {
     auto missed = b.rooms.entriesAfter("room", static_cast<std::int64_t>(expected - 2));
     ASSERT_EQ(missed.size(), 2u);
     EXPECT_EQ(missed[0].kind, "left");
+}
+
+// Events published without waiting go out several at a time, yet reach the room in the order
+// they were made, and the sender's own later step (his departure) does not overtake them; a
+// refused one is reported, not dropped in silence.
+TEST_F(BusTest, EventsNotWaitedForKeepTheirOrderAndTheSendersLeaveComesAfterThem) {
+    Node a(*this, "A");
+    ok(a.rooms.create("room", 4, true, false, {}, "ua"));
+    ok(a.rooms.join("room", "ub"));
+    constexpr int kEach = 500;
+    std::mutex mutex;
+    std::vector<std::string> unpublished;
+    auto note = [&](const std::string& why) {
+        std::lock_guard lock(mutex);
+        unpublished.push_back(why);
+    };
+    std::thread other([&] {
+        for (int i = 0; i < kEach; ++i) a.rooms.publishLater("room", 2, "ub", "2:" + std::to_string(i), note);
+    });
+    for (int i = 0; i < kEach; ++i) a.rooms.publishLater("room", 1, "ua", "1:" + std::to_string(i), note);
+    ASSERT_TRUE(a.rooms.leave("room", 1));
+    other.join();
+    a.rooms.publishLater("room", 1, "ua", "after leaving", note);
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard lock(mutex);
+        return !unpublished.empty();
+    }));
+    {
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(unpublished.size(), 1u);
+        EXPECT_EQ(unpublished[0], describe(Refusal::NotMember));
+    }
+    auto events = [&] {
+        auto all = a.ear.of("room");
+        return std::count_if(all.begin(), all.end(), [](const StreamEntry& e) { return e.kind == "event"; });
+    };
+    ASSERT_TRUE(eventually([&] { return events() == 2 * kEach; })) << events();
+    auto log = a.ear.of("room");
+    std::map<int, int> next;
+    bool left = false;
+    for (const auto& e : log) {
+        if (e.kind == "left") left = true;
+        if (e.kind != "event") continue;
+        EXPECT_FALSE(left && e.actor == 1) << "an event of actor 1 after his departure";
+        EXPECT_EQ(e.body, std::to_string(e.actor) + ":" + std::to_string(next[e.actor]++));
+    }
+    EXPECT_TRUE(left);
+    EXPECT_EQ(next[1], kEach);
+    EXPECT_EQ(next[2], kEach);
 }
 
 TEST_F(BusTest, OnlyAMemberPublishesAndOnlyTheMasterChangesTheRoom) {

@@ -2,6 +2,8 @@
 // schedule, the reveal, the players' kept counts, and rooms that play as before.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "protocol/DiceDraw.h"
 #include "tests/server/ServicesFixture.h"
 
@@ -194,6 +196,44 @@ TEST(RoomDraws, TheRoomEmptyingEndsTheMatchAndKeepsItsRecord) {
 
 namespace ludo::core {
 namespace {
+
+// A server keeps the finished matches' records on a thread of its own: the command that ends
+// the match reveals the seed without waiting for the store, and the work it hands over, run
+// later, keeps each match in turn (the second adds to what the first wrote).
+TEST(RoomDraws, FinishedMatchesAreKeptByTheArchiveRunnerInTheirOrder) {
+    DrawsFixture f;
+    std::vector<std::function<void()>> queued;
+    f.services.setArchiveRunner([&queued](std::function<void()> work) { queued.push_back(std::move(work)); });
+    auto& ann = f.connect("ann");
+    auto& bob = f.connect("bob");
+    for (int match = 0; match < 2; ++match) {
+        std::vector<dice::Seed> seeds;
+        f.seat({&ann, &bob}, seeds);
+        ASSERT_TRUE(f.rooms.setRoomOpen(ann.id, false));
+        f.rooms.raiseEvent(ann.id, dc::SeedReveal, dice::toHex(seeds[0].data(), 32));
+        f.rooms.raiseEvent(bob.id, dc::SeedReveal, dice::toHex(seeds[1].data(), 32));
+        for (int i = 0; i < 4; ++i) f.rooms.raiseEvent(ann.id, dc::RollRequest, {});
+        f.rooms.raiseEvent(ann.id, dc::MatchOver, {});
+        f.rooms.raiseEvent(bob.id, dc::MatchOver, {});
+        EXPECT_EQ(DrawsFixture::eventsOf(bob, dc::ServiceSeed).size(), static_cast<std::size_t>(match + 1));
+        f.rooms.leaveRoom(ann.id);
+        f.rooms.leaveRoom(bob.id);
+    }
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(f.services.records().getUserData(ann.account, "").value().count(PlayerDataService::DiceMatchesKey), 0u);
+    for (auto& work : queued) work();
+    auto data = f.services.records().getUserData(ann.account, "").value();
+    auto matches = json::Json::parse(data.at(PlayerDataService::DiceMatchesKey).value);
+    ASSERT_EQ(matches.size(), 2u);
+    for (const auto& m : matches) {
+        auto record = dice::recordFromJson(m);
+        ASSERT_TRUE(record);
+        EXPECT_TRUE(dice::verify(*record).ok);
+    }
+    auto stats = json::parseObject(data.at(PlayerDataService::RollStatsKey).value);
+    ASSERT_TRUE(stats);
+    EXPECT_EQ((*stats)["last"].get<std::string>().size(), 8u);
+}
 
 // The master closes the room when he sees the last player enter, which can be before that
 // player's commitment arrives: it still counts, since it comes before his reveal.
