@@ -90,8 +90,16 @@ void CheckedDiceClient::matchOver() {
 }
 
 void CheckedDiceClient::serviceEvent(const RealtimeEvent& event, const RealtimeRoom* room) {
-    if (!inRoom_) return;
     const auto* text = std::get_if<std::string>(&event.payload);
+    if (!inRoom_) {
+        // Having left before the match ended, the device gets the service's seed outside the
+        // room; it is this record's when it hashes to the commitment published for it.
+        if (event.code != dice::code::ServiceSeed || !text || record_.kind != "checked" ||
+            !record_.serviceSeed.empty())
+            return;
+        const auto seed = dice::seedFromHex(*text);
+        if (!seed || dice::commitment(*seed) != record_.serviceCommitment) return;
+    }
     switch (event.code) {
         case dice::code::RevealSeeds:
             raise_(dice::code::SeedReveal, dice::toHex(seed_.data(), seed_.size()));

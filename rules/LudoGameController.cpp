@@ -1,6 +1,7 @@
 // The rules controller: turns, roll evaluation, bots and replayed events.
 #include "rules/LudoGameController.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -202,20 +203,36 @@ void LudoGameController::liftHomeLocksIfStuck(std::function<bool(int playerIndex
     whenBoardAtRest([this, stillPlays = std::move(stillPlays)] {
         auto& gm = GameManager::Instance();
         if (!gm.needToKillOpponentToEnterHome) return;
-        auto canMoveAtAll = [](const PlayerObject& player) {
+        auto anyMove = [](const PlayerObject& player, bool ownPawnsOnly) {
             for (auto& pawn : player.pawns) {
                 if (!pawn) continue;
                 for (int v = 1; v <= 6; ++v)
-                    if (pawn->canMove(v, true)) return true;
+                    if (ownPawnsOnly ? pawn->canMoveAmongOwnPawns(v) : pawn->canMove(v, true)) return true;
             }
             return false;
         };
+        std::vector<int> remaining;
+        bool nobodyMoves = true;
         for (int i = 0; i < static_cast<int>(gm.playerObjects.size()); ++i) {
             auto& player = gm.playerObjects[static_cast<std::size_t>(i)];
-            if (!player || player->canEnterHome || !stillPlays(i) || canMoveAtAll(*player)) continue;
-            player->canEnterHome = true;
-            if (player->homeLockObjects) player->homeLockObjects->setActive(false);
-            log("No pawn of player " + std::to_string(i) + " can move any more: his home column opened");
+            if (!player || !stillPlays(i)) continue;
+            remaining.push_back(i);
+            nobodyMoves = nobodyMoves && !anyMove(*player, false);
+        }
+        for (int i : remaining) {
+            auto& player = *gm.playerObjects[static_cast<std::size_t>(i)];
+            if (player.canEnterHome) continue;
+            // Held up only by his own pawns and his lock, he stays so whatever the others do; a
+            // joint of his then blocks everyone who has to pass it, for good. Single pawns parked
+            // before the column block nobody: they wait to be captured, as the rules have it.
+            const bool stuckForGood = !anyMove(player, false) && !anyMove(player, true);
+            const bool blocks = std::any_of(player.pawns.begin(), player.pawns.end(),
+                                            [](const Handle<LudoPawnController>& p) { return p && p->inJoint(); });
+            if (!nobodyMoves && !(stuckForGood && blocks)) continue;
+            player.canEnterHome = true;
+            if (player.homeLockObjects) player.homeLockObjects->setActive(false);
+            log(nobodyMoves ? "No pawn can move any more: home column of player " + std::to_string(i) + " opened"
+                            : "No pawn of player " + std::to_string(i) + " can ever move again: his home column opened");
         }
     });
 }

@@ -60,13 +60,14 @@ public:
     void BotTurn(bool first) override;
 
     void HighlightPawnsToMove(int player, int steps);
-    // A player still in the match (`stillPlays`) whose home column is locked and none of whose
-    // pawns could move with any die value cannot capture, so his lock would never open by play;
-    // it opens as if he had captured. Left locked, his pawns parked on the last square before
-    // the column stay there for good, and in Master a joint of them there is a blockade that
-    // nobody else can pass either; when nobody can move at all, every lock opens this way.
-    // Judged on the board at rest, at the start of a turn, so every device lifts a lock at the
-    // same turn.
+    // Home columns that play could never open. A player still in the match (`stillPlays`)
+    // whose column is locked, who has no move for any die value and would have none even with
+    // every other player's pawns off the board, is held up only by his own pawns and his lock:
+    // he cannot capture. When a joint of his stands among them (parked on the last squares
+    // before the column), it is a blockade nobody else can ever pass either, and the match
+    // could never end: his lock opens as if he had captured. When no remaining player can move
+    // at all, every lock opens. Judged on the board at rest, at the start of a turn, so every
+    // device lifts a lock at the same turn.
     void liftHomeLocksIfStuck(std::function<bool(int playerIndex)> stillPlays);
     void Unhighlight();
     // Ends the turn through the match controller 1 second from now.

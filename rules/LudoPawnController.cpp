@@ -22,18 +22,29 @@
 namespace ludo {
 namespace {
 
-// The squares of one pawn's route as the move rules read them.
+// The squares of one pawn's route as the move rules read them; with `onlyPlayer` set, as if
+// only that player's pawns stood on them.
 struct PawnRoute {
     const std::vector<Handle<LudoPathObjectController>>& path;
+    int onlyPlayer = -1;
     int routeLength() const { return static_cast<int>(path.size()); }
     const LudoPathObjectController* at(int i) const { return path[static_cast<std::size_t>(i)].get(); }
+    bool counts(const Handle<LudoPawnController>& h) const {
+        return h && (onlyPlayer < 0 || h->playerIndex == onlyPlayer);
+    }
     int pawnCount(int i) const {
         auto* sq = at(i);
-        return sq ? static_cast<int>(sq->pawns.size()) : 0;
+        if (!sq) return 0;
+        if (onlyPlayer < 0) return static_cast<int>(sq->pawns.size());
+        return static_cast<int>(std::count_if(sq->pawns.begin(), sq->pawns.end(),
+                                              [this](const Handle<LudoPawnController>& h) { return counts(h); }));
     }
     const LudoPawnController* first(int i) const {
         auto* sq = at(i);
-        return sq && !sq->pawns.empty() ? sq->pawns.front().get() : nullptr;
+        if (!sq) return nullptr;
+        for (const auto& h : sq->pawns)
+            if (counts(h)) return h.get();
+        return nullptr;
     }
     bool firstPawnInJoint(int i) const {
         auto* p = first(i);
@@ -93,6 +104,13 @@ bool LudoPawnController::canMove(int value, bool quiet) const {
     auto player = GameManager::Instance().playerAt(playerIndex);
     return canMoveBySteps(PawnRoute{path}, moverState(), value, gm.needToKillOpponentToEnterHome,
                           player && player->canEnterHome, quiet);
+}
+
+bool LudoPawnController::canMoveAmongOwnPawns(int value) const {
+    auto& gm = GameManager::Instance();
+    auto player = gm.playerAt(playerIndex);
+    return canMoveBySteps(PawnRoute{path, playerIndex}, moverState(), value, gm.needToKillOpponentToEnterHome,
+                          player && player->canEnterHome, true);
 }
 
 bool LudoPawnController::CheckIfCanMove(int value) {

@@ -51,6 +51,9 @@ public:
     bool CheckIfCanMove(int steps);
     // Legal, without touching the highlight (replayed moves are checked with it).
     bool canMove(int steps, bool quiet = false) const;
+    // Legal on the board as if only this pawn's own player's pawns stood on it: what no other
+    // player's move could change (quiet).
+    bool canMoveAmongOwnPawns(int steps) const;
     int GetMoveScore(int steps) const;
     void MakeMove();
     void MakeMovePC();

@@ -45,8 +45,12 @@ bool sameDraws(const dice::DrawRecord& a, const dice::DrawRecord& b) {
            a.serviceSeed == b.serviceSeed && a.seats == b.seats && a.rolls == b.rolls && a.botDice == b.botDice;
 }
 
-// Every device still in the room holds the match's draw record, which must verify and agree.
-void checkDraws(SimWorld& w, MatchResult& r, bool keepRecord) {
+// Every device still in the room holds the match's draw record, which must verify and agree;
+// the leaver's device (leaver, or -1) holds his part of it, with the seed.
+void checkDraws(SimWorld& w, MatchResult& r, int leaver, bool keepRecord) {
+    if (leaver >= 0)
+        if (auto* dice = w.humans[leaver].realtime->checkedDice(); dice && dice->record().kind == "checked")
+            r.leaverVerified = dice::verify(dice->record()).ok;
     bool first = true;
     const dice::DrawRecord* firstRecord = nullptr;
     dice::Verdict firstVerdict;
@@ -359,7 +363,7 @@ private:
 
 // The end as the first device still in the match has it, what each device saw when they
 // disagree, and whether the draws verify.
-void readEnd(SimWorld& w, MatchResult& r, bool keepRecord) {
+void readEnd(SimWorld& w, MatchResult& r, int leaver, bool keepRecord) {
     r.consistent = w.consistent();
     if (!r.consistent) {
         for (int i = 0; i < static_cast<int>(w.humans.size()); ++i) {
@@ -371,7 +375,7 @@ void readEnd(SimWorld& w, MatchResult& r, bool keepRecord) {
                                     placed + "\n" + w.board(i).describe());
         }
     }
-    checkDraws(w, r, keepRecord);
+    checkDraws(w, r, leaver, keepRecord);
     const int ref = w.reference();
     if (ref >= 0) r.debugBoard = w.board(ref).describe();
     if (auto* g = w.gui(ref))
@@ -487,9 +491,12 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
     // Let the last walks and events land everywhere before comparing, and the service's seed,
     // revealed once the match is over on every device, reach them.
     clock.advance(3);
+    // The person who left by the leave button is still connected, and gets the seed too.
+    const int leaver = r.left.empty() ? -1 : leave.leaver();
     clock.runUntil([&] {
-        for (const auto& h : w.humans) {
-            if (h.left) continue;
+        for (int i = 0; i < static_cast<int>(w.humans.size()); ++i) {
+            const auto& h = w.humans[i];
+            if (h.left && i != leaver) continue;
             const auto* d = h.realtime->checkedDice();
             if (d && d->record().kind == "checked" && d->record().serviceSeed.empty()) {
                 // Over the network the answer takes real time, which virtual time must wait for.
@@ -499,7 +506,7 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
         }
         return true;
     }, 30);
-    readEnd(w, r, o.keepDrawRecord);
+    readEnd(w, r, leaver, o.keepDrawRecord);
     if (o.keepDeviceLogs && (!r.consistent || !r.finished)) r.deviceLog = deviceLog.text();
     return r;
 }
@@ -510,6 +517,7 @@ std::string toJsonLine(const MatchResult& r) {
     if (r.drawsChecked) draws["verified"] = r.drawsVerified;
     if (r.drawsChecked) draws["rolls"] = r.rollsVerified;
     if (!r.drawsFailure.empty()) draws["failure"] = r.drawsFailure;
+    if (r.leaverVerified) draws["leaver_verified"] = *r.leaverVerified;
     nlohmann::ordered_json j;
     j["seed"] = r.seed;
     j["mode"] = std::string(toString(r.mode));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,9 @@ struct MatchResult {
     int rollsVerified = 0;
     std::string drawsFailure;
     std::string drawRecord;  // the reference device's record, as JSON, with keepDrawRecord
+    // The person who left: whether his device's record (his rolls up to his departure) ended
+    // with the service's seed and verifies. Empty when nobody left or his room played as before.
+    std::optional<bool> leaverVerified;
     // With keepDeviceLogs, for a diverged or unfinished match: every log line of the match,
     // each with the game time and the device (or "-" outside any device's frame).
     std::string deviceLog;

@@ -41,6 +41,8 @@ struct Room {
     std::unique_ptr<RoomStream> stream;  // everything the members learn, in one order
     bool shared = false;                 // a copy of a room in the shared state
     std::unique_ptr<RoomDraws> draws;
+    // Connections of members who left a checked match before its end: its seed is theirs too.
+    std::vector<ConnectionId> leftDuringDraws;
     // Taken by events, which hold the service's lock only shared: appends of two events to
     // one stream stay one after the other, while other rooms relay at the same time.
     std::mutex eventMutex;
@@ -329,7 +331,20 @@ struct RoomService::Impl {
             std::get<rt::Event>(entry).event = std::move(e);
             room.stream->append(std::move(entry));
         }
-        if (steps.finished) finishedDraws.push_back(std::move(*steps.finished));
+        if (steps.finished) {
+            // Those who left before the end learn the seed outside the room (no entry of its
+            // stream): their device keeps it for the record whose hash it matches. One who is
+            // in another room by now keeps that room's record instead.
+            for (ConnectionId id : room.leftDuringDraws) {
+                if (auto* c = find(id); c && c->room.empty()) {
+                    RealtimeMessage seed{std::in_place_type<rt::Event>};
+                    std::get<rt::Event>(seed).event = RealtimeEvent{dice::code::ServiceSeed, 0, steps.finished->serviceSeed};
+                    c->sink(std::move(seed));
+                }
+            }
+            room.leftDuringDraws.clear();
+            finishedDraws.push_back(std::move(*steps.finished));
+        }
     }
     void drawsLeft(Room& room, int actor) {
         if (!room.draws) return;
@@ -373,6 +388,7 @@ struct RoomService::Impl {
                       std::vector<Member>::iterator pos) {
         Room& room = *it->second;
         RealtimePlayer gone{pos->actor, pos->nick};
+        if (room.draws && room.draws->open() && pos->connection != 0) room.leftDuringDraws.push_back(pos->connection);
         room.members.erase(pos);
         room.stream->unsubscribe(gone.actorNumber);
         room.stream->append(rt::PlayerLeft{gone});
@@ -1140,9 +1156,9 @@ Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPay
     if (dice::isDiceCode(code) && !room->draws)
         return serviceError(ErrorCode::InvalidRequest, "This room does not play checked dice");
     if (room->shared) {
-        // The relay's hot path does not hold the service's lock over the bus's round trip: the
-        // bus checks the membership itself in the same step, and one connection's events are
-        // raised one after another, so their order is kept.
+        // The relay's hot path does not hold the service's lock over the bus: the bus checks
+        // the membership itself in the same step, and one connection's events are raised one
+        // after another and handed to the bus in that order, so their order is kept.
         const std::string name = sharedName(c->realm, room->name);
         const std::string account = c->account;
         SharedRooms* shared = impl_->shared;

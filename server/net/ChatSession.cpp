@@ -1,10 +1,11 @@
 // Chat commands from the wire to the chat service, and its messages back.
 #include "server/net/ChatSession.h"
 
+#include <boost/asio/post.hpp>
+
 #include "server/core/Commands.h"
 #include "server/core/Services.h"
 #include "protocol/ChatCodec.h"
-#include "server/net/Inbox.h"
 #include "server/net/ServerContext.h"
 
 namespace ludo::server {
@@ -22,8 +23,14 @@ void ChatSession::hello(const wire::Json& msg) {
     const auto& h = decoded.value();
     if (context_.stopping()) return closeNow(websocket::close_code::going_away, "server is shutting down");
     if (!context_.busUsable()) return refuseUnavailable();
-    auto inbox = std::make_shared<Inbox<ChatMessage>>(weak_from_this(), [this](ChatMessage&& m) { deliver(std::move(m)); });
-    auto sink = [inbox](ChatMessage message) { inbox->put(std::move(message)); };
+    std::weak_ptr<WsSession> weak = weak_from_this();
+    auto sink = [weak](ChatMessage message) {
+        if (auto s = weak.lock()) {
+            boost::asio::post(s->executor(), [s, message = std::move(message)]() mutable {
+                static_cast<ChatSession&>(*s).deliver(std::move(message));
+            });
+        }
+    };
     auto result = context_.services.chat().connect(h.auth, h.appId, h.appVersion, sink);
     if (!result) return refuseHello(result.error().code);
     connection_ = result.value();

@@ -1,6 +1,8 @@
 // Realtime commands from the wire to the room service, and its messages back.
 #include "server/net/RealtimeSession.h"
 
+#include <boost/asio/post.hpp>
+
 #include <cstdint>
 
 #include "base/Log.h"
@@ -25,16 +27,25 @@ void RealtimeSession::hello(const wire::Json& msg) {
     if (context_.stopping()) {
         return closeNow(websocket::close_code::going_away, "server is shutting down");
     }
-    // Called under the room service's lock, in the room's order: queue for our strand, which
-    // keeps that order up to the socket, and return. Messages and room entries share one inbox,
-    // so the order between them holds too.
-    auto inbox = std::make_shared<Inbox<Delivery>>(weak_from_this(), [this](Delivery&& d) { deliver(std::move(d)); });
-    auto sink = [inbox](RealtimeMessage message) { inbox->put(std::move(message)); };
+    std::weak_ptr<WsSession> weak = weak_from_this();
+    // Called under the room service's lock, in the room's order: hop onto our strand, which
+    // keeps that order up to the socket, and return.
+    auto sink = [weak](RealtimeMessage message) {
+        if (auto s = weak.lock()) {
+            boost::asio::post(s->executor(), [s, message = std::move(message)]() mutable {
+                static_cast<RealtimeSession&>(*s).deliver(std::move(message));
+            });
+        }
+    };
     // The room's entries come shared: encoded here once, on the thread that appended them,
     // and the same bytes queued for every receiver.
-    auto entrySink = [inbox](const core::SharedRoomEntry& entry) {
-        entry->text();
-        inbox->put(entry);
+    auto entrySink = [weak](const core::SharedRoomEntry& entry) {
+        if (auto s = weak.lock()) {
+            entry->text();
+            boost::asio::post(s->executor(), [s, entry]() mutable {
+                static_cast<RealtimeSession&>(*s).sendNow(SharedText(entry, &entry->text()));
+            });
+        }
     };
     // New joins need the bus this node shares rooms on; without it the client tries elsewhere.
     if (!context_.busUsable()) return refuseUnavailable();
@@ -55,12 +66,7 @@ void RealtimeSession::command(const std::string& type, const wire::Json& msg) {
     if (!status) refuse(status.error().code, status.error().message, type);
 }
 
-void RealtimeSession::deliver(Delivery&& delivery) {
-    if (auto* entry = std::get_if<core::SharedRoomEntry>(&delivery)) {
-        const std::string* text = &(*entry)->text();
-        return sendNow(SharedText(std::move(*entry), text));
-    }
-    auto& message = std::get<RealtimeMessage>(delivery);
+void RealtimeSession::deliver(RealtimeMessage message) {
     if (auto bye = std::get_if<rt::Disconnected>(&message)) {
         (void)bye;
         sendNow(std::make_shared<const std::string>(codec::encode(message)));

@@ -5,10 +5,8 @@
 #pragma once
 
 #include <optional>
-#include <variant>
 
 #include "server/core/Sinks.h"
-#include "server/net/Inbox.h"
 #include "server/net/Wire.h"
 #include "server/net/ServiceSession.h"
 
@@ -28,9 +26,7 @@ private:
     bool authenticated() const override { return connection_.has_value(); }
     void hello(const wire::Json& msg) override;
     void command(const std::string& type, const wire::Json& msg) override;
-    // What the service hands this connection: a room's shared entry, or a message of its own.
-    using Delivery = std::variant<core::SharedRoomEntry, RealtimeMessage>;
-    void deliver(Delivery&& delivery);
+    void deliver(RealtimeMessage message);
 
     ServerContext& context_;
     std::optional<core::ConnectionId> connection_;

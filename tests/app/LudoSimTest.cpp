@@ -157,6 +157,10 @@ void expectNetJobsAgree(const std::string& extra) {
             if (checked) {
                 EXPECT_EQ(out[i]["draws"]["verified"], true) << args << " " << out[i].dump();
             }
+            // ... and so does the part of it kept by the device of a person who left.
+            if (out[i]["draws"].contains("leaver_verified")) {
+                EXPECT_EQ(out[i]["draws"]["leaver_verified"], true) << args << " " << out[i].dump();
+            }
         }
         EXPECT_EQ(out[c.matches]["matches"], c.matches) << args;
         EXPECT_EQ(out[c.matches]["diverged"], 0) << args;

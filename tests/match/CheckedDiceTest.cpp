@@ -133,3 +133,25 @@ TEST(CheckedDice, TheTurnTimerMovesByTheDrawnValueWhenTheServiceAnswersSlowly) {
     for (int i = 0; i < static_cast<int>(w.devices.size()); ++i) current.insert(w.gui(i)->currentPlayerIndex);
     EXPECT_EQ(current.size(), 1u);
 }
+
+// A player who leaves in the middle keeps his part of the record; the service's seed reaches
+// his device once the match is over for the others (not before: it would tell them nothing
+// new, but it would tell him every roll still to come), and his part verifies.
+TEST(CheckedDice, APlayerWhoLeftGetsTheSeedWhenTheMatchEnds) {
+    MatchWorld w(threeHumansAndABot());
+    w.start();
+    const auto& leaver = w.devices[1];
+    ASSERT_TRUE(w.runUntil([&] { return leaver.realtime->checkedDice()->record().rolls.size() >= 12; }, 3600));
+    w.leave(1);
+    w.run(30);
+    const auto& record = leaver.realtime->checkedDice()->record();
+    const auto rollsWhenLeaving = record.rolls.size();
+    EXPECT_TRUE(record.serviceSeed.empty());
+    ASSERT_TRUE(w.runUntil([&] { return w.allFinished(); }, 4 * 3600));
+    w.run(3);
+    EXPECT_FALSE(record.serviceSeed.empty());
+    EXPECT_EQ(record.rolls.size(), rollsWhenLeaving);
+    auto v = dice::verify(record);
+    EXPECT_TRUE(v.ok) << v.reason;
+    EXPECT_EQ(record.serviceSeed, w.devices[0].realtime->checkedDice()->record().serviceSeed);
+}

@@ -2,6 +2,8 @@
 // replayed events including malformed ones.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "RulesFixture.h"
 #include "config/EnumPhoton.h"
 #include "config/StaticStrings.h"
@@ -207,20 +209,44 @@ TEST(LudoGameController, EventsWaitForTheBoardToComeToRest) {
 }
 
 TEST(LudoGameController, APlayerWhoCanNeverMoveGetsHisHomeColumnOpened) {
-    // Three players in Master; routes 0..10 track, 11..16 home column. Player 0's four pawns
-    // stand as two joints on his last track square (track 10) and he has never captured: no die
-    // value moves them, and his joints stop everyone else on the way round (track 10 is player
-    // 1's position 6). Player 1 can still shuffle behind them, so the board is not frozen as a
-    // whole; yet player 0 could never open his column by capturing, and the match never ends.
+    // Three players in Master; routes 0..10 track, 11..16 home column; player 1's position r
+    // is player 0's 4 + r. No one has captured. In the first case player 0's four pawns stand
+    // as two joints on his last track square (track 10): no die value moves them, nor would
+    // one with the others' pawns gone, and they stop everyone else on the way round. Player 1
+    // can still shuffle behind them, so the board is not frozen as a whole; yet player 0 could
+    // never capture to open his column, and the match could never end.
     struct Case {
         const char* name;
-        bool lastPawnInBase;  // player 0's fourth pawn still waits in base
+        std::function<void(MiniBoard&)> setUp;
         bool opened;
     };
     const Case cases[] = {
-        {"parked blockade", false, true},
-        // A pawn in base leaves on a 6 and may still capture: his lock stays.
-        {"a pawn still in base", true, false},
+        {"parked blockade",
+         [](MiniBoard& b) {
+             b.place(0, 0, 10), b.place(0, 1, 10), b.join(0, 0, 1);
+             b.place(0, 2, 10), b.place(0, 3, 10), b.join(0, 2, 3);
+         },
+         true},
+        // A pawn in base leaves on a 6 and may still capture.
+        {"a pawn still in base",
+         [](MiniBoard& b) {
+             b.place(0, 0, 10), b.place(0, 1, 10), b.join(0, 0, 1);
+             b.place(0, 2, 10);
+         },
+         false},
+        // Parked single pawns block nobody: he waits to be captured, as in Quick.
+        {"singles parked",
+         [](MiniBoard& b) {
+             for (int k = 0; k < 4; ++k) b.place(0, k, 10);
+         },
+         false},
+        // Held up only by another player's joint, which may yet move on.
+        {"behind an opponent's blockade",
+         [](MiniBoard& b) {
+             for (int k = 0; k < 4; ++k) b.place(0, k, 3);
+             b.place(1, 2, 0), b.place(1, 3, 0), b.join(1, 2, 3);
+         },
+         false},
     };
     for (const auto& c : cases) {
         MiniBoardOptions o;
@@ -231,17 +257,20 @@ TEST(LudoGameController, APlayerWhoCanNeverMoveGetsHisHomeColumnOpened) {
         o.mode = MyGameMode::Master;
         o.needToKill = true;
         MiniBoard b(o);
-        b.place(0, 0, 10), b.place(0, 1, 10), b.join(0, 0, 1);
-        b.place(0, 2, 10);
-        if (!c.lastPawnInBase) b.place(0, 3, 10), b.join(0, 2, 3);
+        c.setUp(b);
         b.place(1, 0, 3);
         EXPECT_TRUE(b.pawn(1, 0).canMove(2, true)) << c.name;
-        EXPECT_FALSE(b.pawn(1, 0).canMove(3, true)) << c.name;  // would pass the blockade
+        for (int v = 1; v <= 6; ++v)
+            for (int k = 0; k < 4; ++k) {
+                if (b.pawn(0, k).isOnBoard) {
+                    EXPECT_FALSE(b.pawn(0, k).canMove(v, true)) << c.name << " " << v;
+                }
+            }
         b.controller->liftHomeLocksIfStuck([](int) { return true; });
         b.advance(0.1);
         EXPECT_EQ(b.players[0]->canEnterHome, c.opened) << c.name;
         EXPECT_EQ(b.players[0]->homeLockObjects->activeSelf(), !c.opened) << c.name;
-        // A joint then walks half of an even value into the column.
+        // Opened, his joint walks half of an even value into the column.
         EXPECT_EQ(b.pawn(0, 0).canMove(2, true), c.opened) << c.name;
         // Only the one who can never move: the others still have to capture.
         EXPECT_FALSE(b.players[1]->canEnterHome) << c.name;
