@@ -104,11 +104,15 @@ void NetRealtime::flush() {
 
 void NetRealtime::send(const std::string&, RealtimeCommand command) {
     ++traffic_;
-    // An event of the game goes to every other member; the dice's own codes are the service's,
-    // which answers them in ways of its own.
+    // An event of the game goes to every other member. Of the dice's own codes, the service
+    // answers a roll request with one value to every member, the asker included; the others
+    // it answers in ways of its own (or not at all).
     const auto* event = std::get_if<rtc::RaiseEvent>(&command);
+    const int members = currentRoom() ? currentRoom()->playerCount() : 0;
     if (event && !dice::isDiceCode(event->code) && currentRoom())
-        relaysExpected_ += static_cast<std::uint64_t>(std::max(currentRoom()->playerCount() - 1, 0));
+        relaysExpected_ += static_cast<std::uint64_t>(std::max(members - 1, 0));
+    else if (event && event->code == dice::code::RollRequest && currentRoom())
+        relaysExpected_ += static_cast<std::uint64_t>(members);
     else
         ++otherCommandsSent_;
     ws_->send(codec::encode(command));

@@ -33,7 +33,8 @@ public:
     bool opening() const { return ws_ && !answered_ && !closingCause_; }
     // What a simulation needs to know when everything it sent has arrived: the relayed copies
     // that the events sent so far should make (one per other member of the room, as this client
-    // knew it when sending), the events received, and the commands of other kinds sent.
+    // knew it when sending; for a roll request of checked dice, the service's answer to every
+    // member), the events received, and the commands of other kinds sent.
     std::uint64_t relaysExpected() const { return relaysExpected_; }
     std::uint64_t eventsReceived() const { return eventsReceived_; }
     std::uint64_t otherCommandsSent() const { return otherCommandsSent_; }
