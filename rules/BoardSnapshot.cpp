@@ -9,29 +9,44 @@ namespace ludo {
 
 BoardSnapshot takeBoardSnapshot() {
     BoardSnapshot out;
-    for (auto& player : GameManager::Instance().playerObjects) {
-        PlayerSnapshot ps;
-        if (player) {
-            ps.finishedPawns = player->finishedPawns;
-            ps.canEnterHome = player->canEnterHome;
-            for (std::size_t i = 0; i < player->pawns.size() && i < 4; ++i) {
-                auto* pawn = player->pawns[i].get();
-                if (!pawn) continue;
-                auto& s = ps.pawns[i];
-                s.position = pawn->currentPosition;
-                s.joined = pawn->inJoint();
-                s.mainInJoint = pawn->mainInJoint;
-                s.highlighted = pawn->isHighlighted();
-                if (pawn->currentPosition >= 0 && pawn->currentPosition < static_cast<int>(pawn->path.size()))
-                    if (auto* sq = pawn->path[static_cast<std::size_t>(pawn->currentPosition)].get();
-                        sq && sq->contains(*pawn))
-                        for (auto& h : sq->pawns)
-                            if (h) s.square.emplace_back(h->playerIndex, h->index);
-            }
-        }
-        out.players.push_back(std::move(ps));
-    }
+    takeBoardSnapshot(out);
     return out;
+}
+
+void takeBoardSnapshot(BoardSnapshot& out) {
+    const auto& players = GameManager::Instance().playerObjects;
+    out.players.resize(players.size());
+    for (std::size_t p = 0; p < players.size(); ++p) {
+        // Back to a fresh reading, keeping only the lists' storage.
+        PlayerSnapshot& ps = out.players[p];
+        for (auto& s : ps.pawns) {
+            auto square = std::move(s.square);
+            square.clear();
+            s = PawnSnapshot{};
+            s.square = std::move(square);
+        }
+        auto pawns = std::move(ps.pawns);
+        ps = PlayerSnapshot{};
+        ps.pawns = std::move(pawns);
+        const auto& player = players[p];
+        if (!player) continue;
+        ps.finishedPawns = player->finishedPawns;
+        ps.canEnterHome = player->canEnterHome;
+        for (std::size_t i = 0; i < player->pawns.size() && i < 4; ++i) {
+            auto* pawn = player->pawns[i].get();
+            if (!pawn) continue;
+            auto& s = ps.pawns[i];
+            s.position = pawn->currentPosition;
+            s.joined = pawn->inJoint();
+            s.mainInJoint = pawn->mainInJoint;
+            s.highlighted = pawn->isHighlighted();
+            if (pawn->currentPosition >= 0 && pawn->currentPosition < static_cast<int>(pawn->path.size()))
+                if (auto* sq = pawn->path[static_cast<std::size_t>(pawn->currentPosition)].get();
+                    sq && sq->contains(*pawn))
+                    for (auto& h : sq->pawns)
+                        if (h) s.square.emplace_back(h->playerIndex, h->index);
+        }
+    }
 }
 
 bool BoardSnapshot::sameBoardAs(const BoardSnapshot& o) const {

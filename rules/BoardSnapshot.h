@@ -39,5 +39,7 @@ struct BoardSnapshot {
 
 // The board of the current device's match (GameManager's player list).
 BoardSnapshot takeBoardSnapshot();
+// The same, into a snapshot whose storage is kept: for a reader that takes one every turn.
+void takeBoardSnapshot(BoardSnapshot& into);
 
 }  // namespace ludo

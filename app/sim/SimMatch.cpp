@@ -47,7 +47,7 @@ bool sameDraws(const dice::DrawRecord& a, const dice::DrawRecord& b) {
 
 // Every device still in the room holds the match's draw record, which must verify and agree;
 // the leaver's device (leaver, or -1) holds his part of it, with the seed.
-void checkDraws(SimWorld& w, MatchResult& r, int leaver) {
+void checkDraws(SimWorld& w, MatchResult& r, int leaver, bool keepRecord) {
     if (leaver >= 0)
         if (auto* dice = w.humans[leaver].realtime->checkedDice(); dice && dice->record().kind == "checked")
             r.leaverVerified = dice::verify(dice->record()).ok;
@@ -73,7 +73,7 @@ void checkDraws(SimWorld& w, MatchResult& r, int leaver) {
             r.drawsChecked = true;
             r.drawsVerified = v.ok;
             r.rollsVerified = v.rollsChecked;
-            r.drawRecord = json::dump(dice::toJson(record));
+            if (keepRecord) r.drawRecord = json::dump(dice::toJson(record));
             if (!v.ok) r.drawsFailure = "device " + std::to_string(i) + ": " + v.reason;
             first = false;
         } else if (!v.ok || v.rollsChecked != r.rollsVerified) {
@@ -313,21 +313,23 @@ private:
         if (!g) return;
         ++turns;
         if (alsoAtTurnStart) alsoAtTurnStart(*g);
-        auto b = w_.board(reference_);
+        auto& b = board_;
+        w_.board(reference_, b);
         if (auto p = progressOf(*g); p != progress_) {
             progress_ = std::move(p);
             progressAt_ = w_.clock.now();
         }
-        if (lastBoard_) {
-            for (std::size_t p = 0; p < b.players.size() && p < lastBoard_->players.size(); ++p) {
+        if (hasLast_) {
+            for (std::size_t p = 0; p < b.players.size() && p < lastBoard_.players.size(); ++p) {
                 auto* frame = g->frameOf(static_cast<int>(p));
                 if (!frame || (!frame->Active && !frame->finished)) continue;
                 for (int k = 0; k < 4; ++k)
-                    if (lastBoard_->players[p].pawns[k].position >= 0 && b.players[p].pawns[k].position < 0)
+                    if (lastBoard_.players[p].pawns[k].position >= 0 && b.players[p].pawns[k].position < 0)
                         ++captures;
             }
         }
-        lastBoard_ = std::move(b);
+        std::swap(lastBoard_, board_);
+        hasLast_ = true;
     }
 
     // What only grows: the farthest each pawn has ever been along its route (a captured pawn
@@ -351,7 +353,9 @@ private:
     int reference_;
     bool turnsAttached_ = false;
     bool rollsAttached_ = false;
-    std::optional<BoardSnapshot> lastBoard_;
+    // The board at the last turn start, and the storage the next reading goes into.
+    BoardSnapshot lastBoard_, board_;
+    bool hasLast_ = false;
     std::vector<int> farthest_;  // by player index, then pawn
     std::vector<int> progress_;
     double progressAt_;
@@ -359,7 +363,7 @@ private:
 
 // The end as the first device still in the match has it, what each device saw when they
 // disagree, and whether the draws verify.
-void readEnd(SimWorld& w, MatchResult& r, int leaver) {
+void readEnd(SimWorld& w, MatchResult& r, int leaver, bool keepRecord) {
     r.consistent = w.consistent();
     if (!r.consistent) {
         for (int i = 0; i < static_cast<int>(w.humans.size()); ++i) {
@@ -371,7 +375,7 @@ void readEnd(SimWorld& w, MatchResult& r, int leaver) {
                                     placed + "\n" + w.board(i).describe());
         }
     }
-    checkDraws(w, r, leaver);
+    checkDraws(w, r, leaver, keepRecord);
     const int ref = w.reference();
     if (ref >= 0) r.debugBoard = w.board(ref).describe();
     if (auto* g = w.gui(ref))
@@ -502,7 +506,7 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
         }
         return true;
     }, 30);
-    readEnd(w, r, leaver);
+    readEnd(w, r, leaver, o.keepDrawRecord);
     if (o.keepDeviceLogs && (!r.consistent || !r.finished)) r.deviceLog = deviceLog.text();
     return r;
 }

@@ -44,6 +44,8 @@ struct MatchOptions {
     bool uncheckedDevice = false;
     // Keeps every device's log lines during the match, handed back when it goes wrong.
     bool keepDeviceLogs = false;
+    // Keep the reference device's draw record as JSON in the result (for --records).
+    bool keepDrawRecord = false;
 };
 
 struct MatchResult {
@@ -70,7 +72,7 @@ struct MatchResult {
     bool drawsVerified = false;
     int rollsVerified = 0;
     std::string drawsFailure;
-    std::string drawRecord;  // the reference device's record, as JSON
+    std::string drawRecord;  // the reference device's record, as JSON, with keepDrawRecord
     // The person who left: whether his device's record (his rolls up to his departure) ended
     // with the service's seed and verifies. Empty when nobody left or his room played as before.
     std::optional<bool> leaverVerified;

@@ -348,6 +348,11 @@ BoardSnapshot SimWorld::board(int i) const {
     return takeBoardSnapshot();
 }
 
+void SimWorld::board(int i, BoardSnapshot& into) const {
+    Device::Scope scope(*humans[i].device);
+    takeBoardSnapshot(into);
+}
+
 std::vector<int> SimWorld::placings(int i) const {
     std::vector<int> out;
     auto* g = gui(i);

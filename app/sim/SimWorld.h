@@ -104,6 +104,7 @@ public:
     GameGUIController* gui(int human) const;
     LudoGameController* rules(int human) const;
     BoardSnapshot board(int human) const;
+    void board(int human, BoardSnapshot& into) const;  // reusing the snapshot's storage
     // Player indexes in finishing order, as a device has them.
     std::vector<int> placings(int human) const;
     bool finishWindowOpen(int human) const;

@@ -292,6 +292,7 @@ int main(int argc, char** argv) {
     o.dropRate = dropRate;
     o.dropSeconds = dropSeconds;
     o.keepDeviceLogs = !dirs.logs.empty();
+    o.keepDrawRecord = !dirs.records.empty();
 
     jobs = std::min(jobs, matches);
     // On the road every match asks for a quick match at the same kind of table: jobs sharing

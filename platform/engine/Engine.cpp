@@ -262,6 +262,7 @@ void Engine::syncUpdatable(Component& c) {
 }
 
 void Engine::runStarts() {
+    if (startList_.empty()) return;  // most frames start nothing
     auto list = std::move(startList_);
     startList_.clear();
     for (auto& h : list) {

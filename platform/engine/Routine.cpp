@@ -56,6 +56,7 @@ void RoutineRunner::resume(detail::RoutineSlot& s) {
 
 void RoutineRunner::kill(detail::RoutineSlot& s) {
     s.dead = true;
+    anyDead_ = true;
     if (s.running) return;  // destroyed once it suspends again
     s.cond.reset();
     s.root = Routine();
@@ -110,7 +111,10 @@ void RoutineRunner::tick() {
 }
 
 void RoutineRunner::compact() {
+    // Every frame ends here: a frame in which no routine ended has nothing to erase.
+    if (!anyDead_) return;
     std::erase_if(slots_, [](auto& s) { return s->dead && !s->running; });
+    anyDead_ = std::any_of(slots_.begin(), slots_.end(), [](auto& s) { return s->dead; });
 }
 
 void RoutineRunner::clear() {

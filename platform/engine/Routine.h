@@ -209,6 +209,7 @@ private:
     double time_ = 0;
     double unscaled_ = 0;
     bool ticking_ = false;
+    bool anyDead_ = false;  // a slot may be dead: compact has something to erase
 };
 
 }  // namespace ludo

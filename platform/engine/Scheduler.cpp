@@ -37,6 +37,7 @@ const std::string* Scheduler::nameOf(TaskId id) const {
 }
 
 void Scheduler::runDue(double now) {
+    if (heap_.empty() || heap_.top().due > now + kEpsilon) return;  // most frames: nothing due
     const std::uint64_t firstNew = nextSeq_;
     std::vector<Entry> later;  // pushed during this pass: they wait for the next frame
     while (!heap_.empty() && heap_.top().due <= now + kEpsilon) {

@@ -151,9 +151,13 @@ void Tweens::advance(float dt) {
             float k = phase < 0.5f ? phase * 2 : (1 - phase) * 2;
             v = t->from + (t->to - t->from) * applyEase(t->ease, k);
         }
-        auto onUpdate = t->onUpdate;
+        // Called from a local, as the callback may add tweens, which moves the list; moved
+        // there and back, as a copy would allocate on every frame of every tween.
+        auto onUpdate = std::move(t->onUpdate);
         if (onUpdate) onUpdate(v);
+        if (i >= list_.size()) break;  // the callback cleared the list
         t = &list_[i];  // the callback may have added tweens
+        t->onUpdate = std::move(onUpdate);
         if (finished && !t->dead && t->life->alive) {
             t->dead = true;
             auto done = std::move(t->onComplete);

@@ -29,18 +29,25 @@ bool VirtualClock::stepOnce(double limit) {
     if (next > limit + kEpsilon) return false;
     if (pacer_) pacer_(next);
     now_ = next;
-    // A frame may add or remove devices; index afresh and skip ones added now.
+    // A frame may add or remove devices; index afresh and skip ones added now. The due list
+    // lives on the stack for the few devices of a match (a frame that steps the clock again
+    // gets its own).
     const std::size_t n = members_.size();
-    // The list's storage is reused from step to step (a frame that steps the clock again gets
-    // a fresh one).
-    std::vector<Device*> due;
-    due.swap(due_);
-    due.clear();
+    constexpr std::size_t kFew = 8;
+    Device* few[kFew];
+    std::vector<Device*> many;
+    Device** due = few;
+    if (n > kFew) {
+        many.resize(n);
+        due = many.data();
+    }
+    std::size_t dueCount = 0;
     for (std::size_t i = 0; i < n; ++i)
-        if (members_[i].nextAt <= next + kEpsilon) due.push_back(members_[i].device);
+        if (members_[i].nextAt <= next + kEpsilon) due[dueCount++] = members_[i].device;
     const std::uint64_t changes = changes_;
     std::size_t at = 0;
-    for (Device* d : due) {
+    for (std::size_t k = 0; k < dueCount; ++k) {
+        Device* d = due[k];
         // While no frame added or removed a device, the members keep their places.
         Member* m = nullptr;
         if (changes == changes_) {
@@ -54,7 +61,6 @@ bool VirtualClock::stepOnce(double limit) {
         m->ran();
         d->frame(static_cast<float>(m->step));
     }
-    due_.swap(due);
     return true;
 }
 

@@ -46,7 +46,6 @@ private:
     bool stepOnce(double limit);
 
     std::vector<Member> members_;
-    std::vector<Device*> due_;  // kept between steps: a simulation takes millions of them
     std::uint64_t changes_ = 0;  // devices added or removed so far
     double now_ = 0;
     std::function<void(double)> pacer_;

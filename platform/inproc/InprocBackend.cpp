@@ -167,6 +167,7 @@ void InprocBackend::getRealtimeToken(const std::string& applicationId,
 }
 
 void InprocBackend::poll() {
+    if (queue_.empty()) return;  // most frames: no answer on its way
     for (auto& deliver : queue_.takeDue()) deliver();
 }
 

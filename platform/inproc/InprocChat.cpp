@@ -50,6 +50,7 @@ bool InprocChat::send(const std::string& what, ChatCommand command) {
 }
 
 void InprocChat::service() {
+    if (queue_->empty()) return;  // most frames: no message on its way
     for (auto& message : queue_->takeDue()) receive(message);
 }
 

@@ -62,6 +62,7 @@ void InprocRealtime::poll() {
         connection_ = 0;
         pausedAt_.reset();
     }
+    if (queue_->empty()) return;  // most frames: nothing on its way
     for (auto& message : queue_->takeDue()) {
         if (std::holds_alternative<rt::Disconnected>(message)) pausedAt_.reset();
         receive(message);

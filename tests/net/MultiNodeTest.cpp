@@ -7,20 +7,14 @@
 #include <thread>
 
 #include "NetDevice.h"
-#include "tests/support/Deployment.h"
+#include "tests/support/DeploymentTest.h"
 
 namespace ludo::nettest {
 namespace {
 
-class MultiNode : public ::testing::Test {
+class MultiNode : public DeploymentTest {
 protected:
-    void SetUp() override {
-        if (auto why = Deployment::unavailable()) GTEST_SKIP() << *why;
-        ASSERT_TRUE(deployment_.start()) << deployment_.error();
-    }
-    ServerProcess& node(int n) { return deployment_.node(n); }
-
-    Deployment deployment_{Deployment::Options{.nodes = 2}};
+    MultiNode() : DeploymentTest({.nodes = 2}) {}
 };
 
 TEST_F(MultiNode, StatusAndPrivateMessagesCrossNodes) {

@@ -8,20 +8,16 @@
 #include <chrono>
 
 #include "NetDevice.h"
-#include "tests/support/Deployment.h"
+#include "tests/support/DeploymentTest.h"
 
 namespace ludo::nettest {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class SharedRooms : public ::testing::Test {
+class SharedRooms : public DeploymentTest {
 protected:
-    void SetUp() override {
-        if (auto why = Deployment::unavailable()) GTEST_SKIP() << *why;
-        ASSERT_TRUE(deployment_.start()) << deployment_.error();
-    }
-    ServerProcess& node(int n) { return deployment_.node(n); }
+    SharedRooms() : DeploymentTest({.nodes = 3}) {}
 
     // A player logged in on node n.
     NetDevice& player(const std::string& name, int n) {
@@ -49,7 +45,6 @@ protected:
         return out;
     }
 
-    Deployment deployment_{Deployment::Options{.nodes = 3}};
     std::vector<std::unique_ptr<NetDevice>> devices_;
 };
 

@@ -59,6 +59,27 @@ TEST(BoardBuilder, BuildsASharedBoardWiredToTheRules) {
     EXPECT_FALSE(b.board.dice[1]->isMyDice);
 }
 
+// A reader that keeps one snapshot for every turn must get the same reading as a fresh one,
+// whatever the snapshot held before (more players, pawns on squares, finished counts).
+TEST(BoardSnapshot, ATakenSnapshotReadsAsAFreshOne) {
+    Built b({"me", "you"});
+    b.board.pawns[1][2]->currentPosition = 3;
+    BoardSnapshot used;
+    used.players.resize(4);
+    for (auto& p : used.players) {
+        p.finishedPawns = 2;
+        p.canEnterHome = true;
+        for (auto& pawn : p.pawns) {
+            pawn.position = 40;
+            pawn.joined = pawn.mainInJoint = pawn.highlighted = true;
+            pawn.square = {{3, 1}, {2, 0}};
+        }
+    }
+    takeBoardSnapshot(used);
+    EXPECT_EQ(used.describe(), takeBoardSnapshot().describe());
+    EXPECT_EQ(used.players.size(), 2u);
+}
+
 TEST(BoardBuilder, LocalRollAnimatesThenOffersTheChoice) {
     Built b({"me", "you"});
     auto& die = *b.board.dice[0];
