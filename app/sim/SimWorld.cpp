@@ -256,13 +256,17 @@ bool SimWorld::connect() {
     // The full room is closed by its master, as matchmaking does: the match starts, and with
     // every device playing checked dice the service opens its draws.
     humans[0].realtime->setRoomOpen(false);
-    clock.runUntil([&] {
+    // Every device reads the bots' schedule once, at the match's start (seed()): with checked
+    // dice it must be the service's, which comes just before the draws open. A room with a
+    // device that does not know them never opens draws; the short wait only lets it settle.
+    const bool allChecked = config_.checkedDice && !config_.uncheckedDevice;
+    const bool opened = clock.runUntil([&] {
         return all([](SimHuman& h) {
             auto* d = h.realtime->checkedDice();
             return d == nullptr || d->active();
         });
-    }, 10);
-    return true;
+    }, allChecked ? 60 : 10);
+    return opened || !allChecked;
 }
 
 void SimWorld::seed(SimHuman& h) {
