@@ -182,4 +182,10 @@ std::optional<Entry> BusRooms::entryOf(const std::string& text) {
     return ludo::bus::entryOf(*e);
 }
 
+std::optional<Entry> BusRooms::entryOf(const nlohmann::json& message) {
+    auto e = parseStreamEntry(message);
+    if (!e) return std::nullopt;
+    return ludo::bus::entryOf(*e);
+}
+
 }  // namespace ludo::bus

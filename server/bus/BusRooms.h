@@ -36,6 +36,7 @@ public:
 
     // A message on the node's channel as a room stream entry; nothing for other messages.
     static std::optional<Entry> entryOf(const std::string& text);
+    static std::optional<Entry> entryOf(const nlohmann::json& message);
 
 private:
     template <class Fn>

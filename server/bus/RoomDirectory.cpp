@@ -65,7 +65,10 @@ const char* describe(Refusal refusal) {
 }
 
 std::optional<StreamEntry> parseStreamEntry(const std::string& text) {
-    auto j = nlohmann::json::parse(text, nullptr, false);
+    return parseStreamEntry(nlohmann::json::parse(text, nullptr, false));
+}
+
+std::optional<StreamEntry> parseStreamEntry(const nlohmann::json& j) {
     if (!j.is_object() || !j.contains("room") || !j.contains("seq") || !j.contains("kind")) return std::nullopt;
     try {
         StreamEntry e;

@@ -54,6 +54,7 @@ struct StreamEntry {
     std::string propertyChanges;  // changed: a JSON object, null values remove
 };
 std::optional<StreamEntry> parseStreamEntry(const std::string& text);
+std::optional<StreamEntry> parseStreamEntry(const nlohmann::json& message);  // parsed already
 
 class RoomDirectory {
 public:

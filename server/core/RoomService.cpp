@@ -557,6 +557,15 @@ struct RoomService::Impl {
         return std::any_of(room.members.begin(), room.members.end(), [](const Member& m) { return !m.remote; });
     }
 
+    // An event of a shared room into its stream. Callers hold the room's eventMutex or the
+    // service's lock exclusively.
+    static void replaySharedEvent(Room& room, const SharedRooms::Entry& e) {
+        auto pos = std::find_if(room.members.begin(), room.members.end(),
+                                [&](const Member& m) { return m.actor == e.actor; });
+        if (pos != room.members.end()) ++pos->eventsAccepted;
+        room.stream->append(rt::Event{RealtimeEvent{e.event.code, e.actor, e.event.payload}}, e.actor);
+    }
+
     // Replays one entry onto the copy and into its stream. False when the copy was dropped.
     bool applyShared(Realm& realm, std::map<std::string, std::unique_ptr<Room>>::iterator it,
                      const SharedRooms::Entry& e) {
@@ -602,9 +611,8 @@ struct RoomService::Impl {
                 room.stream->append(rt::MasterClientSwitched{player});
                 break;
             case Kind::Event:
-                if (pos != room.members.end()) ++pos->eventsAccepted;
-                room.stream->append(rt::Event{RealtimeEvent{e.event.code, e.actor, e.event.payload}}, e.actor);
-                break;
+                replaySharedEvent(room, e);
+                return true;  // the room's seats, flags and listing are as they were
             case Kind::Flags:
                 if (e.open) room.open = *e.open;
                 if (e.visible) room.visible = *e.visible;
@@ -1123,29 +1131,44 @@ Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPay
     // The common case, an event of a room of this node that the service only relays, holds the
     // service's lock shared: it changes nothing but its room's member count and stream, and
     // those under the room's own lock, while everything else holds the lock exclusively. So
-    // rooms relay in parallel and each room's entries keep one order. Checked dice and rooms on
-    // the bus take the exclusive road below.
+    // rooms relay in parallel and each room's entries keep one order. A room on the bus takes
+    // the same road up to handing the event over; only the checked dice's codes take the
+    // exclusive road below.
     if (!dice::isDiceCode(code)) {
         std::shared_lock lock(impl_->mutex);
         auto target = impl_->eventTarget(connection, code, payload);
         if (!target) return target.error();
         Room* room = target.value().room;
+        std::unique_lock roomLock(room->eventMutex);
+        // The sender's actor number is stamped here, never taken from the client; a
+        // connection that is not (or no longer) a member has none and is not heard.
+        auto member = impl_->memberOf(*room, connection);
+        if (member == room->members.end()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
         if (!room->shared) {
-            std::lock_guard roomLock(room->eventMutex);
-            // The sender's actor number is stamped here, never taken from the client; a
-            // connection that is not (or no longer) a member has none and is not heard.
-            auto member = impl_->memberOf(*room, connection);
-            if (member == room->members.end()) return serviceError(ErrorCode::NotInRoom, "Not in a room");
             ++member->eventsAccepted;
             room->stream->append(rt::Event{RealtimeEvent{code, member->actor, payload}}, member->actor);
             return ok();
         }
+        // A room shared between nodes: the bus checks the membership itself in the same step
+        // and numbers the entry; it comes back to every node, this one included, through the
+        // subscription. Neither lock is held over the bus, and one connection's events are
+        // raised one after another and handed to the bus in that order, so their order is kept.
+        const int sender = member->actor;
+        const Connection* c = target.value().connection;
+        const std::string name = sharedName(c->realm, room->name);
+        const std::string account = c->account;
+        SharedRooms* shared = impl_->shared;
+        roomLock.unlock();
+        lock.unlock();
+        if (auto refused = shared->publish(name, sender, account, RealtimeEvent{code, sender, payload})) {
+            return refusedBy(*refused);
+        }
+        return ok();
     }
     ArchiveAfterUnlock later{[this] { impl_->archiveFinished(); }};
     std::unique_lock lock(impl_->mutex);
     auto target = impl_->eventTarget(connection, code, payload);
     if (!target) return target.error();
-    Connection* c = target.value().connection;
     Room* room = target.value().room;
     std::lock_guard roomLock(room->eventMutex);
     auto member = impl_->memberOf(*room, connection);
@@ -1155,19 +1178,6 @@ Status RoomService::raiseEvent(ConnectionId connection, int code, const EventPay
     // shared between nodes has no draws and plays as before.
     if (dice::isDiceCode(code) && !room->draws)
         return serviceError(ErrorCode::InvalidRequest, "This room does not play checked dice");
-    if (room->shared) {
-        // The relay's hot path does not hold the service's lock over the bus: the bus checks
-        // the membership itself in the same step, and one connection's events are raised one
-        // after another and handed to the bus in that order, so their order is kept.
-        const std::string name = sharedName(c->realm, room->name);
-        const std::string account = c->account;
-        SharedRooms* shared = impl_->shared;
-        lock.unlock();
-        if (auto refused = shared->publish(name, sender, account, RealtimeEvent{code, sender, payload})) {
-            return refusedBy(*refused);
-        }
-        return ok();
-    }
     ++member->eventsAccepted;
     if (dice::isDiceCode(code)) {
         RoomDraws::Steps steps;
@@ -1247,6 +1257,24 @@ void RoomService::attachShared(SharedRooms* shared) {
 }
 
 void RoomService::applySharedEntry(const SharedRooms::Entry& entry) {
+    // An event, the common entry, changes nothing but its room's stream: it is replayed with the
+    // service's lock held shared and the room's own lock, as a local room's event is, so the
+    // subscription's thread does not hold up every other relay of this node meanwhile. Other
+    // entries, and an event that finds entries missing before it, take the lock exclusively.
+    if (entry.kind == SharedRooms::Entry::Kind::Event) {
+        std::shared_lock lock(impl_->mutex);
+        if (!impl_->shared) return;
+        auto [realmKey, name] = splitSharedName(entry.room);
+        auto found = impl_->realms.find(realmKey);
+        if (found == impl_->realms.end()) return;
+        auto it = found->second.rooms.find(name);
+        if (it == found->second.rooms.end() || !it->second->shared) return;
+        Room& room = *it->second;
+        std::lock_guard roomLock(room.eventMutex);
+        const auto last = room.stream->lastSeq();
+        if (entry.seq <= last) return;  // replayed already, from the log
+        if (entry.seq == last + 1) return Impl::replaySharedEvent(room, entry);
+    }
     std::lock_guard lock(impl_->mutex);
     if (!impl_->shared) return;
     auto [realmKey, name] = splitSharedName(entry.room);

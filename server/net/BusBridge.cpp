@@ -118,7 +118,7 @@ void BusBridge::onNodeMessage(const std::string& text) {
                                    chat::PrivateMessage{j.value("sender", ""), j.value("message", ""), j.value("channel", "")});
         return;
     }
-    if (auto entry = bus::BusRooms::entryOf(text)) roomService_.applySharedEntry(*entry);
+    if (auto entry = bus::BusRooms::entryOf(j)) roomService_.applySharedEntry(*entry);
 }
 
 void BusBridge::onPresence(const std::string& text) {
