@@ -120,7 +120,9 @@ std::size_t Tweens::count() const {
 void Tweens::advance(float dt) {
     // Callbacks may add or cancel tweens; new ones start next frame.
     const std::size_t n = list_.size();
+    const std::uint64_t clears = clears_;
     for (std::size_t i = 0; i < n; ++i) {
+        if (clears != clears_) break;  // a completion cleared the list
         if (list_[i].dead || !list_[i].life->alive) {
             list_[i].dead = true;
             continue;
@@ -155,7 +157,7 @@ void Tweens::advance(float dt) {
         // there and back, as a copy would allocate on every frame of every tween.
         auto onUpdate = std::move(t->onUpdate);
         if (onUpdate) onUpdate(v);
-        if (i >= list_.size()) break;  // the callback cleared the list
+        if (clears != clears_) break;  // the callback cleared the list (and may have added more)
         t = &list_[i];  // the callback may have added tweens
         t->onUpdate = std::move(onUpdate);
         if (finished && !t->dead && t->life->alive) {

@@ -42,7 +42,10 @@ public:
     std::size_t count() const;
 
     void advance(float dt);
-    void clear() { list_.clear(); }
+    void clear() {
+        list_.clear();
+        ++clears_;
+    }
 
 private:
     struct Tween {
@@ -59,6 +62,8 @@ private:
     TweenId addTween(Tween t);
 
     std::vector<Tween> list_;
+
+    std::uint64_t clears_ = 0;  // lets a pass see that a callback cleared the list
     TweenId nextId_ = 1;
 };
 

@@ -127,6 +127,25 @@ TEST_F(UiFixture, TweenReachesItsEndAndDropsWithOwner) {
     EXPECT_EQ(late, before);
 }
 
+// A tween's callback may clear every tween and start new ones: the pass ends there, and the new
+// tweens keep their own callbacks (the first one's is not handed to them).
+TEST_F(UiFixture, ATweenThatClearsTheListLeavesTheNewTweensTheirOwn) {
+    struct Owner : Component {};
+    auto& owner = engine.createObject("Owner").addComponent<Owner>();
+    int first = 0, second = 0, fresh = 0;
+    owner.tweenValue(0, 1, 1, [&](float) {
+        ++first;
+        engine.tweens().clear();
+        owner.tweenValue(0, 1, 1, [&](float) { ++fresh; });
+    });
+    owner.tweenValue(0, 1, 1, [&](float) { ++second; });
+    dev.frame();
+    dev.frame();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0) << "cleared before its turn in the pass";
+    EXPECT_EQ(fresh, 1) << "the new tween ran with its own callback on the next frame";
+}
+
 TEST_F(UiFixture, SoundsPlayAtMasterVolume) {
     auto& src = engine.createObject("Dice").addComponent<AudioSource>("dice_roll");
     src.setVolume(0.5f);
