@@ -188,6 +188,9 @@ TEST_F(SharedRooms, AKilledNodesSeatsAreFreedOnTheOthersInOneOrderAndTheMatchGoe
     ASSERT_TRUE(pumpUntil(alive, [&] { return playersIn(a) == 2 && playersIn(b) == 2; }, 15));
     const auto freed = std::chrono::duration<double>(Clock::now() - killed).count();
     EXPECT_LT(freed, 10.0);
+    // The new master's notice follows the departures in the stream: wait for it on both.
+    ASSERT_TRUE(pumpUntil(alive, [&] { return a.rec().has("master 3") && b.rec().has("master 3"); }, 10))
+        << "the oldest remaining member takes over";
     // The same departures and the same new master for both, in the same order.
     EXPECT_EQ(a.rec().lines, b.rec().lines);
     EXPECT_EQ(a.rec().starting("playerLeft").size(), 2u);
