@@ -10,18 +10,9 @@
 
 namespace ludo {
 
-namespace {
-
-bool isTurnEvent(int c) {
-    return c == code(EnumGame::DiceRoll) || c == code(EnumGame::PawnMove) ||
-           c == code(EnumPhoton::NextPlayerTurn) || c == code(EnumPhoton::FinishedGame);
-}
-
-}  // namespace
-
 void GameGUIController::OnEvent(const RealtimeEvent& event) {
     log("Received event: " + std::to_string(event.code));
-    if (isTurnEvent(event.code)) {
+    if (events::isTurnEvent(event.code)) {
         // Held in the queue of the seat it speaks for, once its sender is found to play that
         // seat now; an event that names no seat waits in its sender's queue, and one from
         // nobody in the match goes straight to its handler, which refuses it.

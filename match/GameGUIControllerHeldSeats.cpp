@@ -31,15 +31,6 @@
 
 namespace ludo {
 
-namespace {
-
-bool isTurnCode(int c) {
-    return c == code(EnumGame::DiceRoll) || c == code(EnumGame::PawnMove) ||
-           c == code(EnumPhoton::NextPlayerTurn) || c == code(EnumPhoton::FinishedGame);
-}
-
-}  // namespace
-
 void GameGUIController::initSeatPlayers() {
     const int n = static_cast<int>(playerObjects.size());
     seatPlayer_.assign(n, "");
@@ -109,7 +100,7 @@ int GameGUIController::actorOf(const std::string& nick) {
 }
 
 bool GameGUIController::acceptTurnEvent(int seat, RealtimeEvent& event) {
-    if (!isTurnCode(event.code) || seat < 0 || seat >= static_cast<int>(seatPlayer_.size())) return true;
+    if (!events::isTurnEvent(event.code) || seat < 0 || seat >= static_cast<int>(seatPlayer_.size())) return true;
     const std::string sender = senderNick(event.sender);
     if (sender != seatPlayer_[seat]) {
         log("Ignored event " + std::to_string(event.code) + ": " + sender + " does not play seat " +
@@ -214,7 +205,7 @@ void GameGUIController::onReconnected() {
     if (reconnectingNotice) reconnectingNotice->setActive(false);
     if (auto* rt = realtime())
         for (int c : rt->codesSentAgain())
-            if (isTurnCode(c)) {
+            if (events::isTurnEvent(c)) {
                 log("Turn event " + std::to_string(c) + " sent again after the cut");
                 lostTurnEvents_ = true;
             }

@@ -9,9 +9,17 @@
 #include <string_view>
 #include <vector>
 
+#include "config/EnumPhoton.h"
 #include "platform/Realtime.h"
 
 namespace ludo::events {
+
+// The events that speak for a seat's turn: queued under the seat they name and judged by who
+// plays that seat at that point of the room's stream.
+constexpr bool isTurnEvent(int c) {
+    return c == code(EnumGame::DiceRoll) || c == code(EnumGame::PawnMove) ||
+           c == code(EnumPhoton::NextPlayerTurn) || c == code(EnumPhoton::FinishedGame);
+}
 
 struct ChatMessage {
     std::string message;  // may itself contain ';' (";D")

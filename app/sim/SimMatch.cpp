@@ -153,19 +153,15 @@ private:
     static constexpr std::uint64_t kNever = ~std::uint64_t{0};
 
     // The device's controllers, kept while they live; none once its person left.
-    GameGUIController* guiOf(int human) {
+    GameGUIController* guiOf(int human) { return kept(guis_, human, [&] { return w_.gui(human); }); }
+    LudoGameController* rulesOf(int human) { return kept(rules_, human, [&] { return w_.rules(human); }); }
+    template <class T, class Find>
+    T* kept(std::vector<Handle<T>>& handles, int human, Find find) {
         if (w_.humans[human].left) return nullptr;
-        if (auto* g = guis_[human].get()) return g;
-        auto* g = w_.gui(human);
-        guis_[human] = Handle<GameGUIController>(g);
-        return g;
-    }
-    LudoGameController* rulesOf(int human) {
-        if (w_.humans[human].left) return nullptr;
-        if (auto* r = rules_[human].get()) return r;
-        auto* r = w_.rules(human);
-        rules_[human] = Handle<LudoGameController>(r);
-        return r;
+        if (auto* t = handles[human].get()) return t;
+        T* t = find();
+        handles[human] = Handle<T>(t);
+        return t;
     }
 
     // Reads plain fields only, so no device needs to be current.
