@@ -34,7 +34,8 @@ void startServer(const benchmark::State& state) {
     }
     // Per-session and per-address bounds are for hostile clients; this load is ours.
     server = std::make_unique<ludo::nettest::ServerProcess>(std::vector<std::string>{
-        "--requests-per-second", "1000000", "--request-burst", "1000000", "--max-connections-per-address",
+        "--requests-per-second", "1000000", "--request-burst", "1000000", "--logins-per-minute", "1000000",
+        "--new-accounts-per-minute", "1000000", "--max-connections-per-address",
         std::to_string(state.threads() + 8), "--backend-threads", std::to_string(std::max(16, state.threads()))});
     if (!server->start()) server.reset();
 }
