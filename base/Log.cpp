@@ -36,6 +36,8 @@ void log(std::string_view line) {
     for (auto& [id, fn] : list) fn(line);
 }
 
+bool logHeard() { return !sinks().list.empty() || logToStderr(); }
+
 LogSink::LogSink(std::function<void(std::string_view)> sink) : id_(sinks().next++) {
     sinks().list.emplace_back(id_, std::move(sink));
 }

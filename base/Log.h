@@ -11,6 +11,9 @@
 namespace ludo {
 
 void log(std::string_view line);
+// Whether a line logged now goes anywhere. Code that logs from a hot path builds its line only
+// then: most runs attach no sink, and the text would be thrown away.
+bool logHeard();
 
 // Attaches a sink for as long as the object lives. Tests use it to assert on log lines.
 class LogSink {

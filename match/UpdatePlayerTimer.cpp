@@ -41,6 +41,9 @@ void UpdatePlayerTimer::SetPawnToMove() {
 
 void UpdatePlayerTimer::onEnable() {
     if (!timer) timer = gameObject().getComponent<Image>();
+    // Both live as long as the device, longer than any of its components.
+    game_ = &GameManager::Instance();
+    engine_ = &engine();
     if (!rememberedPawns_) {
         // The timer belongs to the seat whose turn is starting: the shared current player.
         auto& gm = GameManager::Instance();
@@ -58,12 +61,15 @@ void UpdatePlayerTimer::onDisable() {
 }
 
 void UpdatePlayerTimer::update() {
-    if (paused || !timer) return;
-    playerTime = GameManager::Instance().playerTime;
+    if (paused) return;
+    Image* ring = timer.get();
+    if (!ring) return;
+    // Every frame of the match: the device's record and engine as kept when enabled.
+    playerTime = game_->playerTime;
     if (playerTime <= 0) return;
-    const float before = timer->fillAmount();
-    timer->setFillAmount(before - engine().deltaTime() / playerTime);
-    const float now = timer->fillAmount();
+    const float before = ring->fillAmount();
+    ring->setFillAmount(before - engine_->deltaTime() / playerTime);
+    const float now = ring->fillAmount();
     if (now < kLowTime) {
         if (!timeSoundsStarted) {
             if (!audioSources.empty() && audioSources[0]) audioSources[0]->play();

@@ -12,7 +12,9 @@
 namespace ludo {
 
 class AudioSource;
+class Engine;
 class GameDiceController;
+class GameManager;
 class GameGUIController;
 class Image;
 class LudoPawnController;
@@ -47,6 +49,8 @@ private:
     void stopWarning();
     GameDiceController* dieToRoll() const;
     bool rememberedPawns_ = false;
+    GameManager* game_ = nullptr;
+    Engine* engine_ = nullptr;
 };
 
 }  // namespace ludo

@@ -149,9 +149,13 @@ void CheckedDiceClient::serviceEvent(const RealtimeEvent& event, const RealtimeR
         case dice::code::ServiceSeed: {
             if (!text) return;
             record_.serviceSeed = *text;
-            auto verdict = dice::verify(record_);
-            if (verdict.ok) log("Checked dice: all " + std::to_string(verdict.rollsChecked) + " rolls check out");
-            else log("Checked dice: the match does not check out: " + verdict.reason);
+            // The verdict here is only told to the log (the verify view checks the record when
+            // it is opened): every die of the match is recomputed only when a log listens.
+            if (logHeard()) {
+                auto verdict = dice::verify(record_);
+                if (verdict.ok) log("Checked dice: all " + std::to_string(verdict.rollsChecked) + " rolls check out");
+                else log("Checked dice: the match does not check out: " + verdict.reason);
+            }
             break;
         }
         default:

@@ -1,6 +1,8 @@
 // Committed dice draws and their records.
 #include "protocol/DiceDraw.h"
 
+#include <nettle/hmac.h>
+#include <nettle/sha2.h>
 #include <sodium.h>
 
 #include <cstring>
@@ -15,10 +17,13 @@ void ensureSodium() {
     LUDO_ASSERT(ready, "libsodium failed to initialise; the dice cannot be drawn");
 }
 
-void putBigEndian(crypto_auth_hmacsha256_state& st, std::uint64_t v, int bytes) {
+// The keyed hash of the dice is nettle's: it uses the processor's SHA instructions where there
+// are some, and a match hashes hundreds of values on every device. The same HMAC-SHA-256 as
+// any other library's, so a record checks the same everywhere.
+void putBigEndian(hmac_sha256_ctx& st, std::uint64_t v, int bytes) {
     std::uint8_t buf[8];
     for (int i = 0; i < bytes; ++i) buf[i] = static_cast<std::uint8_t>(v >> (8 * (bytes - 1 - i)));
-    crypto_auth_hmacsha256_update(&st, buf, static_cast<unsigned long long>(bytes));
+    hmac_sha256_update(&st, static_cast<std::size_t>(bytes), buf);
 }
 
 }  // namespace
@@ -58,9 +63,11 @@ Seed randomSeed() {
 }
 
 std::string commitment(const Seed& seed) {
-    ensureSodium();
-    std::uint8_t out[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(out, seed.data(), seed.size());
+    sha256_ctx st;
+    sha256_init(&st);
+    sha256_update(&st, seed.size(), seed.data());
+    std::uint8_t out[SHA256_DIGEST_SIZE];
+    sha256_digest(&st, sizeof out, out);
     return toHex(out, sizeof out);
 }
 
@@ -69,19 +76,19 @@ std::optional<int> faceOfByte(std::uint8_t b) {
     return 1 + b % 6;
 }
 
-static_assert(sizeof(crypto_auth_hmacsha256_state) == Draws::kStateBytes,
-              "Draws keeps libsodium's HMAC state by size; update kStateBytes");
+static_assert(sizeof(hmac_sha256_ctx) == Draws::kStateBytes,
+              "Draws keeps nettle's HMAC state by size; update kStateBytes");
+static_assert(alignof(hmac_sha256_ctx) <= 16, "Draws keeps nettle's HMAC state 16-aligned");
 
 Draws::Draws(const Seed& service, const std::vector<Seed>& players) {
-    ensureSodium();
     // The prefix of every value of a stream: the service's key, the stream's label, the count
     // and the players' seeds.
     auto prefix = [&](std::array<std::uint8_t, kStateBytes>& into, std::uint8_t label) {
-        crypto_auth_hmacsha256_state st;
-        crypto_auth_hmacsha256_init(&st, service.data(), service.size());
-        crypto_auth_hmacsha256_update(&st, &label, 1);
+        hmac_sha256_ctx st;
+        hmac_sha256_set_key(&st, service.size(), service.data());
+        hmac_sha256_update(&st, 1, &label);
         putBigEndian(st, players.size(), 4);
-        for (const auto& p : players) crypto_auth_hmacsha256_update(&st, p.data(), p.size());
+        for (const auto& p : players) hmac_sha256_update(&st, p.size(), p.data());
         std::memcpy(into.data(), &st, sizeof st);
     };
     prefix(roll_, 'R');
@@ -93,12 +100,12 @@ int Draws::value(Stream stream, std::uint64_t k) const {
     // A refused byte moves on to the next; a whole block refused (chance (4/256)^32) moves on
     // to the next block of the same value, so every value is defined.
     for (std::uint32_t block = 0;; ++block) {
-        crypto_auth_hmacsha256_state st;
+        hmac_sha256_ctx st;
         std::memcpy(&st, prefix.data(), sizeof st);
         putBigEndian(st, k, 8);
         putBigEndian(st, block, 4);
-        std::uint8_t mac[crypto_auth_hmacsha256_BYTES];
-        crypto_auth_hmacsha256_final(&st, mac);
+        std::uint8_t mac[SHA256_DIGEST_SIZE];
+        hmac_sha256_digest(&st, sizeof mac, mac);
         for (std::uint8_t b : mac) {
             if (auto face = faceOfByte(b)) return *face;
         }

@@ -73,7 +73,7 @@ public:
     int value(Stream stream, std::uint64_t k) const;
 
     // The size of the hash state kept per stream (checked against the library's own type).
-    static constexpr std::size_t kStateBytes = 208;
+    static constexpr std::size_t kStateBytes = 336;
 
 private:
     alignas(16) std::array<std::uint8_t, kStateBytes> roll_{};

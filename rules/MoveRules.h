@@ -38,8 +38,10 @@ struct MoverState {
 template <RouteQuery R>
 bool canMoveBySteps(const R& route, const MoverState& pawn, int steps,
                     bool needToKillOpponentToEnterHome, bool canEnterHome, bool quiet = false) {
-    auto say = [quiet](const std::string& line) {
-        if (!quiet) log(line);
+    // A move is checked for every pawn at every roll: the lines are made only to be heard.
+    const bool heard = !quiet && logHeard();
+    auto say = [heard](auto&& line) {
+        if (heard) log(line());
     };
     if (pawn.position < 0) return steps == 6;
     if (pawn.inJoint) {
@@ -50,12 +52,12 @@ bool canMoveBySteps(const R& route, const MoverState& pawn, int steps,
     const int dest = pawn.position + steps;
     if (dest < length) {
         const int count = route.pawnCount(dest);
-        say("pawns count on destination: " + std::to_string(count));
+        say([&] { return "pawns count on destination: " + std::to_string(count); });
         if (count == 2 && route.firstPawnInJoint(dest)) {
-            say("im inside");
+            say([] { return std::string_view("im inside"); });
             if (!pawn.inJoint) return false;
             if (route.firstPawnPlayer(dest) != pawn.player) {
-                say("return true");
+                say([] { return std::string_view("return true"); });
                 return true;
             }
             return false;
@@ -65,11 +67,11 @@ bool canMoveBySteps(const R& route, const MoverState& pawn, int steps,
         const int at = pawn.position + i;
         if (at >= length) continue;
         const int count = route.pawnCount(at);
-        say("check count: " + std::to_string(count));
+        say([&] { return "check count: " + std::to_string(count); });
         if (count >= 2) {
-            say("more than 1");
+            say([] { return std::string_view("more than 1"); });
             if (route.firstPawnInJoint(at)) {
-                say("blockade");
+                say([] { return std::string_view("blockade"); });
                 return false;
             }
         }

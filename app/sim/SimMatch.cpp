@@ -127,19 +127,17 @@ public:
         std::vector<int> lit;  // the highlighted pawns, when the offer is a choice of pawns
     };
 
-    explicit DeviceWatch(SimWorld& w)
-        : w_(w), seen_(w.humans.size()), frames_(w.humans.size(), kNever), guis_(w.humans.size()),
-          rules_(w.humans.size()) {
-        for (auto& h : w.humans) engines_.push_back(&h.device->engine());
+    explicit DeviceWatch(SimWorld& w) : w_(w), devices_(w.humans.size()) {
+        for (std::size_t i = 0; i < w.humans.size(); ++i) devices_[i].engine = &w.humans[i].device->engine();
     }
 
     const Seen& operator[](int human) {
-        const auto frames = engines_[human]->frameCount();
-        if (frames != frames_[human]) {
-            frames_[human] = frames;
+        auto& d = devices_[human];
+        if (const auto frames = d.engine->frameCount(); frames != d.frames) {
+            d.frames = frames;
             look(human);
         }
-        return seen_[human];
+        return d.seen;
     }
     // No pawn walks and no board action waits.
     bool atRest(int human) {
@@ -147,26 +145,44 @@ public:
         return rules && rules->boardAtRest();
     }
     // The sim changed the device itself: look again next time.
-    void touched(int human) { frames_[human] = kNever; }
+    void touched(int human) {
+        devices_[human].frames = kNever;
+        ++touches_;
+    }
+    // How often the sim changed a device so far: a look taken before a change is stale.
+    std::uint64_t touches() const { return touches_; }
 
 private:
     static constexpr std::uint64_t kNever = ~std::uint64_t{0};
 
+    // What is kept of one device, side by side: the watch reads it after every frame.
+    struct Watched {
+        const Engine* engine = nullptr;  // the devices live as long as the world
+        std::uint64_t frames = kNever;
+        Seen seen;
+        Handle<GameGUIController> gui;
+        Handle<LudoGameController> rules;
+    };
+
     // The device's controllers, kept while they live; none once its person left.
-    GameGUIController* guiOf(int human) { return kept(guis_, human, [&] { return w_.gui(human); }); }
-    LudoGameController* rulesOf(int human) { return kept(rules_, human, [&] { return w_.rules(human); }); }
+    GameGUIController* guiOf(int human) {
+        return kept(devices_[human].gui, human, [&] { return w_.gui(human); });
+    }
+    LudoGameController* rulesOf(int human) {
+        return kept(devices_[human].rules, human, [&] { return w_.rules(human); });
+    }
     template <class T, class Find>
-    T* kept(std::vector<Handle<T>>& handles, int human, Find find) {
+    T* kept(Handle<T>& handle, int human, Find find) {
         if (w_.humans[human].left) return nullptr;
-        if (auto* t = handles[human].get()) return t;
+        if (auto* t = handle.get()) return t;
         T* t = find();
-        handles[human] = Handle<T>(t);
+        handle = Handle<T>(t);
         return t;
     }
 
     // Reads plain fields only, so no device needs to be current.
     void look(int human) {
-        Seen& s = seen_[human];
+        Seen& s = devices_[human].seen;
         s.ready = s.canAct = s.finishOpen = false;
         s.current = -1;
         s.offer = Offer::Nothing;
@@ -189,11 +205,8 @@ private:
     }
 
     SimWorld& w_;
-    std::vector<const Engine*> engines_;  // the devices live as long as the world
-    std::vector<Seen> seen_;
-    std::vector<std::uint64_t> frames_;
-    std::vector<Handle<GameGUIController>> guis_;
-    std::vector<Handle<LudoGameController>> rules_;
+    std::vector<Watched> devices_;
+    std::uint64_t touches_ = 0;
 };
 
 // A person at one device: decides once per thing to do (the die, or a choice of pawns), then
@@ -202,20 +215,22 @@ class ScriptedPlayer {
 public:
     explicit ScriptedPlayer(std::uint64_t seed) : rng_(seed) {}
 
-    void act(SimWorld& w, DeviceWatch& watch, int human, const MatchOptions& o) {
+    // Returns whether this person's finish window was open when he looked.
+    bool act(SimWorld& w, DeviceWatch& watch, int human, const MatchOptions& o) {
         const auto& seen = watch[human];
-        if (!seen.canAct) return;
+        const bool finished = seen.finishOpen;
+        if (!seen.canAct) return finished;
         const double now = w.clock.now();
         if (seen.offer != waitingFor_) {
             waitingFor_ = seen.offer;
-            if (seen.offer == DeviceWatch::Offer::Nothing) return;
+            if (seen.offer == DeviceWatch::Offer::Nothing) return finished;
             leaveToTimer_ = std::uniform_real_distribution<double>(0, 1)(rng_) < o.timerShare;
             actAt_ = now + std::uniform_real_distribution<double>(o.thinkMin, o.thinkMax)(rng_);
             if (seen.offer == DeviceWatch::Offer::Pawns)
                 pawn_ = seen.lit[std::uniform_int_distribution<std::size_t>(0, seen.lit.size() - 1)(rng_)];
-            return;
+            return finished;
         }
-        if (seen.offer == DeviceWatch::Offer::Nothing || leaveToTimer_ || now < actAt_) return;
+        if (seen.offer == DeviceWatch::Offer::Nothing || leaveToTimer_ || now < actAt_) return finished;
         auto* g = w.gui(human);
         Device::Scope scope(*w.humans[human].device);
         auto& me = *g->playerObjects[g->myIndex];
@@ -226,6 +241,7 @@ public:
         }
         watch.touched(human);
         leaveToTimer_ = true;  // acted: wait for the next thing to do
+        return finished;
     }
 
 private:
@@ -474,9 +490,13 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
             stalled = true;
             return true;
         }
+        // The people act, and the looks they act on also say whether the match is over
+        // everywhere, unless one of them changed a device after its look.
+        const std::uint64_t touches = watch.touches();
+        bool over = true;
         for (std::size_t i = 0; i < w.humans.size(); ++i)
-            if (!w.humans[i].left) players[i].act(w, watch, static_cast<int>(i), o);
-        return done();
+            if (!w.humans[i].left) over = players[i].act(w, watch, static_cast<int>(i), o) && over;
+        return watch.touches() == touches ? over : done();
     }, o.limitSeconds);
     if (stalled) r.finished = false;
     r.stalled = stalled;

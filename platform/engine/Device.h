@@ -80,19 +80,9 @@ public:
     template <class T>
     T& single() {
         const std::size_t slot = detail::typeSlot<T>();
-        if (slot < singles_.size() && singles_[slot]) return *static_cast<T*>(singles_[slot].get());
-        std::unique_ptr<T> made;
-        if constexpr (std::is_constructible_v<T, Device&>)
-            made = std::make_unique<T>(*this);
-        else
-            made = std::make_unique<T>();
-        T& ref = *made;
-        // T's constructor may have made other singles (and grown the table) meanwhile.
-        if (slot >= singles_.size()) singles_.resize(slot + 1);
-        LUDO_ASSERT(!singles_[slot], "a single's constructor asked for its own single; pass what it needs instead");
-        singles_[slot] = Erased(made.release(), [](void* p) { delete static_cast<T*>(p); });
-        singleOrder_.push_back(slot);
-        return ref;
+        if (slot < singles_.size() && singles_[slot]) [[likely]]
+            return *static_cast<T*>(singles_[slot].get());
+        return makeSingle<T>(slot);
     }
     template <class T>
     bool hasSingle() const {
@@ -136,6 +126,24 @@ public:
     void pollServices();
 
 private:
+    // Apart from single(), whose every call but the first per device is a lookup: kept out of
+    // line, the lookup stays a few instructions where game code asks for a record every frame.
+    template <class T>
+    [[gnu::noinline]] T& makeSingle(std::size_t slot) {
+        std::unique_ptr<T> made;
+        if constexpr (std::is_constructible_v<T, Device&>)
+            made = std::make_unique<T>(*this);
+        else
+            made = std::make_unique<T>();
+        T& ref = *made;
+        // T's constructor may have made other singles (and grown the table) meanwhile.
+        if (slot >= singles_.size()) singles_.resize(slot + 1);
+        LUDO_ASSERT(!singles_[slot], "a single's constructor asked for its own single; pass what it needs instead");
+        singles_[slot] = Erased(made.release(), [](void* p) { delete static_cast<T*>(p); });
+        singleOrder_.push_back(slot);
+        return ref;
+    }
+
     // Empty slots hold no deleter to call.
     using Erased = std::unique_ptr<void, void (*)(void*)>;
     struct Slot : Erased {

@@ -175,24 +175,34 @@ void Engine::destroyImmediate(GameObject& object) {
     object.parent_ = nullptr;
 }
 
+// Both walks snapshot through the shared stacks (see propagateActive): a scene's teardown visits
+// every object, and a list per object would be most of its cost.
 void Engine::disableTree(GameObject& o) {
     o.destroyStarted_ = true;
-    std::vector<Handle<Component>> comps;
-    for (auto& c : o.components_) comps.emplace_back(c.get());
-    for (auto& h : comps)
-        if (auto* c = h.get()) refresh(*c);
-    std::vector<GameObject*> kids;
-    for (auto& c : o.children_) kids.push_back(c.get());
-    for (auto* k : kids) disableTree(*k);
+    const std::size_t compBase = activeWalkComponents_.size();
+    for (auto& c : o.components_) activeWalkComponents_.emplace_back(c.get());
+    const std::size_t compEnd = activeWalkComponents_.size();
+    for (std::size_t i = compBase; i < compEnd; ++i)
+        if (auto* c = activeWalkComponents_[i].get()) refresh(*c);
+    activeWalkComponents_.resize(compBase);
+    const std::size_t kidBase = treeWalk_.size();
+    for (auto& c : o.children_) treeWalk_.push_back(c.get());
+    const std::size_t kidEnd = treeWalk_.size();
+    for (std::size_t i = kidBase; i < kidEnd; ++i) disableTree(*treeWalk_[i]);
+    treeWalk_.resize(kidBase);
 }
 
 void Engine::destroyTree(GameObject& o) {
-    std::vector<Component*> comps;
-    for (auto& c : o.components_) comps.push_back(c.get());
-    for (auto* c : comps) retireComponent(*c);
-    std::vector<GameObject*> kids;
-    for (auto& c : o.children_) kids.push_back(c.get());
-    for (auto* k : kids) destroyTree(*k);
+    const std::size_t compBase = retireWalk_.size();
+    for (auto& c : o.components_) retireWalk_.push_back(c.get());
+    const std::size_t compEnd = retireWalk_.size();
+    for (std::size_t i = compBase; i < compEnd; ++i) retireComponent(*retireWalk_[i]);
+    retireWalk_.resize(compBase);
+    const std::size_t kidBase = treeWalk_.size();
+    for (auto& c : o.children_) treeWalk_.push_back(c.get());
+    const std::size_t kidEnd = treeWalk_.size();
+    for (std::size_t i = kidBase; i < kidEnd; ++i) destroyTree(*treeWalk_[i]);
+    treeWalk_.resize(kidBase);
     o.markDead();
 }
 
@@ -263,8 +273,13 @@ void Engine::syncUpdatable(Component& c) {
 
 void Engine::runStarts() {
     if (startList_.empty()) return;  // most frames start nothing
-    auto list = std::move(startList_);
-    startList_.clear();
+    // Swapped with a list kept for it, so neither gives up its storage.
+    auto& list = startingNow_;
+    list.swap(startList_);
+    struct Clear {
+        std::vector<Handle<Component>>& list;
+        ~Clear() { list.clear(); }
+    } clear{list};
     for (auto& h : list) {
         Component* c = h.get();
         if (!c) continue;

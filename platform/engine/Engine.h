@@ -162,8 +162,11 @@ private:
     std::vector<std::uint64_t> liveUpdatables_;
     std::vector<Handle<Component>> activeWalkComponents_;
     std::vector<Handle<GameObject>> activeWalkObjects_;
+    std::vector<GameObject*> treeWalk_;
+    std::vector<Component*> retireWalk_;
     bool updatableHoles_ = false;
     std::vector<Handle<Component>> startList_;
+    std::vector<Handle<Component>> startingNow_;
     std::vector<Handle<Component>> pendingCreate_;
     std::vector<Handle<GameObject>> pendingDestroy_;
     std::vector<Handle<Component>> pendingComponentDestroy_;

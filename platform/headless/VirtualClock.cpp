@@ -23,27 +23,30 @@ void VirtualClock::remove(Device& device) {
 }
 
 bool VirtualClock::stepOnce(double limit) {
-    if (members_.empty()) return false;
-    double next = members_.front().nextAt;
-    for (const auto& m : members_) next = std::min(next, m.nextAt);
+    const std::size_t n = members_.size();
+    if (n == 0) return false;
+    // The earliest next frame, kept in a register: the clock steps once per frame of any device.
+    double next = members_[0].nextAt;
+    for (std::size_t i = 1; i < n; ++i)
+        if (members_[i].nextAt < next) next = members_[i].nextAt;
     if (next > limit + kEpsilon) return false;
     if (pacer_) pacer_(next);
     now_ = next;
     // A frame may add or remove devices; index afresh and skip ones added now. The due list
     // lives on the stack for the few devices of a match (a frame that steps the clock again
     // gets its own).
-    const std::size_t n = members_.size();
     constexpr std::size_t kFew = 8;
     Device* few[kFew];
     std::vector<Device*> many;
     Device** due = few;
-    if (n > kFew) {
+    if (n > kFew) [[unlikely]] {
         many.resize(n);
         due = many.data();
     }
     std::size_t dueCount = 0;
+    const double dueBy = next + kEpsilon;
     for (std::size_t i = 0; i < n; ++i)
-        if (members_[i].nextAt <= next + kEpsilon) due[dueCount++] = members_[i].device;
+        if (members_[i].nextAt <= dueBy) due[dueCount++] = members_[i].device;
     const std::uint64_t changes = changes_;
     std::size_t at = 0;
     for (std::size_t k = 0; k < dueCount; ++k) {

@@ -1,6 +1,8 @@
 // Player records with owner-only writes and public reads.
 #include "server/core/PlayerDataService.h"
 
+#include <optional>
+
 #include "server/core/StoreGuard.h"
 #include "server/core/Validation.h"
 
@@ -67,8 +69,11 @@ constexpr std::size_t kKeptMatches = 5;
 
 Status PlayerDataService::keepDraws(const dice::DrawRecord& record) {
     return guardStore([&]() -> Status {
+        // The same record goes to every seat's list: built once.
+        std::optional<json::Json> kept;
         for (const auto& seat : record.seats) {
             if (!store_.accountById(seat.nick)) continue;
+            if (!kept) kept = dice::toJson(record);
             auto rows = store_.record(seat.nick);
             json::Json stats = json::Json::object();
             if (auto it = rows.find(RollStatsKey); it != rows.end())
@@ -89,7 +94,7 @@ Status PlayerDataService::keepDraws(const dice::DrawRecord& record) {
                 auto j = json::Json::parse(it->second.value, nullptr, false);
                 if (j.is_array()) matches = std::move(j);
             }
-            matches.push_back(dice::toJson(record));
+            matches.push_back(*kept);
             while (matches.size() > kKeptMatches) matches.erase(matches.begin());
             std::vector<store::RecordChange> changes{
                 {RollStatsKey, json::dump(json::Json{{"faces", faces}, {"last", last}})},

@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <map>
+#include <string_view>
 
 namespace ludo::store {
 namespace {
@@ -61,15 +63,67 @@ bool isEmpty(const std::string& s) { return s.empty(); }
 
 void SqliteStore::CloseDb::operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 
-// A prepared statement, finalised on scope exit. Binds by position starting at 1.
+// The prepared statements of one connection, by their SQL text, kept while it is open: the same
+// few statements serve every login, match and record, and preparing one costs more than most of
+// the queries it runs. Used only under the connection's own lock.
+class SqliteStore::Statements {
+public:
+    struct Kept {
+        sqlite3_stmt* stmt;
+        bool lent;
+    };
+
+    explicit Statements(sqlite3* db) : db_(db) {}
+    ~Statements() {
+        for (auto& [sql, kept] : kept_) sqlite3_finalize(kept.stmt);
+    }
+    Statements(const Statements&) = delete;
+    Statements& operator=(const Statements&) = delete;
+
+    sqlite3* db() const { return db_; }
+
+    // The kept statement of this text, lent out until given back; none when it is already out
+    // (the same text twice at once), and the caller prepares one of its own.
+    Kept* lend(const char* sql) {
+        auto it = kept_.find(std::string_view(sql));
+        if (it == kept_.end()) it = kept_.emplace(sql, Kept{prepare(sql), false}).first;
+        if (it->second.lent) return nullptr;
+        it->second.lent = true;
+        return &it->second;
+    }
+    // Back from a borrower: reset, so it holds no read and no bound values.
+    static void giveBack(Kept& kept) {
+        sqlite3_reset(kept.stmt);
+        sqlite3_clear_bindings(kept.stmt);
+        kept.lent = false;
+    }
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            throw StoreError(std::string("prepare failed: ") + sqlite3_errmsg(db_));
+        }
+        return stmt;
+    }
+
+private:
+    sqlite3* db_;
+    std::map<std::string, Kept, std::less<>> kept_;
+};
+
+// A prepared statement of the connection's cache, reset and given back on scope exit. Binds by
+// position starting at 1.
 class SqliteStore::Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
-            throw StoreError(std::string("prepare failed: ") + sqlite3_errmsg(db));
-        }
+    Statement(Statements& cache, const char* sql) : db_(cache.db()), kept_(cache.lend(sql)) {
+        stmt_ = kept_ ? kept_->stmt : cache.prepare(sql);
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    ~Statement() {
+        if (kept_)
+            Statements::giveBack(*kept_);
+        else
+            sqlite3_finalize(stmt_);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -125,6 +179,7 @@ private:
         if (rc != SQLITE_OK) throw StoreError(std::string("bind failed: ") + sqlite3_errmsg(db_));
     }
     sqlite3* db_;
+    Statements::Kept* kept_;
     sqlite3_stmt* stmt_ = nullptr;
     int lastCode_ = 0;
 };
@@ -186,6 +241,7 @@ struct SqliteStore::PendingWrite {
 
 SqliteStore::SqliteStore(const std::string& path) {
     db_.reset(openConnection(path));
+    writeStatements_ = std::make_unique<Statements>(db_.get());
     exec(db_.get(), "PRAGMA journal_mode=WAL");
     // FULL syncs the log at every commit: an acknowledged write survives a crash or power loss.
     exec(db_.get(), "PRAGMA synchronous=FULL");
@@ -194,16 +250,23 @@ SqliteStore::SqliteStore(const std::string& path) {
     if (path != ":memory:" && !path.empty()) {
         readDb_.reset(openConnection(path));
         exec(readDb_.get(), "PRAGMA foreign_keys=ON");
+        readStatements_ = std::make_unique<Statements>(readDb_.get());
     }
 }
 
 SqliteStore::~SqliteStore() = default;
 
+SqliteStore::Statements& SqliteStore::statementsOf(sqlite3* db) {
+    return db == db_.get() ? *writeStatements_ : *readStatements_;
+}
+
+void SqliteStore::run(sqlite3* db, const char* sql) { Statement(statementsOf(db), sql).run(); }
+
 int SqliteStore::latestSchemaVersion() { return static_cast<int>(kMigrations.size()); }
 
 void SqliteStore::migrate() {
     std::lock_guard lock(writeMutex_);
-    Statement version(db_.get(), "PRAGMA user_version");
+    Statement version(statementsOf(db_.get()), "PRAGMA user_version");
     int current = version.step() ? static_cast<int>(version.integer(0)) : 0;
     if (current > latestSchemaVersion()) {
         throw StoreError("store schema version " + std::to_string(current) +
@@ -244,9 +307,9 @@ void SqliteStore::commitBatch(const std::vector<PendingWrite*>& batch) {
     std::lock_guard lock(writeMutex_);
     sqlite3* db = db_.get();
     try {
-        exec(db, "BEGIN IMMEDIATE");
+        run(db, "BEGIN IMMEDIATE");
         for (auto* w : batch) {
-            exec(db, "SAVEPOINT one_write");
+            run(db, "SAVEPOINT one_write");
             bool keep = false;
             try {
                 keep = (*w->body)(db);
@@ -258,10 +321,10 @@ void SqliteStore::commitBatch(const std::vector<PendingWrite*>& batch) {
             if (sqlite3_get_autocommit(db) != 0) {
                 throw StoreError(std::string("transaction aborted: ") + sqlite3_errmsg(db));
             }
-            if (!keep || w->error) exec(db, "ROLLBACK TO one_write");
-            exec(db, "RELEASE one_write");
+            if (!keep || w->error) run(db, "ROLLBACK TO one_write");
+            run(db, "RELEASE one_write");
         }
-        exec(db, "COMMIT");
+        run(db, "COMMIT");
     } catch (...) {
         if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         auto error = std::current_exception();
@@ -273,14 +336,14 @@ void SqliteStore::commitBatch(const std::vector<PendingWrite*>& batch) {
 
 int SqliteStore::schemaVersion() {
     std::lock_guard lock(readMutex());
-    Statement version(reader(), "PRAGMA user_version");
+    Statement version(statementsOf(reader()), "PRAGMA user_version");
     return version.step() ? static_cast<int>(version.integer(0)) : 0;
 }
 
 bool SqliteStore::insertAccount(const AccountRow& a) {
     bool inserted = false;
     write([&](sqlite3* db) {
-        Statement s(db,
+        Statement s(statementsOf(db),
                     "INSERT INTO accounts (id, custom_id, email, password_hash, social_id, "
                     "display_name, created_ms) VALUES (?, ?, ?, ?, ?, ?, ?)");
         s.bind(1, a.id).bindOrNull(2, a.customId).bindOrNull(3, a.email).bind(4, a.passwordHash);
@@ -298,7 +361,7 @@ bool SqliteStore::insertAccount(const AccountRow& a) {
 
 std::optional<AccountRow> SqliteStore::accountWhere(const char* sql, const std::string& value) {
     std::lock_guard lock(readMutex());
-    Statement s(reader(), sql);
+    Statement s(statementsOf(reader()), sql);
     s.bind(1, value);
     if (!s.step()) return std::nullopt;
     AccountRow a;
@@ -331,23 +394,23 @@ std::optional<AccountRow> SqliteStore::accountBySocialId(const std::string& soci
 
 void SqliteStore::setDisplayName(const std::string& id, const std::string& displayName) {
     write([&](sqlite3* db) {
-        Statement(db, "UPDATE accounts SET display_name = ? WHERE id = ?").bind(1, displayName).bind(2, id).run();
+        Statement(statementsOf(db), "UPDATE accounts SET display_name = ? WHERE id = ?").bind(1, displayName).bind(2, id).run();
         return true;
     });
 }
 
 void SqliteStore::setPasswordHash(const std::string& id, const std::string& hash) {
     write([&](sqlite3* db) {
-        Statement(db, "UPDATE accounts SET password_hash = ? WHERE id = ?").bind(1, hash).bind(2, id).run();
+        Statement(statementsOf(db), "UPDATE accounts SET password_hash = ? WHERE id = ?").bind(1, hash).bind(2, id).run();
         return true;
     });
 }
 
 void SqliteStore::setSocialId(const std::string& id, const std::string& socialId) {
     write([&](sqlite3* db) {
-        Statement clear(db, "UPDATE accounts SET social_id = NULL WHERE social_id = ?");
+        Statement clear(statementsOf(db), "UPDATE accounts SET social_id = NULL WHERE social_id = ?");
         clear.bind(1, socialId).run();
-        Statement set(db, "UPDATE accounts SET social_id = ? WHERE id = ?");
+        Statement set(statementsOf(db), "UPDATE accounts SET social_id = ? WHERE id = ?");
         set.bindOrNull(1, socialId).bind(2, id).run();
         return true;
     });
@@ -355,7 +418,7 @@ void SqliteStore::setSocialId(const std::string& id, const std::string& socialId
 
 void SqliteStore::insertToken(TokenKind kind, const std::string& hash, const TokenRow& row) {
     write([&](sqlite3* db) {
-        Statement s(db,
+        Statement s(statementsOf(db),
                     "INSERT OR REPLACE INTO tokens (kind, hash, account_id, application_id, "
                     "expires_ms) VALUES (?, ?, ?, ?, ?)");
         s.bind(1, static_cast<std::int64_t>(kind)).bind(2, hash).bind(3, row.accountId);
@@ -366,7 +429,7 @@ void SqliteStore::insertToken(TokenKind kind, const std::string& hash, const Tok
 
 std::optional<TokenRow> SqliteStore::token(TokenKind kind, const std::string& hash) {
     std::lock_guard lock(readMutex());
-    Statement s(reader(),
+    Statement s(statementsOf(reader()),
                 "SELECT account_id, application_id, expires_ms FROM tokens "
                 "WHERE kind = ? AND hash = ?");
     s.bind(1, static_cast<std::int64_t>(kind)).bind(2, hash);
@@ -378,13 +441,13 @@ std::optional<TokenRow> SqliteStore::takeToken(TokenKind kind, const std::string
     // Read and delete in the write transaction, so two takers never both get the token.
     std::optional<TokenRow> taken;
     write([&](sqlite3* db) {
-        Statement s(db,
+        Statement s(statementsOf(db),
                     "SELECT account_id, application_id, expires_ms FROM tokens "
                     "WHERE kind = ? AND hash = ?");
         s.bind(1, static_cast<std::int64_t>(kind)).bind(2, hash);
         if (!s.step()) return true;
         TokenRow row{s.text(0), s.text(1), s.integer(2)};
-        Statement del(db, "DELETE FROM tokens WHERE kind = ? AND hash = ?");
+        Statement del(statementsOf(db), "DELETE FROM tokens WHERE kind = ? AND hash = ?");
         del.bind(1, static_cast<std::int64_t>(kind)).bind(2, hash).run();
         taken = std::move(row);
         return true;
@@ -394,7 +457,7 @@ std::optional<TokenRow> SqliteStore::takeToken(TokenKind kind, const std::string
 
 void SqliteStore::deleteTokensOf(TokenKind kind, const std::string& accountId) {
     write([&](sqlite3* db) {
-        Statement s(db, "DELETE FROM tokens WHERE kind = ? AND account_id = ?");
+        Statement s(statementsOf(db), "DELETE FROM tokens WHERE kind = ? AND account_id = ?");
         s.bind(1, static_cast<std::int64_t>(kind)).bind(2, accountId).run();
         return true;
     });
@@ -402,14 +465,14 @@ void SqliteStore::deleteTokensOf(TokenKind kind, const std::string& accountId) {
 
 void SqliteStore::deleteExpiredTokens(std::int64_t nowMs) {
     write([&](sqlite3* db) {
-        Statement(db, "DELETE FROM tokens WHERE expires_ms <= ?").bind(1, nowMs).run();
+        Statement(statementsOf(db), "DELETE FROM tokens WHERE expires_ms <= ?").bind(1, nowMs).run();
         return true;
     });
 }
 
 std::map<std::string, RecordEntryRow> SqliteStore::record(const std::string& accountId) {
     std::lock_guard lock(readMutex());
-    Statement s(reader(),
+    Statement s(statementsOf(reader()),
                 "SELECT key, value, updated_ms, is_public FROM records WHERE account_id = ?");
     s.bind(1, accountId);
     std::map<std::string, RecordEntryRow> out;
@@ -424,7 +487,7 @@ bool SqliteStore::applyRecordChanges(const std::string& accountId,
                                      std::int64_t nowMs, std::size_t maxKeys) {
     bool applied = false;
     write([&](sqlite3* db) {
-        Statement upsert(db,
+        Statement upsert(statementsOf(db),
                          "INSERT INTO records (account_id, key, value, updated_ms, is_public) "
                          "VALUES (?, ?, ?, ?, ?) ON CONFLICT (account_id, key) DO UPDATE SET "
                          "value = excluded.value, updated_ms = excluded.updated_ms, "
@@ -434,7 +497,7 @@ bool SqliteStore::applyRecordChanges(const std::string& accountId,
             upsert.bind(5, static_cast<std::int64_t>(isPublic ? 1 : 0)).run();
             upsert.reset();
         }
-        Statement count(db, "SELECT COUNT(*) FROM records WHERE account_id = ?");
+        Statement count(statementsOf(db), "SELECT COUNT(*) FROM records WHERE account_id = ?");
         count.bind(1, accountId);
         count.step();
         if (static_cast<std::size_t>(count.integer(0)) > maxKeys) return false;  // rolled back
@@ -447,7 +510,7 @@ bool SqliteStore::applyRecordChanges(const std::string& accountId,
 bool SqliteStore::addFriend(const std::string& accountId, const std::string& friendId) {
     bool added = false;
     write([&](sqlite3* db) {
-        Statement s(db, "INSERT INTO friends (account_id, friend_id) VALUES (?, ?)");
+        Statement s(statementsOf(db), "INSERT INTO friends (account_id, friend_id) VALUES (?, ?)");
         s.bind(1, accountId).bind(2, friendId);
         try {
             s.run();
@@ -463,7 +526,7 @@ bool SqliteStore::addFriend(const std::string& accountId, const std::string& fri
 bool SqliteStore::removeFriend(const std::string& accountId, const std::string& friendId) {
     bool removed = false;
     write([&](sqlite3* db) {
-        Statement s(db, "DELETE FROM friends WHERE account_id = ? AND friend_id = ?");
+        Statement s(statementsOf(db), "DELETE FROM friends WHERE account_id = ? AND friend_id = ?");
         s.bind(1, accountId).bind(2, friendId).run();
         removed = sqlite3_changes(db) > 0;
         return true;
@@ -473,7 +536,7 @@ bool SqliteStore::removeFriend(const std::string& accountId, const std::string& 
 
 std::vector<std::string> SqliteStore::friends(const std::string& accountId) {
     std::lock_guard lock(readMutex());
-    Statement s(reader(), "SELECT friend_id FROM friends WHERE account_id = ? ORDER BY seq");
+    Statement s(statementsOf(reader()), "SELECT friend_id FROM friends WHERE account_id = ? ORDER BY seq");
     s.bind(1, accountId);
     std::vector<std::string> out;
     while (s.step()) out.push_back(s.text(0));
@@ -484,7 +547,7 @@ std::int64_t SqliteStore::addNews(const std::string& title, const std::string& b
                                   std::int64_t timestampMs) {
     std::int64_t id = 0;
     write([&](sqlite3* db) {
-        Statement(db, "INSERT INTO news (title, body, timestamp_ms) VALUES (?, ?, ?)")
+        Statement(statementsOf(db), "INSERT INTO news (title, body, timestamp_ms) VALUES (?, ?, ?)")
             .bind(1, title).bind(2, body).bind(3, timestampMs).run();
         id = sqlite3_last_insert_rowid(db);
         return true;
@@ -494,7 +557,7 @@ std::int64_t SqliteStore::addNews(const std::string& title, const std::string& b
 
 std::vector<NewsRow> SqliteStore::news(std::size_t limit) {
     std::lock_guard lock(readMutex());
-    Statement s(reader(),
+    Statement s(statementsOf(reader()),
                 "SELECT id, title, body, timestamp_ms FROM news "
                 "ORDER BY timestamp_ms DESC, id DESC LIMIT ?");
     s.bind(1, static_cast<std::int64_t>(limit));

@@ -67,6 +67,7 @@ private:
         void operator()(sqlite3* db) const;
     };
     class Statement;
+    class Statements;
 
     struct PendingWrite;
     using Db = std::unique_ptr<sqlite3, CloseDb>;
@@ -83,6 +84,10 @@ private:
     // The connection for reads, and the lock it needs (the write connection when in memory).
     sqlite3* reader() { return readDb_ ? readDb_.get() : db_.get(); }
     std::mutex& readMutex() { return readDb_ ? readMutex_ : writeMutex_; }
+    // The prepared statements kept for a connection (the write one, or the read one).
+    Statements& statementsOf(sqlite3* db);
+    // Runs one statement without rows (a transaction's begin, savepoints, its commit).
+    void run(sqlite3* db, const char* sql);
 
     std::mutex writeMutex_;  // the write connection
     Db db_;
@@ -93,6 +98,10 @@ private:
     std::condition_variable queueChanged_;
     std::vector<PendingWrite*> queue_;
     bool leaderActive_ = false;
+
+    // Last, so they are finalised before their connections close.
+    std::unique_ptr<Statements> writeStatements_;
+    std::unique_ptr<Statements> readStatements_;
 };
 
 }  // namespace ludo::store

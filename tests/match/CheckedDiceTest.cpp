@@ -42,6 +42,8 @@ TEST(CheckedDice, AWholeMatchIsDrawnByTheServiceAndVerifiesOnEveryDevice) {
     w.run(3);
     EXPECT_TRUE(w.boardsAgree());
     EXPECT_EQ(w.logCount("Ignored DiceRoll event"), 0);
+    // Each device, its log listened to, checked the revealed record itself.
+    EXPECT_EQ(w.logCount("rolls check out"), static_cast<int>(w.devices.size()));
     std::size_t rolls = 0;
     for (auto& d : w.devices) {
         auto* dice = d.realtime->checkedDice();

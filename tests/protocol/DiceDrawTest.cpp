@@ -70,6 +70,13 @@ TEST(DiceDraw, ValuesMatchTheirDefinitionInAnyOrder) {
     }
 }
 
+// A published hash must stay the plain SHA-256 of the seed (recomputed outside this code), or
+// records kept from earlier matches stop verifying.
+TEST(DiceDraw, CommitmentIsTheSeedsSha256) {
+    EXPECT_EQ(commitment(Seed{}), "66687aadf862bd776c8fc18b8e9f8e20089714856ee233b3902a591d0d5f2925");
+    EXPECT_EQ(commitment(seedOf(1)), "8c731c199b130cb096cae9129de0680c61e60606ed5c3ba72ebac58ad6af6df3");
+}
+
 TEST(DiceDraw, EveryFaceTakesTheSameShareOfTheByteRange) {
     std::array<int, 6> counts{};
     int refused = 0;

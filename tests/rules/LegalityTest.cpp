@@ -4,9 +4,11 @@
 // opponent pawns are put straight onto player 0's squares.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "RulesFixture.h"
+#include "base/Log.h"
 
 namespace ludo {
 namespace {
@@ -85,6 +87,26 @@ TEST(LudoPawnController, CheckIfCanMoveTable) {
         // A legal pawn lights up for the local player; an illegal one stays as it was.
         EXPECT_EQ(pawn.isHighlighted(), c.legal) << c.name;
         EXPECT_EQ(pawn.highlight->activeSelf(), c.legal) << c.name;
+    }
+}
+
+// A player's move check tells the log what it counted, but only to someone listening: the lines
+// of a blockade in passing appear with a sink and are not made without one.
+TEST(LudoPawnController, MoveCheckLinesReachAListeningLog) {
+    MiniBoard b(MiniBoardOptions{});
+    b.place(0, 0, 0), b.place(0, 1, 2), b.place(0, 2, 2), b.join(0, 1, 2);
+    {
+        LogCapture log;
+        EXPECT_TRUE(logHeard());
+        EXPECT_FALSE(b.pawn(0, 0).CheckIfCanMove(4));
+        EXPECT_TRUE(log.contains("check count: 2"));
+        EXPECT_TRUE(log.contains("blockade"));
+        log.clear();
+        EXPECT_FALSE(b.pawn(0, 0).canMove(4, true));
+        EXPECT_TRUE(log.lines().empty()) << "a quiet scan logged " << log.lines().front();
+    }
+    if (!std::getenv("LUDO_LOG")) {
+        EXPECT_FALSE(logHeard());
     }
 }
 

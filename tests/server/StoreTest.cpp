@@ -121,6 +121,24 @@ TEST_P(StoreTest, RecordUpdateOverTheKeyBoundStoresNothing) {
     EXPECT_EQ(record.at("a").updatedMs, 1);
 }
 
+// The same queries again and again, as a server asks them: each sees every write before it, and
+// one refused by a unique key leaves the next of its kind to work.
+TEST_P(StoreTest, RepeatedQueriesSeeTheWritesBeforeThem) {
+    auto store = open();
+    for (int round = 1; round <= 3; ++round) {
+        ASSERT_TRUE(store->applyRecordChanges("A1", {{"n", std::to_string(round)}}, false, round, 10));
+        EXPECT_EQ(store->record("A1").at("n").value, std::to_string(round)) << "round " << round;
+        store->insertToken(TokenKind::Session, "h", TokenRow{"A1", "", round});
+        EXPECT_EQ(store->token(TokenKind::Session, "h")->expiresMs, round) << "round " << round;
+    }
+    EXPECT_TRUE(store->takeToken(TokenKind::Session, "h"));
+    EXPECT_FALSE(store->token(TokenKind::Session, "h"));
+    EXPECT_TRUE(store->insertAccount(AccountRow{"A1", "device-1", "", "", "", "", 1}));
+    EXPECT_FALSE(store->insertAccount(AccountRow{"A1", "device-2", "", "", "", "", 1}));
+    EXPECT_TRUE(store->insertAccount(AccountRow{"A2", "device-2", "", "", "", "", 1}));
+    EXPECT_EQ(store->accountByCustomId("device-2")->id, "A2");
+}
+
 TEST_P(StoreTest, TakenTokenIsGone) {
     auto store = open();
     store->insertToken(TokenKind::PasswordReset, "h", TokenRow{"A1", "", 10});
