@@ -10,7 +10,7 @@
 namespace ludo::server {
 
 GatheringSocket::Outbox::Outbox(Socket& socket, Bound bound)
-    : fd_(socket.native_handle()), socket_(&socket), strand_(socket.get_executor()), bound_(bound) {}
+    : fd_(socket.native_handle()), socket_(&socket), bound_(bound) {}
 
 GatheringSocket::Outbox::Result GatheringSocket::Outbox::sendText(std::string_view payload) {
     // A server's frames are not masked: FIN and the text opcode, then the length in 1, 2 or 8
@@ -95,19 +95,25 @@ void GatheringSocket::Outbox::queueLocked(const iovec* parts, int count, std::si
     ++outFrames_;
 }
 
+// The strand is reached through the socket, while it lives: a strand kept here could outlive
+// its io_context.
 void GatheringSocket::Outbox::kick() {
-    boost::asio::post(strand_, [box = shared_from_this()] {
-        std::lock_guard lock(box->mutex_);
+    std::lock_guard lock(mutex_);
+    if (socket_ == nullptr) return;
+    boost::asio::post(socket_->get_executor(), [box = shared_from_this()] {
+        std::lock_guard held(box->mutex_);
         box->startSendLocked();
     });
 }
 
 void GatheringSocket::Outbox::overBound() {
-    if (auto keep = keepAlive_.lock()) {
-        boost::asio::post(strand_, [box = shared_from_this(), keep = std::move(keep)] {
-            if (box->onOverBound_) box->onOverBound_();
-        });
-    }
+    auto keep = keepAlive_.lock();
+    if (!keep) return;
+    std::lock_guard lock(mutex_);
+    if (socket_ == nullptr) return;
+    boost::asio::post(socket_->get_executor(), [box = shared_from_this(), keep = std::move(keep)] {
+        if (box->onOverBound_) box->onOverBound_();
+    });
 }
 
 // The send is started under the lock: the socket cannot be closed or destroyed meanwhile.

@@ -77,8 +77,7 @@ public:
 
         std::mutex mutex_;
         int fd_;
-        Socket* socket_;  // used on the strand under the lock; null once the socket is gone
-        executor_type strand_;
+        Socket* socket_;  // used under the lock; null once the socket is gone
         Bound bound_;
         std::vector<char> out_;       // queued, not yet handed to the kernel
         std::size_t outFrames_ = 0;

@@ -21,6 +21,9 @@
 
 #include "server/net/GatheringSocket.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace ludo::server {
 namespace {
 
@@ -172,13 +175,15 @@ TEST(GatheringSocket, APeerThatDoesNotReadPassesTheBoundOnceAndIsToldOnTheStrand
     EXPECT_EQ(pair.box->sendText(text), Outbox::Result::Dropped);
 }
 
-TEST(GatheringSocket, ASocketClosedUnderConcurrentWritersLeavesItsSuccessorUntouched) {
-    // Writers keep going while the strand closes the socket and destroys it; a connection
-    // opened right after usually gets the same descriptor number, and must see none of their
-    // bytes.
-    for (int round = 0; round < 20; ++round) {
-        auto first = std::make_unique<Pair>();
-        auto box = first->box;
+TEST(GatheringSocket, ASocketClosedUnderConcurrentWritersLeavesTheDescriptorThatReplacesItUntouched) {
+    // Writers keep going while the strand destroys the socket, and the descriptor number it
+    // frees is taken at once by another (one end of a socket pair), which must receive nothing.
+    int reused = 0;
+    for (int round = 0; round < 50; ++round) {
+        auto pair = std::make_unique<Pair>();
+        auto box = pair->box;
+        int ends[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
         std::atomic<bool> stop{false};
         std::atomic<long> written{0};
         std::vector<std::thread> writers;
@@ -189,36 +194,24 @@ TEST(GatheringSocket, ASocketClosedUnderConcurrentWritersLeavesItsSuccessorUntou
                 }
             });
         while (written < 100) std::this_thread::yield();
-        const int fd = first->server->next_layer().socket().native_handle();
-        first->onStrand([&] { first->server.reset(); });
-        Pair second;
-        const bool sameDescriptor = second.server->next_layer().socket().native_handle() == fd ||
-                                    beast::get_lowest_layer(second.client).socket().native_handle() == fd;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const int fd = pair->server->next_layer().socket().native_handle();
+        int successor = -1;
+        pair->onStrand([&] {
+            pair->server.reset();
+            successor = ::dup(ends[0]);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
         stop = true;
         for (auto& t : writers) t.join();
         EXPECT_EQ(box->sendText("late"), Outbox::Result::Dropped);
-        // Either end of the second connection may hold the old number. Each end gets exactly
-        // what the other sent: a stray frame would come first (and, at the server, unmasked:
-        // refused).
-        std::promise<std::string> heard;
-        beast::flat_buffer serverBuffer;
-        second.onStrand([&] {
-            second.server->async_read(serverBuffer, [&](beast::error_code rec, std::size_t) {
-                heard.set_value(rec ? "error: " + rec.message() : beast::buffers_to_string(serverBuffer.data()));
-            });
-        });
-        second.client.write(asio::buffer(std::string("theirs")));
-        ASSERT_EQ(second.box->sendText("own"), Outbox::Result::Sent);
-        beast::error_code ec;
-        auto got = second.read(ec);
-        ASSERT_TRUE(got) << ec.message();
-        EXPECT_EQ(*got, "own") << "descriptor reused: " << sameDescriptor;
-        auto h = heard.get_future();
-        ASSERT_EQ(h.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-        EXPECT_EQ(h.get(), "theirs");
-        first.reset();
+        if (successor == fd) ++reused;
+        char buffer[64];
+        EXPECT_LT(::recv(ends[1], buffer, sizeof buffer, MSG_DONTWAIT), 1) << "round " << round;
+        ::close(successor);
+        ::close(ends[0]);
+        ::close(ends[1]);
     }
+    EXPECT_GT(reused, 0) << "the freed descriptor number was never taken again at once";
 }
 
 }  // namespace
