@@ -70,7 +70,13 @@ std::unique_ptr<RoomStream> LocalRoomStreams::open(const std::string&, const std
 }
 
 const std::string& RoomEntry::text() const {
-    std::call_once(encoded_, [this] { text_ = codec::encode(message_); });
+    if (!encoded_.load(std::memory_order_acquire)) {
+        std::lock_guard lock(encoding_);
+        if (!encoded_.load(std::memory_order_relaxed)) {
+            text_ = codec::encode(message_);
+            encoded_.store(true, std::memory_order_release);
+        }
+    }
     return text_;
 }
 

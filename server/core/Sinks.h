@@ -1,6 +1,7 @@
 // How the services reach one connection: its id, and the sink that takes what the service tells
 // it. A sink is called with the service's lock held, in delivery order: it must only queue the
-// message (never call back into the service) and return. The lock checks that rule.
+// message or hand it to its transport without waiting (never call back into the service) and
+// return. The lock checks that rule.
 #pragma once
 
 #include <atomic>
@@ -37,7 +38,9 @@ public:
 
 private:
     RealtimeMessage message_;
-    mutable std::once_flag encoded_;
+    // Not a once_flag: its first call ends in a futex wake, a system call for every entry.
+    mutable std::atomic<bool> encoded_{false};
+    mutable std::mutex encoding_;
     mutable std::string text_;
 };
 using SharedRoomEntry = std::shared_ptr<const RoomEntry>;

@@ -17,7 +17,7 @@ void ChatSession::hello(const wire::Json& msg) {
     if (!acceptVersion(msg)) return;
     auto decoded = codec::decodeChatHello(msg);
     if (!decoded) {
-        sendNow(std::make_shared<const std::string>(wire::wsError(ErrorCode::InvalidRequest, decoded.error().message, "hello")));
+        send(wire::wsError(ErrorCode::InvalidRequest, decoded.error().message, "hello"));
         return closeNow(websocket::close_code::policy_error, "malformed hello");
     }
     const auto& h = decoded.value();
@@ -49,7 +49,7 @@ void ChatSession::command(const std::string& type, const wire::Json& msg) {
 
 void ChatSession::deliver(ChatMessage message) {
     const bool bye = std::holds_alternative<chat::Disconnected>(message);
-    sendNow(std::make_shared<const std::string>(codec::encode(message)));
+    send(codec::encode(message));
     if (bye) {
         connection_.reset();
         closeNow(websocket::close_code::going_away, "disconnected by the server");

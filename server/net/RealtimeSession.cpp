@@ -20,33 +20,28 @@ void RealtimeSession::hello(const wire::Json& msg) {
     if (!acceptVersion(msg)) return;
     auto decoded = codec::decodeRealtimeHello(msg);
     if (!decoded) {
-        sendNow(std::make_shared<const std::string>(wire::wsError(ErrorCode::InvalidRequest, decoded.error().message, "hello")));
+        send(wire::wsError(ErrorCode::InvalidRequest, decoded.error().message, "hello"));
         return closeNow(websocket::close_code::policy_error, "malformed hello");
     }
     const auto& h = decoded.value();
     if (context_.stopping()) {
         return closeNow(websocket::close_code::going_away, "server is shutting down");
     }
+    // Both sinks are called under the room service's locks, in the order the service decided:
+    // each message is written (or queued behind what waits) right here, on the calling thread,
+    // which keeps that order up to the socket. Only a goodbye needs the strand, to close after it.
+    auto box = outbox();
     std::weak_ptr<WsSession> weak = weak_from_this();
-    // Called under the room service's lock, in the room's order: hop onto our strand, which
-    // keeps that order up to the socket, and return.
-    auto sink = [weak](RealtimeMessage message) {
-        if (auto s = weak.lock()) {
-            boost::asio::post(s->executor(), [s, message = std::move(message)]() mutable {
-                static_cast<RealtimeSession&>(*s).deliver(std::move(message));
-            });
-        }
+    auto sink = [box, weak](RealtimeMessage message) {
+        const bool bye = std::holds_alternative<rt::Disconnected>(message);
+        box->sendText(codec::encode(message));
+        if (!bye) return;
+        if (auto s = weak.lock())
+            boost::asio::post(s->executor(), [s] { static_cast<RealtimeSession&>(*s).disconnected(); });
     };
-    // The room's entries come shared: encoded here once, on the thread that appended them,
-    // and the same bytes queued for every receiver.
-    auto entrySink = [weak](const core::SharedRoomEntry& entry) {
-        if (auto s = weak.lock()) {
-            entry->text();
-            boost::asio::post(s->executor(), [s, entry]() mutable {
-                static_cast<RealtimeSession&>(*s).sendNow(SharedText(entry, &entry->text()));
-            });
-        }
-    };
+    // The room's entries come shared: encoded once, by the first receiver, and the same bytes
+    // written for every receiver.
+    auto entrySink = [box](const core::SharedRoomEntry& entry) { box->sendText(entry->text()); };
     // New joins need the bus this node shares rooms on; without it the client tries elsewhere.
     if (!context_.busUsable()) return refuseUnavailable();
     auto result = context_.services.rooms().connect(h.auth, h.appId, h.gameVersion, sink, remoteAddress(), h.features,
@@ -66,14 +61,9 @@ void RealtimeSession::command(const std::string& type, const wire::Json& msg) {
     if (!status) refuse(status.error().code, status.error().message, type);
 }
 
-void RealtimeSession::deliver(RealtimeMessage message) {
-    if (auto bye = std::get_if<rt::Disconnected>(&message)) {
-        (void)bye;
-        sendNow(std::make_shared<const std::string>(codec::encode(message)));
-        connection_.reset();  // the service has already forgotten it
-        return closeNow(websocket::close_code::going_away, "disconnected by the server");
-    }
-    sendNow(std::make_shared<const std::string>(codec::encode(message)));
+void RealtimeSession::disconnected() {
+    connection_.reset();  // the service has already forgotten it
+    closeNow(websocket::close_code::going_away, "disconnected by the server");
 }
 
 void RealtimeSession::onOpen() { context_.sessions.add(shared_from_this()); }

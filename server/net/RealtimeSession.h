@@ -26,7 +26,8 @@ private:
     bool authenticated() const override { return connection_.has_value(); }
     void hello(const wire::Json& msg) override;
     void command(const std::string& type, const wire::Json& msg) override;
-    void deliver(RealtimeMessage message);
+    // The service said goodbye (already sent): the connection closes.
+    void disconnected();
 
     ServerContext& context_;
     std::optional<core::ConnectionId> connection_;

@@ -9,15 +9,15 @@ constexpr int kMaxStrikes = 20;
 }  // namespace
 
 void ServiceSession::refuse(ErrorCode code, std::string_view message, std::string_view re) {
-    sendNow(std::make_shared<const std::string>(wire::wsError(code, message, re)));
+    send(wire::wsError(code, message, re));
     if (++strikes_ >= kMaxStrikes) closeNow(websocket::close_code::policy_error, "too many bad requests");
 }
 
 bool ServiceSession::acceptVersion(const wire::Json& hello) {
     auto version = wire::integer(hello, "v", 0, 1000);
     if (version && *version == wire::kProtocolVersion) return true;
-    sendNow(std::make_shared<const std::string>(
-        wire::wsError(ErrorCode::InvalidRequest, "unsupported protocol version", "hello")));
+    send(
+        wire::wsError(ErrorCode::InvalidRequest, "unsupported protocol version", "hello"));
     closeNow(websocket::close_code::policy_error, "unsupported protocol version");
     return false;
 }
@@ -25,7 +25,7 @@ bool ServiceSession::acceptVersion(const wire::Json& hello) {
 void ServiceSession::refuseHello(ErrorCode code) {
     wire::Json bye{{"t", "bye"}, {"cause", "auth"},
                    {"error", {{"code", errorCodeName(code)}, {"message", "authentication failed"}}}};
-    sendNow(std::make_shared<const std::string>(wire::dump(bye)));
+    send(wire::dump(bye));
     closeNow(websocket::close_code::policy_error, "authentication failed");
 }
 
@@ -33,7 +33,7 @@ void ServiceSession::refuseUnavailable() {
     wire::Json bye{{"t", "bye"}, {"cause", "unavailable"},
                    {"error", {{"code", errorCodeName(ErrorCode::Internal)},
                               {"message", "This node has lost its shared state; try another address"}}}};
-    sendNow(std::make_shared<const std::string>(wire::dump(bye)));
+    send(wire::dump(bye));
     closeNow(websocket::close_code::try_again_later, "shared state lost");
 }
 
@@ -44,8 +44,8 @@ void ServiceSession::onMessage(std::string_view text) {
     if (!type) return refuse(ErrorCode::InvalidRequest, "missing message type \"t\"", "");
     if (!authenticated()) {
         if (*type != "hello") {
-            sendNow(std::make_shared<const std::string>(
-                wire::wsError(ErrorCode::NotAuthenticated, "hello expected first", *type)));
+            send(
+                wire::wsError(ErrorCode::NotAuthenticated, "hello expected first", *type));
             return closeNow(websocket::close_code::policy_error, "hello expected first");
         }
         return hello(*msg);

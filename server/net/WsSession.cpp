@@ -7,30 +7,23 @@
 
 namespace ludo::server {
 
-namespace {
-
-// Bytes gathered for one send before the session stops handing over frames: a few hundred
-// events, enough for a backlog to leave in one write, small beside the queue's own bound.
-constexpr std::size_t kGatherBytes = 64 * 1024;
-
-}  // namespace
-
 WsSession::WsSession(Socket&& socket, const ServerSettings& settings,
                      std::unique_ptr<ConnectionLimiter::Slot> slot)
-    : ws_(std::move(socket), kGatherBytes),
+    : ws_(std::move(socket), GatheringSocket::Bound{settings.maxQueuedBytes, settings.maxQueuedMessages}),
       settings_(settings),
       slot_(std::move(slot)),
       limiter_(settings.requestsPerSecond, settings.requestBurst),
       helloTimer_(ws_.get_executor()),
       idleTimer_(ws_.get_executor()) {
     beast::error_code ec;
-    auto ep = beast::get_lowest_layer(ws_).remote_endpoint(ec);
+    auto ep = ws_.next_layer().socket().remote_endpoint(ec);
     remote_ = ec ? std::string("?") : ep.address().to_string();
 }
 
 WsSession::~WsSession() = default;
 
 void WsSession::run(http::request<http::string_body> request) {
+    ws_.next_layer().setOwner(weak_from_this(), [this] { dropSlowReader(); });
     // The stream's own idle timer would be moved on every message read; silence is watched by
     // watchIdle instead. The handshake bound stays the stream's (upgrade and close).
     websocket::stream_base::timeout timeout{};
@@ -78,8 +71,7 @@ void WsSession::onIdleTick() {
     silentTicks_ = heard_ ? 0 : silentTicks_ + 1;
     heard_ = false;
     if (silentTicks_ >= 4) {
-        beast::error_code ec;
-        beast::get_lowest_layer(ws_).close(ec);  // the pending read fails and ends the session
+        ws_.next_layer().close();  // the pending read fails and ends the session
         return;
     }
     if (silentTicks_ >= 2 && !pinging_ && !closing_) {
@@ -122,69 +114,14 @@ void WsSession::onRead(beast::error_code ec, std::size_t) {
     doRead();
 }
 
-void WsSession::send(SharedText message) {
-    asio::post(ws_.get_executor(), [self = shared_from_this(), message = std::move(message)]() mutable {
-        self->sendNow(std::move(message));
-    });
-}
-
-void WsSession::sendNow(SharedText message) {
-    if (closing_ || closed_) return;
-    if (queue_.size() >= settings_.maxQueuedMessages ||
-        queuedBytes_ + message->size() > settings_.maxQueuedBytes) {
-        // A reader this far behind would make the server hold its backlog for ever. It cannot
-        // be sent a close either (it does not read), so its connection goes at once; the
-        // failed write ends the session and gives back everything it held.
-        log("Dropping slow WebSocket reader " + remote_);
-        closing_ = true;
-        dropQueued();
-        beast::error_code ec;
-        beast::get_lowest_layer(ws_).close(ec);
-        if (!writing_) finish();
-        return;
-    }
-    queuedBytes_ += message->size();
-    queue_.push_back(std::move(message));
-    if (!writing_) doWrite();
-}
-
-void WsSession::dropQueued() {
-    // A message being written stays until its write completes: the write still reads it.
-    while (queue_.size() > (writing_ ? 1u : 0u)) {
-        queuedBytes_ -= queue_.back()->size();
-        queue_.pop_back();
-    }
-}
-
-void WsSession::doWrite() {
-    if (queue_.empty()) {
-        writing_ = false;
-        if (closing_) doClose();
-        return;
-    }
-    writing_ = true;
-    if (ws_.next_layer().full()) {
-        // The socket holds enough for its next send; go on once that has left.
-        ws_.next_layer().whenRoom([self = shared_from_this()] { self->writeFront(); });
-        return;
-    }
-    writeFront();
-}
-
-void WsSession::writeFront() {
-    ws_.text(true);
-    ws_.async_write(asio::buffer(*queue_.front()),
-                    beast::bind_front_handler(&WsSession::onWrite, shared_from_this()));
-}
-
-void WsSession::onWrite(beast::error_code ec, std::size_t) {
-    queuedBytes_ -= queue_.front()->size();
-    queue_.pop_front();
-    if (ec) {
-        writing_ = false;
-        return fail(ec, "write");
-    }
-    doWrite();
+// A reader this far behind would make the server hold its backlog for ever. It cannot be sent a
+// close either (it does not read), so its connection goes at once, and with it all it held.
+void WsSession::dropSlowReader() {
+    if (closed_) return;
+    log("Dropping slow WebSocket reader " + remote_);
+    closing_ = true;
+    ws_.next_layer().close();
+    finish();
 }
 
 void WsSession::close(websocket::close_code code, std::string reason) {
@@ -206,12 +143,12 @@ void WsSession::closeNow(websocket::close_code code, std::string reason) {
     // Close reasons are limited to 123 bytes by the framing.
     if (reason.size() > 120) reason.resize(120);
     closeReason_ = websocket::close_reason(code, reason);
-    if (!writing_) doClose();
+    ws_.next_layer().outbox()->endData();
+    doClose();
 }
 
 void WsSession::doClose() {
-    writing_ = true;  // nothing else may write now
-    // A peer that never answers the close is bounded by the handshake time-out.
+    // The close frame follows what is queued; a peer that never answers the close is bounded by the handshake time-out.
     ws_.async_close(closeReason_, beast::bind_front_handler(&WsSession::onClose, shared_from_this()));
 }
 
@@ -233,7 +170,7 @@ void WsSession::fail(beast::error_code ec, const char* what) {
 void WsSession::finish() {
     helloTimer_.cancel();
     idleTimer_.cancel();
-    dropQueued();
+    ws_.next_layer().outbox()->endData();
     if (closed_) return;
     closed_ = true;
     onClosed();

@@ -1,7 +1,8 @@
-// One WebSocket connection: accepts the upgrade, reads messages one at a time and keeps one
-// write in flight with a queue behind it. The session keeps itself alive through
-// shared_from_this while a read or write is pending; everything it does runs on its own strand.
-// Realtime and chat sessions derive from it and give meaning to the messages.
+// One WebSocket connection: accepts the upgrade, reads messages one at a time, and sends through
+// its socket's ordered queue, which any thread may write to (a room entry leaves from the thread
+// that appended it). The session keeps itself alive through shared_from_this while a read or
+// write is pending; everything else it does runs on its own strand. Realtime and chat sessions
+// derive from it and give meaning to the messages.
 #pragma once
 
 #include <boost/asio/steady_timer.hpp>
@@ -9,7 +10,6 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,9 +38,9 @@ public:
     // Completes the upgrade that the HTTP session has read.
     void run(http::request<http::string_body> request);
 
-    // Queues a message; safe from any thread.
-    void send(SharedText message);
-    void send(std::string message) { send(std::make_shared<const std::string>(std::move(message))); }
+    // Sends a text message after everything sent before it, now if nothing waits; safe from
+    // any thread. Nothing is sent once the session is closing.
+    void send(std::string_view text) { ws_.next_layer().outbox()->sendText(text); }
 
     // Sends a close frame with the reason after what is queued; safe from any thread.
     void close(websocket::close_code code, std::string reason);
@@ -52,6 +52,9 @@ public:
     const std::string& remoteAddress() const { return remote_; }
     // The session's strand: where service sinks post what they deliver.
     Strand executor() { return ws_.get_executor(); }
+    // The session's outgoing queue, for senders on other threads; it outlives the session
+    // (writes to it are dropped then).
+    std::shared_ptr<GatheringSocket::Outbox> outbox() const { return ws_.next_layer().outbox(); }
 
 protected:
     // All of these run on the session's strand.
@@ -61,7 +64,6 @@ protected:
     virtual void onShutdown() { closeNow(websocket::close_code::going_away, "server is shutting down"); }
 
     // Call from the strand only.
-    void sendNow(SharedText message);
     void closeNow(websocket::close_code code, std::string reason);
     bool closing() const { return closing_ || closed_; }
     // The connection ended with a close frame either way, not by a cut (a transport error or
@@ -76,16 +78,13 @@ private:
     void onAccept(beast::error_code ec);
     void doRead();
     void onRead(beast::error_code ec, std::size_t bytes);
-    void doWrite();
-    void writeFront();
-    void onWrite(beast::error_code ec, std::size_t bytes);
+    void dropSlowReader();
     void doClose();
     void onClose(beast::error_code ec);
     void fail(beast::error_code ec, const char* what);
     void watchIdle();
     void onIdleTick();
     void finish();
-    void dropQueued();
 
     websocket::stream<GatheringSocket> ws_;
     beast::flat_buffer buffer_;
@@ -100,9 +99,6 @@ private:
     bool heard_ = false;         // a frame arrived since the last tick
     int silentTicks_ = 0;
     bool pinging_ = false;
-    std::deque<SharedText> queue_;
-    std::size_t queuedBytes_ = 0;
-    bool writing_ = false;
     bool closing_ = false;   // a close frame is queued or sent
     bool closed_ = false;    // onClosed has run
     bool goodbye_ = false;   // the peer closed with a close frame
