@@ -5,8 +5,6 @@
 
 namespace ludo {
 
-GameManager& GameManager::Instance() { return Device::current().single<GameManager>(); }
-
 std::shared_ptr<PlayerObject> GameManager::playerAt(int index) const {
     if (index < 0 || index >= static_cast<int>(playerObjects.size())) return nullptr;
     return playerObjects[static_cast<std::size_t>(index)];

@@ -16,6 +16,7 @@
 #include "config/MyPlayerData.h"
 #include "config/PlayerObject.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/Device.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/PortRef.h"
 
@@ -34,7 +35,7 @@ class ConnectionLostController;
 class GameManager {
 public:
     // The current device's record, created on first use.
-    static GameManager& Instance();
+    static GameManager& Instance() { return Device::current().single<GameManager>(); }
 
     // Back to the state between matches: only the fields below, in this order; the bot lists,
     // the player list, mode, type and fee keep their values.

@@ -194,7 +194,11 @@ private:
         s.canAct = s.ready && !s.finishOpen && !g->playerObjects.empty();
         s.current = g->currentPlayerIndex;
         if (!s.canAct || g->currentPlayerIndex != g->myIndex) return;
-        auto& me = *g->playerObjects[g->myIndex];
+        lookAtOffer(human, *g, s);
+    }
+    // What this person is offered on his turn: most looks are at other turns, and stay short.
+    [[gnu::noinline]] void lookAtOffer(int human, GameGUIController& g, Seen& s) {
+        auto& me = *g.playerObjects[g.myIndex];
         if (me.dice && me.dice->button && me.dice->button->interactable()) {
             s.offer = Offer::Die;
         } else if (atRest(human)) {
@@ -264,21 +268,21 @@ public:
     }
     int leaver() const { return leaver_; }
 
-    // Returns the id of the person who leaves now, or an empty string.
-    std::string follow(SimWorld& w, DeviceWatch& watch) {
-        if (leaver_ < 0 || w.humans[leaver_].left) return {};
+    // Whether the person leaves now; his id goes to `id`.
+    bool follow(SimWorld& w, DeviceWatch& watch, std::string& id) {
+        if (leaver_ < 0 || w.humans[leaver_].left) return false;
         const auto& seen = watch[leaver_];
-        if (!seen.ready) return {};
+        if (!seen.ready) return false;
         if (seen.current != lastPlayer_) {
             lastPlayer_ = seen.current;
             ++turnsSeen_;
         }
-        if (turnsSeen_ < turn_ || !watch.atRest(leaver_)) return {};
+        if (turnsSeen_ < turn_ || !watch.atRest(leaver_)) return false;
         auto* g = w.gui(leaver_);
-        std::string id = shownId(*g, g->myIndex);
+        id = shownId(*g, g->myIndex);
         w.leave(leaver_);
         watch.touched(leaver_);
-        return id;
+        return true;
     }
 
 private:
@@ -481,7 +485,7 @@ MatchResult playMatch(const MatchOptions& o, std::uint64_t seed, inproc::Service
     bool stalled = false;
     r.finished = clock.runUntil([&] {
         observer.attach();
-        if (auto id = leave.follow(w, watch); !id.empty()) r.left = std::move(id);
+        leave.follow(w, watch, r.left);
         if (drop.dropper() >= 0) {
             drop.follow(w, r);
             watch.touched(drop.dropper());

@@ -8,10 +8,6 @@
 #include "platform/engine/Engine.h"
 
 namespace ludo {
-namespace {
-thread_local Device* g_current = nullptr;
-}
-
 std::size_t detail::nextTypeSlot() {
     static std::atomic<std::size_t> next{0};
     return next.fetch_add(1, std::memory_order_relaxed);
@@ -26,7 +22,7 @@ Device::Device(DeviceOptions options) : name_(std::move(options.name)) {
         preferences_ = std::make_unique<PreferenceStore>();
     std::uint64_t seed = options.seed ? *options.seed : (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
     engine_ = std::make_unique<Engine>(*this, seed);
-    if (!g_current) g_current = this;
+    if (!detail::currentDevice) detail::currentDevice = this;
 }
 
 Device::~Device() {
@@ -42,18 +38,8 @@ Device::~Device() {
         serviceOrder_.clear();
         engine_.reset();
     }
-    if (g_current == this) g_current = nullptr;
+    if (detail::currentDevice == this) detail::currentDevice = nullptr;
 }
-
-Device& Device::current() {
-    LUDO_ASSERT(g_current, "no current Device: create one (the first becomes current) or enter a Device::Scope");
-    return *g_current;
-}
-
-Device* Device::currentOrNull() { return g_current; }
-
-Device::Scope::Scope(Device& device) : previous_(g_current) { g_current = &device; }
-Device::Scope::~Scope() { g_current = previous_; }
 
 void Device::frame(float seconds) {
     Scope s(*this);

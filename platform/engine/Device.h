@@ -22,7 +22,13 @@ namespace ludo {
 
 class Engine;
 
+class Device;
+
 namespace detail {
+// The device current on this thread (see Device::current): read inline, since game code reaches
+// its device's records through it many times a frame.
+inline constinit thread_local Device* currentDevice = nullptr;
+
 // A small number per type, drawn on first use: singles and services are looked up on every
 // frame, and hashing a type's name each time costs more than the work the lookup serves.
 std::size_t nextTypeSlot();
@@ -52,14 +58,18 @@ public:
 
     // The device whose frame is running (or the one made current by a Scope). The first device
     // created becomes current when none is.
-    static Device& current();
-    static Device* currentOrNull();
+    static Device& current() {
+        LUDO_ASSERT(detail::currentDevice,
+                    "no current Device: create one (the first becomes current) or enter a Device::Scope");
+        return *detail::currentDevice;
+    }
+    static Device* currentOrNull() { return detail::currentDevice; }
 
     // Makes a device current for the scope's lifetime.
     class Scope {
     public:
-        explicit Scope(Device& device);
-        ~Scope();
+        explicit Scope(Device& device) : previous_(detail::currentDevice) { detail::currentDevice = &device; }
+        ~Scope() { detail::currentDevice = previous_; }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 

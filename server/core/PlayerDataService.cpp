@@ -1,6 +1,7 @@
 // Player records with owner-only writes and public reads.
 #include "server/core/PlayerDataService.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "server/core/StoreGuard.h"
@@ -69,11 +70,11 @@ constexpr std::size_t kKeptMatches = 5;
 
 Status PlayerDataService::keepDraws(const dice::DrawRecord& record) {
     return guardStore([&]() -> Status {
-        // The same record goes to every seat's list: built once.
-        std::optional<json::Json> kept;
+        // The same record ends every seat's list: written once, and each list as text around it.
+        std::optional<std::string> kept;
         for (const auto& seat : record.seats) {
             if (!store_.accountById(seat.nick)) continue;
-            if (!kept) kept = dice::toJson(record);
+            if (!kept) kept = json::dump(dice::toJson(record));
             auto rows = store_.record(seat.nick);
             json::Json stats = json::Json::object();
             if (auto it = rows.find(RollStatsKey); it != rows.end())
@@ -89,16 +90,23 @@ Status PlayerDataService::keepDraws(const dice::DrawRecord& record) {
                 last.push_back(static_cast<char>('0' + roll.value));
             }
             if (last.size() > kLastRolls) last.erase(0, last.size() - kLastRolls);
-            json::Json matches = json::Json::array();
+            // The newest kKeptMatches, oldest first, as dumping the whole array would write them.
+            std::string matches = "[";
             if (auto it = rows.find(DiceMatchesKey); it != rows.end()) {
-                auto j = json::Json::parse(it->second.value, nullptr, false);
-                if (j.is_array()) matches = std::move(j);
+                auto earlier = json::Json::parse(it->second.value, nullptr, false);
+                if (earlier.is_array()) {
+                    const std::size_t keep = std::min(earlier.size(), kKeptMatches - 1);
+                    for (std::size_t i = earlier.size() - keep; i < earlier.size(); ++i) {
+                        matches += json::dump(earlier[i]);
+                        matches += ',';
+                    }
+                }
             }
-            matches.push_back(*kept);
-            while (matches.size() > kKeptMatches) matches.erase(matches.begin());
+            matches += *kept;
+            matches += ']';
             std::vector<store::RecordChange> changes{
                 {RollStatsKey, json::dump(json::Json{{"faces", faces}, {"last", last}})},
-                {DiceMatchesKey, json::dump(matches)}};
+                {DiceMatchesKey, std::move(matches)}};
             // Kept past the key limit: the player's own keys must not push out what the
             // service keeps for him.
             store_.applyRecordChanges(seat.nick, changes, false, clock_.nowMs(), settings_.maxRecordKeys + 2);

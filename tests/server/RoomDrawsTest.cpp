@@ -235,6 +235,29 @@ TEST(RoomDraws, FinishedMatchesAreKeptByTheArchiveRunnerInTheirOrder) {
     EXPECT_EQ((*stats)["last"].get<std::string>().size(), 8u);
 }
 
+// A player's list of kept matches holds the newest five, oldest first, each as it was kept.
+TEST(RoomDraws, APlayersKeptMatchesAreTheNewestFiveInOrder) {
+    testing::ServicesFixture f;
+    const std::string ann = f.guest("ann");
+    for (int match = 1; match <= 7; ++match) {
+        dice::DrawRecord r;
+        r.room = "R" + std::to_string(match);
+        r.seats.push_back(dice::SeatSeed{1, ann, "c", ""});
+        r.seats.push_back(dice::SeatSeed{2, "nobody", "c", ""});  // no account: keeps nothing
+        r.rolls.push_back(dice::DrawnRoll{1, 1, match % 6 + 1});
+        ASSERT_TRUE(f.services.records().keepDraws(r));
+        auto data = f.services.records().getUserData(ann, "").value();
+        auto kept = json::Json::parse(data.at(PlayerDataService::DiceMatchesKey).value);
+        ASSERT_EQ(kept.size(), static_cast<std::size_t>(std::min(match, 5))) << "after match " << match;
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            auto back = dice::recordFromJson(kept[i]);
+            ASSERT_TRUE(back);
+            EXPECT_EQ(back->room, "R" + std::to_string(match - static_cast<int>(kept.size()) + 1 + static_cast<int>(i)));
+        }
+        EXPECT_EQ(kept.back(), dice::toJson(r));
+    }
+}
+
 // The master closes the room when he sees the last player enter, which can be before that
 // player's commitment arrives: it still counts, since it comes before his reveal.
 TEST(RoomDraws, ACommitmentArrivingJustAfterTheCloseStillCounts) {
