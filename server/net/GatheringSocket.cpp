@@ -86,11 +86,27 @@ GatheringSocket::Outbox::Result GatheringSocket::Outbox::write(const iovec* part
     return Result::Sent;
 }
 
+namespace {
+
+// The connections this io thread wrote to directly since its last release, released by one
+// handler for all of them.
+thread_local std::vector<std::shared_ptr<GatheringSocket::Outbox>> heldHere;
+thread_local std::vector<std::shared_ptr<GatheringSocket::Outbox>> releasing;
+
+}  // namespace
+
 void GatheringSocket::Outbox::holdLocked() {
-    if (auto* io = IoPool::current()) {
-        held_ = true;
-        boost::asio::post(*io, [box = shared_from_this()] { box->release(); });
-    }
+    auto* io = IoPool::current();
+    if (io == nullptr) return;
+    held_ = true;
+    if (heldHere.empty()) boost::asio::post(*io, [] { releaseHeld(); });
+    heldHere.push_back(shared_from_this());
+}
+
+void GatheringSocket::Outbox::releaseHeld() {
+    releasing.swap(heldHere);  // what release holds again goes to the next round
+    for (auto& box : releasing) box->release();
+    releasing.clear();
 }
 
 // What was written for the connection since its last direct write leaves in one sendmsg.

@@ -77,6 +77,7 @@ public:
         // After a direct write on an io thread: later writes wait until release runs there.
         void holdLocked();
         void release();
+        static void releaseHeld();
         void sent(boost::system::error_code ec);
         void kick();
         void overBound();
