@@ -1,6 +1,8 @@
 // The connection's ordered outgoing queue: direct writes, the strand's sends, closing.
 #include "server/net/GatheringSocket.h"
 
+#include "server/net/IoPool.h"
+
 #include <boost/asio/write.hpp>
 
 #include <sys/socket.h>
@@ -44,7 +46,7 @@ GatheringSocket::Outbox::Result GatheringSocket::Outbox::write(const iovec* part
                                                                bool data) {
     std::unique_lock lock(mutex_);
     if (closed_ || error_ || (data && dataEnded_)) return Result::Dropped;
-    if (sending_ || !out_.empty()) {
+    if (sending_ || held_ || !out_.empty()) {
         // Behind what waits, so the connection's order holds.
         if (out_.size() + inFlightBytes_ + total > bound_.bytes || outFrames_ + inFlightFrames_ + 1 > bound_.frames) {
             closed_ = true;
@@ -64,7 +66,10 @@ GatheringSocket::Outbox::Result GatheringSocket::Outbox::write(const iovec* part
     do {
         n = ::sendmsg(fd_, &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
     } while (n < 0 && errno == EINTR);
-    if (n >= 0 && static_cast<std::size_t>(n) == total) return Result::Sent;
+    if (n >= 0 && static_cast<std::size_t>(n) == total) {
+        holdLocked();
+        return Result::Sent;
+    }
     if (n < 0) {
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
             // The connection is broken; its read fails as well and ends the session.
@@ -79,6 +84,63 @@ GatheringSocket::Outbox::Result GatheringSocket::Outbox::write(const iovec* part
     lock.unlock();
     kick();
     return Result::Sent;
+}
+
+namespace {
+
+// The connections this io thread wrote to directly since its last release, released by one
+// handler for all of them.
+thread_local std::vector<std::shared_ptr<GatheringSocket::Outbox>> heldHere;
+thread_local std::vector<std::shared_ptr<GatheringSocket::Outbox>> releasing;
+
+}  // namespace
+
+void GatheringSocket::Outbox::holdLocked() {
+    auto* io = IoPool::current();
+    if (io == nullptr) return;
+    held_ = true;
+    if (heldHere.empty()) boost::asio::post(*io, [] { releaseHeld(); });
+    heldHere.push_back(shared_from_this());
+}
+
+void GatheringSocket::Outbox::releaseHeld() {
+    releasing.swap(heldHere);  // what release holds again goes to the next round
+    for (auto& box : releasing) box->release();
+    releasing.clear();
+}
+
+// What was written for the connection since its last direct write leaves in one sendmsg.
+void GatheringSocket::Outbox::release() {
+    std::unique_lock lock(mutex_);
+    held_ = false;
+    if (sending_ || closed_ || error_ || out_.empty()) return;
+    iovec part{out_.data(), out_.size()};
+    msghdr msg{};
+    msg.msg_iov = &part;
+    msg.msg_iovlen = 1;
+    ssize_t n;
+    do {
+        n = ::sendmsg(fd_, &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    if (n >= 0 && static_cast<std::size_t>(n) == out_.size()) {
+        out_.clear();
+        outFrames_ = 0;
+        holdLocked();
+        return;
+    }
+    if (n < 0) {
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            error_ = boost::system::error_code(errno, boost::system::system_category());
+            out_.clear();
+            outFrames_ = 0;
+            return;
+        }
+        n = 0;
+    }
+    out_.erase(out_.begin(), out_.begin() + n);
+    sending_ = true;
+    lock.unlock();
+    kick();
 }
 
 void GatheringSocket::Outbox::queueLocked(const iovec* parts, int count, std::size_t skip) {
@@ -197,6 +259,8 @@ void GatheringSocket::whenDrained(std::function<void()> callback) {
     {
         std::lock_guard lock(outbox_->mutex_);
         if (!(outbox_->closed_ || outbox_->error_ || (!outbox_->sending_ && outbox_->out_.empty()))) {
+            // What waits behind a direct write goes now, from here.
+            if (!outbox_->sending_) outbox_->startSendLocked();
             outbox_->drained_ = std::move(callback);
             return;
         }

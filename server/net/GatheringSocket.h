@@ -5,10 +5,14 @@
 //
 // A write that finds nothing queued or in flight goes out at once with one non-blocking
 // sendmsg from the writing thread, so a room entry reaches a receiver on the other io thread
-// without a hop through that thread's queue. What the kernel does not take at once waits in
-// the queue, and whatever is written meanwhile joins it; the socket's strand then sends the
-// whole queue in one write. What waits is bounded (bytes and frames); a peer that lets it pass
-// the bound is not reading, and its connection is ended.
+// without a hop through that thread's queue. On an io thread that write then counts as in
+// flight until the handlers already queued on that thread have run: what is written for the
+// same connection meanwhile waits and leaves in one sendmsg after them. An idle server sends
+// each message at once; one that is behind sends each connection's backlog together, as many
+// messages per system call as it is behind. What the kernel does not take at once waits in
+// the queue as well, and the socket's strand sends it once it can. What waits is bounded
+// (bytes and frames); a peer that lets it pass the bound is not reading, and its connection
+// is ended.
 //
 // No thread writes to the descriptor after it was closed (it could belong to another
 // connection by then): every close marks the queue closed under its lock first. Reads pass
@@ -70,6 +74,10 @@ public:
         void queueLocked(const iovec* parts, int count, std::size_t skip);
         // The strand's send of what is queued, started under the lock.
         void startSendLocked();
+        // After a direct write on an io thread: later writes wait until release runs there.
+        void holdLocked();
+        void release();
+        static void releaseHeld();
         void sent(boost::system::error_code ec);
         void kick();
         void overBound();
@@ -85,6 +93,7 @@ public:
         std::size_t inFlightBytes_ = 0;
         std::size_t inFlightFrames_ = 0;
         bool sending_ = false;        // a strand send is in flight or about to start
+        bool held_ = false;           // a direct write counts as in flight until release
         bool dataEnded_ = false;
         bool closed_ = false;         // no byte may be written to the descriptor any more
         boost::system::error_code error_;

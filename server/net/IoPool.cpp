@@ -28,6 +28,7 @@ namespace {
 // A handler that throws loses its own work (and with it, through the shared pointers it held,
 // the connection it served); the thread logs one line and goes on serving everybody else.
 void runGuarded(boost::asio::io_context& context, const IoPool::Report& report) {
+    IoPool::ThisThreadRuns runs(context);
     for (;;) {
         try {
             context.run();

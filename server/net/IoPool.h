@@ -33,11 +33,27 @@ public:
     void run(const Report& report);
     void stop();
 
+    // The io_context the calling thread runs, while it runs one (null on other threads).
+    static boost::asio::io_context* current() { return current_; }
+    // Marks the calling thread as running `context` for as long as it lives (the pool's own
+    // threads do; a test's io thread may).
+    class ThisThreadRuns {
+    public:
+        explicit ThisThreadRuns(boost::asio::io_context& context) : before_(current_) { current_ = &context; }
+        ~ThisThreadRuns() { current_ = before_; }
+        ThisThreadRuns(const ThisThreadRuns&) = delete;
+        ThisThreadRuns& operator=(const ThisThreadRuns&) = delete;
+
+    private:
+        boost::asio::io_context* before_;
+    };
+
 private:
     std::vector<std::unique_ptr<boost::asio::io_context>> contexts_;
     std::vector<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> work_;
     std::atomic<unsigned> next_{0};
     bool pin_ = false;
+    static inline thread_local boost::asio::io_context* current_ = nullptr;
 };
 
 }  // namespace ludo::server

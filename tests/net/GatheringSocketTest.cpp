@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "server/net/GatheringSocket.h"
+#include "server/net/IoPool.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -50,7 +51,12 @@ struct Pair {
             EXPECT_FALSE(ec) << ec.message();
             accepted.set_value();
         });
-        io = std::thread([this] { serverIo.run(); });
+        // As a server's io thread: a direct write there holds what follows until the
+        // handlers queued behind it have run.
+        io = std::thread([this] {
+            IoPool::ThisThreadRuns runs(serverIo);
+            serverIo.run();
+        });
         connector.join();
         done.wait();
         box = server->next_layer().outbox();
@@ -105,7 +111,7 @@ TEST(GatheringSocket, EveryLengthEncodingArrivesAsTheSameText) {
     }
 }
 
-TEST(GatheringSocket, WritersOnSeveralThreadsKeepTheirOrderAroundPingsAndTheCloseComesLast) {
+TEST(GatheringSocket, WritersOnSeveralThreadsAndTheIoThreadKeepTheirOrderAroundPingsAndTheCloseComesLast) {
     constexpr int kWriters = 4;
     constexpr int kPerWriter = 4000;  // ~1 MB in all: the kernel's buffers fill, the queue takes over
     Pair pair(GatheringSocket::Bound{64u << 20, 1u << 20});
@@ -120,6 +126,14 @@ TEST(GatheringSocket, WritersOnSeveralThreadsKeepTheirOrderAroundPingsAndTheClos
         writers.emplace_back([&, w] {
             for (int i = 0; i < kPerWriter; ++i) EXPECT_EQ(pair.box->sendText(text(w, i)), Outbox::Result::Sent);
         });
+    // One more writer on the io thread itself, a few messages per handler.
+    int strandNext = 0;
+    std::function<void()> strandWrites = [&] {
+        for (int k = 0; k < 8 && strandNext < kPerWriter; ++k)
+            EXPECT_EQ(pair.box->sendText(text(kWriters, strandNext++)), Outbox::Result::Sent);
+        if (strandNext < kPerWriter) asio::post(pair.server->get_executor(), strandWrites);
+    };
+    asio::post(pair.server->get_executor(), strandWrites);
     // The stream's own frames from its strand meanwhile.
     std::function<void(int)> ping = [&](int left) {
         if (left == 0) return;
@@ -129,6 +143,12 @@ TEST(GatheringSocket, WritersOnSeveralThreadsKeepTheirOrderAroundPingsAndTheClos
     };
     pair.onStrand([&] { ping(20); });
     for (auto& t : writers) t.join();
+    while (true) {
+        int done = 0;
+        pair.onStrand([&] { done = strandNext; });
+        if (done == kPerWriter) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     pair.onStrand([&] {
         pair.box->endData();
         pair.server->async_close(websocket::close_reason(websocket::close_code::normal, "done"), [](beast::error_code) {});
@@ -148,7 +168,7 @@ TEST(GatheringSocket, WritersOnSeveralThreadsKeepTheirOrderAroundPingsAndTheClos
     }
     EXPECT_EQ(ec, websocket::error::closed);
     EXPECT_EQ(pair.client.reason().reason, "done");
-    EXPECT_EQ(received, kWriters * kPerWriter);
+    EXPECT_EQ(received, (kWriters + 1) * kPerWriter);
     EXPECT_EQ(pings.load(), 20);
 }
 
