@@ -265,7 +265,7 @@ void Engine::syncUpdatable(Component& c) {
     const std::size_t slot = c.updateSlot_;
     if (slot >= updatables_.size()) return;
     const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
-    if (c.started_ && c.notifiedEnabled_)
+    if (c.started_ && c.notifiedEnabled_ && !c.idle_)
         liveUpdatables_[slot / 64] |= bit;
     else
         liveUpdatables_[slot / 64] &= ~bit;
