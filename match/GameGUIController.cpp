@@ -51,6 +51,8 @@ std::string GameGUIController::localNick() const {
 }
 
 void GameGUIController::onCreated() {
+    // Nothing to pump until the match setup installs the held events.
+    setIdle(true);
     if (auto* rt = realtime()) {
         Handle<GameGUIController> self(this);
         eventHandlerId_ = rt->addEventHandler([self](const RealtimeEvent& e) {
@@ -157,7 +159,10 @@ void GameGUIController::installOrderedEvents() {
     initSeatPlayers();
     ordered_ = std::make_unique<TurnOrderedEvents>(
         [this](int p, const TurnOrderedEvents::Item& item) { return mayRelease(p, item); },
-        [this](int p, const TurnOrderedEvents::Item& item) { release(p, item); });
+        [this](int p, const TurnOrderedEvents::Item& item) { release(p, item); },
+        // The per-frame pump has work only while a person's events are held.
+        [this](bool anyHeld) { setIdle(!anyHeld); });
+    setIdle(true);
     auto* rulesObject = engine().find(kRulesObject, true);
     auto* rules = rulesObject ? rulesObject->getComponent<LudoGameController>() : nullptr;
     if (!rules) return;

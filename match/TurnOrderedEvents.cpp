@@ -16,7 +16,7 @@ void TurnOrderedEvents::pump() {
             while (!queue.empty() && mayRelease_(player, queue.front())) {
                 Item item = std::move(queue.front());
                 queue.pop_front();
-                --held_;
+                if (--held_ == 0 && heldChanged_) heldChanged_(false);
                 dispatch_(player, item);
             }
         }

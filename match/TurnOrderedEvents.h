@@ -30,13 +30,16 @@ public:
     };
     using MayRelease = std::function<bool(int player, const Item& item)>;
     using Dispatch = std::function<void(int player, const Item& item)>;
+    // Told when the first item is held and when the last is let go (or dropped): pumping
+    // with nothing held does nothing, so the owner need not pump until told again.
+    using HeldChanged = std::function<void(bool anyHeld)>;
 
-    TurnOrderedEvents(MayRelease mayRelease, Dispatch dispatch)
-        : mayRelease_(std::move(mayRelease)), dispatch_(std::move(dispatch)) {}
+    TurnOrderedEvents(MayRelease mayRelease, Dispatch dispatch, HeldChanged heldChanged = {})
+        : mayRelease_(std::move(mayRelease)), dispatch_(std::move(dispatch)), heldChanged_(std::move(heldChanged)) {}
 
     void push(int player, Item item) {
         queues_[player].push_back(std::move(item));
-        ++held_;
+        if (++held_ == 1 && heldChanged_) heldChanged_(true);
     }
     // Releases, in each person's order, everything that may run now; safe to call from inside
     // a dispatch (the outer call then looks again).
@@ -44,12 +47,15 @@ public:
     bool empty() const;
     void clear() {
         queues_.clear();
+        const bool wasHeld = held_ != 0;
         held_ = 0;
+        if (wasHeld && heldChanged_) heldChanged_(false);
     }
 
 private:
     MayRelease mayRelease_;
     Dispatch dispatch_;
+    HeldChanged heldChanged_;
     std::map<int, std::deque<Item>> queues_;
     std::size_t held_ = 0;  // items in all queues: a frame with none held looks at no queue
     bool pumping_ = false;

@@ -17,13 +17,18 @@ namespace ludo {
 float UpdatePlayerTimer::fill() const { return timer ? timer->fillAmount() : 1.0f; }
 
 void UpdatePlayerTimer::Pause() {
-    paused = true;
+    setPaused(true);
     stopWarning();
+}
+
+void UpdatePlayerTimer::setPaused(bool paused) {
+    paused_ = paused;
+    setIdle(paused);
 }
 
 void UpdatePlayerTimer::restartTimer() {
     if (timer) timer->setFillAmount(1);
-    paused = false;
+    setPaused(false);
 }
 
 void UpdatePlayerTimer::SetPawnToMove() {
@@ -56,12 +61,12 @@ void UpdatePlayerTimer::onEnable() {
 
 void UpdatePlayerTimer::onDisable() {
     if (timer) timer->setFillAmount(1);
-    paused = false;
+    setPaused(false);
     stopWarning();
 }
 
 void UpdatePlayerTimer::update() {
-    if (paused) return;
+    if (paused_) return;
     Image* ring = timer.get();
     if (!ring) return;
     // Every frame of the match: the device's record and engine as kept when enabled.
@@ -80,7 +85,7 @@ void UpdatePlayerTimer::update() {
             // rerolls when a value is showing and no pawn was pressed: the new value counts.
             die->RollDice();
             // A die that could not roll must not be asked again on every frame.
-            if (!paused) Pause();
+            if (!paused_) Pause();
             // The second counts from the roll's start: a value the service draws arrives a
             // round trip later, and until then the lit pawns are those of the roll before.
             Handle<UpdatePlayerTimer> self(this);

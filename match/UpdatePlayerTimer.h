@@ -26,7 +26,6 @@ public:
 
     Handle<Image> timer;
     float playerTime = 20.0f;
-    bool paused = false;
     // Set by the first low-time moment and never cleared: one warning per seat and match.
     bool timeSoundsStarted = false;
     std::vector<Handle<AudioSource>> audioSources;
@@ -40,14 +39,18 @@ public:
     void SetPawnToMove();
 
     float fill() const;
+    bool paused() const { return paused_; }
 
     void onEnable() override;
     void onDisable() override;
     void update() override;
 
 private:
+    // A paused timer has nothing to do per frame: the engine skips it until it runs again.
+    void setPaused(bool paused);
     void stopWarning();
     GameDiceController* dieToRoll() const;
+    bool paused_ = false;
     bool rememberedPawns_ = false;
     GameManager* game_ = nullptr;
     Engine* engine_ = nullptr;

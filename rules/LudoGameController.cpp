@@ -28,6 +28,7 @@ void LudoGameController::onCreated() {
         if (auto* realtime = device().service<IRealtime>())
             setEventChannel(std::make_unique<RealtimeEventChannel>(*realtime));
     }
+    syncIdle();
 }
 
 void LudoGameController::start() {
@@ -152,6 +153,7 @@ void LudoGameController::whenBoardAtRest(std::function<void()> action) {
         return;
     }
     pending_.push_back({-1, std::move(action)});
+    syncIdle();
 }
 
 void LudoGameController::whenTurnOf(int playerIndex, std::function<void()> action) {
@@ -160,10 +162,12 @@ void LudoGameController::whenTurnOf(int playerIndex, std::function<void()> actio
         return;
     }
     pending_.push_back({playerIndex, std::move(action)});
+    syncIdle();
 }
 
 void LudoGameController::discardPendingFor(int playerIndex) {
     std::erase_if(pending_, [&](const Pending& p) { return p.player == playerIndex; });
+    syncIdle();
     if (walks_ == 0) flushPending();
 }
 
@@ -175,6 +179,7 @@ bool LudoGameController::isCurrentPlayer(int playerIndex) const {
 
 void LudoGameController::walkEnded() {
     if (walks_ > 0) --walks_;
+    syncIdle();
     if (walks_ == 0) flushPending();
 }
 
@@ -193,6 +198,7 @@ void LudoGameController::flushPending() {
         action();
     }
     flushing_ = false;
+    syncIdle();
 }
 
 void LudoGameController::HighlightPawnsToMove(int /*player*/, int value) {

@@ -105,7 +105,10 @@ public:
     void whenTurnOf(int playerIndex, std::function<void()> action);
     // Drops waiting actions of a player whose turn will not come again (he left the match).
     void discardPendingFor(int playerIndex);
-    void walkBegan() { ++walks_; }
+    void walkBegan() {
+        ++walks_;
+        syncIdle();
+    }
     void walkEnded();
 
     void onCreated() override;
@@ -119,6 +122,9 @@ private:
         std::function<void()> action;
     };
     bool isCurrentPlayer(int playerIndex) const;
+    // The per-frame look has something to do only while actions wait and no walk runs: kept
+    // in step wherever the walks or the waiting list change, so idle frames skip it.
+    void syncIdle() { setIdle(walks_ != 0 || pending_.empty()); }
     void evaluateRoll(int value);
     bool currentIsBot() const;
     void flushPending();

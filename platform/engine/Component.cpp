@@ -23,6 +23,12 @@ void Component::setEnabled(bool on) {
     if (object_) engine().refresh(*this);
 }
 
+void Component::setIdle(bool idle) {
+    if (idle_ == idle) return;
+    idle_ = idle;
+    if (object_) engine().syncUpdatable(*this);
+}
+
 TaskId Component::schedule(std::string name, float delay, std::function<void()> fn) {
     if (destroyed_) return 0;  // it would outlive its owner
     Engine& e = engine();

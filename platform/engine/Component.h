@@ -4,7 +4,8 @@
 //   onEnable   each time the component becomes active-and-enabled (object active in hierarchy
 //              and the component enabled);
 //   start      once, at the start of the first frame in which it is active-and-enabled;
-//   update     every frame while active-and-enabled (only for classes that override it);
+//   update     every frame while active-and-enabled and not idle (only for classes that
+//              override it);
 //   onDisable  each time it stops being active-and-enabled, including before destruction;
 //   onDestroy  once, when it or its object is destroyed.
 // Tasks, routines and tweens started through a component belong to it and are dropped with it.
@@ -44,6 +45,14 @@ public:
     void setEnabled(bool on);
     bool isActiveAndEnabled() const { return notifiedEnabled_; }
     bool started() const { return started_; }
+
+    // An idle component is skipped by the per-frame update pass and nothing else: its
+    // lifecycle, tasks, routines and tweens go on as before. A component whose update has
+    // nothing to do until some state of its own changes sets it where that state is written,
+    // so every frame it is skipped is one whose update would have returned at once. It stays
+    // set across disable and enable; its place in the update order is kept.
+    void setIdle(bool idle);
+    bool idle() const { return idle_; }
 
     // Lifecycle; override what you need.
     virtual void onCreated() {}
@@ -91,6 +100,7 @@ private:
     bool created_ = false;
     bool notifiedEnabled_ = false;
     bool started_ = false;
+    bool idle_ = false;
     bool inStartList_ = false;
     bool destroying_ = false;
     bool destroyed_ = false;

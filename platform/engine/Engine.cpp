@@ -265,7 +265,7 @@ void Engine::syncUpdatable(Component& c) {
     const std::size_t slot = c.updateSlot_;
     if (slot >= updatables_.size()) return;
     const std::uint64_t bit = std::uint64_t{1} << (slot % 64);
-    if (c.started_ && c.notifiedEnabled_)
+    if (c.started_ && c.notifiedEnabled_ && !c.idle_)
         liveUpdatables_[slot / 64] |= bit;
     else
         liveUpdatables_[slot / 64] &= ~bit;
@@ -318,12 +318,15 @@ void Engine::frame(float unscaledDelta) {
     time_ += delta_;
     unscaled_ += unscaledDelta;
     routines_.setClock(frameCount_, time_, unscaled_);
-    runStarts();
+    if (!startList_.empty()) runStarts();  // most frames start nothing
     runUpdates();
     scheduler_.runDue(time_);
     routines_.tick();
     tweens_.advance(delta_);
-    endOfFrame();
+    // Most frames end with nothing to destroy, load or close up.
+    if (!pendingComponentDestroy_.empty() || !pendingDestroy_.empty() || !pendingScene_.empty() || updatableHoles_ ||
+        !graveyard_.empty() || !componentGraveyard_.empty())
+        endOfFrame();
     inFrame_ = false;
 }
 

@@ -154,9 +154,9 @@ private:
 
     Device* device_;
     std::vector<std::unique_ptr<GameObject>> roots_;
-    // Which of them are started and enabled is a bit set beside the list, so the per-frame pass
-    // jumps from one live component to the next instead of reading every component; kept in
-    // step wherever those two flags change.
+    // Which of them are started, enabled and not idle is a bit set beside the list, so the
+    // per-frame pass jumps from one live component to the next instead of reading every
+    // component; kept in step wherever those three flags change.
     void syncUpdatable(Component& c);
     std::vector<Component*> updatables_;
     std::vector<std::uint64_t> liveUpdatables_;

@@ -84,13 +84,7 @@ std::size_t RoutineRunner::count() const {
     return static_cast<std::size_t>(std::count_if(slots_.begin(), slots_.end(), [](auto& s) { return !s->dead; }));
 }
 
-void RoutineRunner::setClock(std::uint64_t frame, double time, double unscaledTime) {
-    frame_ = frame;
-    time_ = time;
-    unscaled_ = unscaledTime;
-}
-
-void RoutineRunner::tick() {
+void RoutineRunner::tickSlots() {
     constexpr double kEpsilon = 1e-6;
     ticking_ = true;
     // Routines started during this pass wait for the next frame.

@@ -189,9 +189,17 @@ public:
     bool running(RoutineId id) const;
     std::size_t count() const;
     // The engine sets the clock at the start of each frame; waits measure from it.
-    void setClock(std::uint64_t frame, double time, double unscaledTime);
-    // Resumes every routine whose wait is over; called once per frame after the updates.
-    void tick();
+    void setClock(std::uint64_t frame, double time, double unscaledTime) {
+        frame_ = frame;
+        time_ = time;
+        unscaled_ = unscaledTime;
+    }
+    // Resumes every routine whose wait is over; called once per frame after the updates. Most
+    // frames have no routine at all.
+    void tick() {
+        if (slots_.empty() && !anyDead_) return;
+        tickSlots();
+    }
     void clear();
 
     std::uint64_t frame() const { return frame_; }
@@ -199,6 +207,7 @@ public:
     double unscaledTime() const { return unscaled_; }
 
 private:
+    void tickSlots();
     void resume(detail::RoutineSlot& s);
     void kill(detail::RoutineSlot& s);
     void compact();

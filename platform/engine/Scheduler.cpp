@@ -6,10 +6,6 @@
 #include "platform/engine/Component.h"
 
 namespace ludo {
-namespace {
-// Fixed frame steps accumulate rounding; a task due "now" must not slip a frame because of it.
-constexpr double kEpsilon = 1e-6;
-}  // namespace
 
 TaskId Scheduler::add(Component* owner, std::string name, double due, double interval,
                       std::function<void()> fn) {
@@ -36,11 +32,10 @@ const std::string* Scheduler::nameOf(TaskId id) const {
     return it == tasks_.end() ? nullptr : &it->second.name;
 }
 
-void Scheduler::runDue(double now) {
-    if (heap_.empty() || heap_.top().due > now + kEpsilon) return;  // most frames: nothing due
+void Scheduler::runDueNow(double now) {
     const std::uint64_t firstNew = nextSeq_;
     std::vector<Entry> later;  // pushed during this pass: they wait for the next frame
-    while (!heap_.empty() && heap_.top().due <= now + kEpsilon) {
+    while (!heap_.empty() && heap_.top().due <= now + kDueSlack) {
         Entry e = heap_.top();
         heap_.pop();
         auto it = tasks_.find(e.id);

@@ -26,8 +26,12 @@ public:
     bool pending(TaskId id) const { return tasks_.count(id) != 0; }
     const std::string* nameOf(TaskId id) const;
     std::size_t pendingCount() const { return tasks_.size(); }
-    // Runs every task due at or before now, earliest first.
-    void runDue(double now);
+    // Runs every task due at or before now, earliest first. Most frames have none due: that is
+    // seen here, without a call.
+    void runDue(double now) {
+        if (heap_.empty() || heap_.top().due > now + kDueSlack) return;
+        runDueNow(now);
+    }
     void clear();
 
 private:
@@ -43,6 +47,9 @@ private:
         TaskId id;
         bool operator>(const Entry& o) const { return due != o.due ? due > o.due : seq > o.seq; }
     };
+    // Fixed frame steps accumulate rounding; a task due "now" must not slip a frame because of it.
+    static constexpr double kDueSlack = 1e-6;
+    void runDueNow(double now);
     void push(double due, TaskId id);
     void compactIfStale();
 

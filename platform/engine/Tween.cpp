@@ -117,7 +117,7 @@ std::size_t Tweens::count() const {
         std::count_if(list_.begin(), list_.end(), [](const Tween& t) { return !t.dead && t.life->alive; }));
 }
 
-void Tweens::advance(float dt) {
+void Tweens::advanceAll(float dt) {
     // Callbacks may add or cancel tweens; new ones start next frame.
     const std::size_t n = list_.size();
     const std::uint64_t clears = clears_;

@@ -41,7 +41,10 @@ public:
     bool active(TweenId id) const;
     std::size_t count() const;
 
-    void advance(float dt);
+    // Most frames have no tween running: that is seen here, without a call.
+    void advance(float dt) {
+        if (!list_.empty()) advanceAll(dt);
+    }
     void clear() {
         list_.clear();
         ++clears_;
@@ -60,6 +63,7 @@ private:
         bool dead = false;
     };
     TweenId addTween(Tween t);
+    void advanceAll(float dt);
 
     std::vector<Tween> list_;
 

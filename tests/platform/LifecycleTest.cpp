@@ -202,6 +202,45 @@ TEST_F(LifecycleFixture, UpdatesFollowEnablingAndDestroyingWithinOnePass) {
     EXPECT_EQ(engine.updatableCount(), 149u);
 }
 
+// Idle takes a component out of the update pass and nothing else: no disable or enable, start
+// still runs, the flag outlives a disable and the closing of holes, and clearing it from an
+// earlier update lets the component run in that same pass, in its place.
+TEST_F(LifecycleFixture, IdleComponentsSkipOnlyTheirUpdates) {
+    struct Waker : Probe {
+        using Probe::Probe;
+        Component* wake = nullptr;
+        void update() override {
+            Probe::update();
+            if (wake) wake->setIdle(false);
+        }
+    };
+    auto& a = engine.createObject("A").addComponent<Waker>(j, "a");
+    auto& b = engine.createObject("B").addComponent<Probe>(j, "b");
+    auto& gone = engine.createObject("Gone").addComponent<Probe>(j, "gone");
+    engine.createObject("C").addComponent<Probe>(j, "c");
+    b.setIdle(true);
+    j.clear();
+    dev.frame();
+    EXPECT_EQ(j, (Journal{"a:start", "b:start", "gone:start", "c:start", "a:update", "gone:update", "c:update"}));
+
+    j.clear();
+    b.setEnabled(false);
+    b.setEnabled(true);
+    engine.destroyImmediate(gone.gameObject());  // a hole, closed at the end of the frame
+    dev.frame();
+    dev.frame();
+    EXPECT_EQ(j, (Journal{"b:disable", "b:enable", "gone:disable", "gone:destroy", "a:update", "c:update", "a:update",
+                          "c:update"}));
+    EXPECT_TRUE(b.idle());
+
+    j.clear();
+    a.wake = &b;
+    dev.frame();
+    EXPECT_EQ(j, (Journal{"a:update", "b:update", "c:update"}));
+    EXPECT_FALSE(b.idle());
+    EXPECT_EQ(engine.updatableCount(), 3u) << "an idle component still counts as one that updates";
+}
+
 TEST_F(LifecycleFixture, SelfDestroyInsideCallbackIsSafe) {
     struct Suicide : Component {
         int updates = 0;
