@@ -4,6 +4,7 @@
 #include "server/net/IoPool.h"
 
 #include <boost/asio/write.hpp>
+#include <boost/beast/websocket/detail/frame.hpp>
 
 #include <sys/socket.h>
 
@@ -15,26 +16,18 @@ GatheringSocket::Outbox::Outbox(Socket& socket, Bound bound)
     : fd_(socket.native_handle()), socket_(&socket), bound_(bound) {}
 
 GatheringSocket::Outbox::Result GatheringSocket::Outbox::sendText(std::string_view payload) {
-    // A server's frames are not masked: FIN and the text opcode, then the length in 1, 2 or 8
-    // bytes.
-    unsigned char header[10];
-    std::size_t headerSize = 2;
-    const std::uint64_t n = payload.size();
-    header[0] = 0x81;
-    if (n < 126) {
-        header[1] = static_cast<unsigned char>(n);
-    } else if (n <= 0xFFFF) {
-        header[1] = 126;
-        header[2] = static_cast<unsigned char>(n >> 8);
-        header[3] = static_cast<unsigned char>(n);
-        headerSize = 4;
-    } else {
-        header[1] = 127;
-        for (int i = 0; i < 8; ++i) header[2 + i] = static_cast<unsigned char>(n >> (56 - 8 * i));
-        headerSize = 10;
-    }
-    iovec parts[2] = {{header, headerSize}, {const_cast<char*>(payload.data()), payload.size()}};
-    return write(parts, payload.empty() ? 1 : 2, headerSize + payload.size(), true);
+    // One whole text frame, unmasked as a server's frames are, its header laid out by the
+    // WebSocket library's own frame writer.
+    boost::beast::websocket::detail::frame_header fh{};
+    fh.op = boost::beast::websocket::detail::opcode::text;
+    fh.fin = true;
+    fh.mask = false;
+    fh.len = payload.size();
+    boost::beast::websocket::detail::fh_buffer header;
+    boost::beast::websocket::detail::write(header, fh);
+    const auto head = header.data();
+    iovec parts[2] = {{const_cast<void*>(head.data()), head.size()}, {const_cast<char*>(payload.data()), payload.size()}};
+    return write(parts, payload.empty() ? 1 : 2, head.size() + payload.size(), true);
 }
 
 void GatheringSocket::Outbox::endData() {
