@@ -21,10 +21,9 @@ void UpdatePlayerTimer::Pause() {
     stopWarning();
 }
 
-void UpdatePlayerTimer::setPaused(bool paused) {
-    paused_ = paused;
-    setIdle(paused);
-}
+// Paused is idle: a paused timer has nothing to do per frame, so the engine skips it until it
+// runs again.
+void UpdatePlayerTimer::setPaused(bool paused) { setIdle(paused); }
 
 void UpdatePlayerTimer::restartTimer() {
     if (timer) timer->setFillAmount(1);
@@ -51,9 +50,8 @@ void UpdatePlayerTimer::onEnable() {
     engine_ = &engine();
     if (!rememberedPawns_) {
         // The timer belongs to the seat whose turn is starting: the shared current player.
-        auto& gm = GameManager::Instance();
-        if (gm.currentPlayer) {
-            pawns = gm.currentPlayer->pawns;
+        if (game_->currentPlayer) {
+            pawns = game_->currentPlayer->pawns;
             rememberedPawns_ = true;
         }
     }
@@ -66,7 +64,7 @@ void UpdatePlayerTimer::onDisable() {
 }
 
 void UpdatePlayerTimer::update() {
-    if (paused_) return;
+    if (paused()) return;
     Image* ring = timer.get();
     if (!ring) return;
     // Every frame of the match: the device's record and engine as kept when enabled.
@@ -85,7 +83,7 @@ void UpdatePlayerTimer::update() {
             // rerolls when a value is showing and no pawn was pressed: the new value counts.
             die->RollDice();
             // A die that could not roll must not be asked again on every frame.
-            if (!paused_) Pause();
+            if (!paused()) Pause();
             // The second counts from the roll's start: a value the service draws arrives a
             // round trip later, and until then the lit pawns are those of the roll before.
             Handle<UpdatePlayerTimer> self(this);

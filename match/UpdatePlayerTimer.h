@@ -39,18 +39,16 @@ public:
     void SetPawnToMove();
 
     float fill() const;
-    bool paused() const { return paused_; }
+    bool paused() const { return idle(); }
 
     void onEnable() override;
     void onDisable() override;
     void update() override;
 
 private:
-    // A paused timer has nothing to do per frame: the engine skips it until it runs again.
     void setPaused(bool paused);
     void stopWarning();
     GameDiceController* dieToRoll() const;
-    bool paused_ = false;
     bool rememberedPawns_ = false;
     GameManager* game_ = nullptr;
     Engine* engine_ = nullptr;

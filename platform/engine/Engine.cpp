@@ -177,6 +177,15 @@ void Engine::destroyImmediate(GameObject& object) {
 
 // Both walks snapshot through the shared stacks (see propagateActive): a scene's teardown visits
 // every object, and a list per object would be most of its cost.
+template <class F>
+void Engine::forEachChildAsItWas(GameObject& o, F&& fn) {
+    const std::size_t base = treeWalk_.size();
+    for (auto& c : o.children_) treeWalk_.push_back(c.get());
+    const std::size_t end = treeWalk_.size();
+    for (std::size_t i = base; i < end; ++i) fn(*treeWalk_[i]);
+    treeWalk_.resize(base);
+}
+
 void Engine::disableTree(GameObject& o) {
     o.destroyStarted_ = true;
     const std::size_t compBase = activeWalkComponents_.size();
@@ -185,11 +194,7 @@ void Engine::disableTree(GameObject& o) {
     for (std::size_t i = compBase; i < compEnd; ++i)
         if (auto* c = activeWalkComponents_[i].get()) refresh(*c);
     activeWalkComponents_.resize(compBase);
-    const std::size_t kidBase = treeWalk_.size();
-    for (auto& c : o.children_) treeWalk_.push_back(c.get());
-    const std::size_t kidEnd = treeWalk_.size();
-    for (std::size_t i = kidBase; i < kidEnd; ++i) disableTree(*treeWalk_[i]);
-    treeWalk_.resize(kidBase);
+    forEachChildAsItWas(o, [this](GameObject& k) { disableTree(k); });
 }
 
 void Engine::destroyTree(GameObject& o) {
@@ -198,11 +203,7 @@ void Engine::destroyTree(GameObject& o) {
     const std::size_t compEnd = retireWalk_.size();
     for (std::size_t i = compBase; i < compEnd; ++i) retireComponent(*retireWalk_[i]);
     retireWalk_.resize(compBase);
-    const std::size_t kidBase = treeWalk_.size();
-    for (auto& c : o.children_) treeWalk_.push_back(c.get());
-    const std::size_t kidEnd = treeWalk_.size();
-    for (std::size_t i = kidBase; i < kidEnd; ++i) destroyTree(*treeWalk_[i]);
-    treeWalk_.resize(kidBase);
+    forEachChildAsItWas(o, [this](GameObject& k) { destroyTree(k); });
     o.markDead();
 }
 
@@ -272,7 +273,6 @@ void Engine::syncUpdatable(Component& c) {
 }
 
 void Engine::runStarts() {
-    if (startList_.empty()) return;  // most frames start nothing
     // Swapped with a list kept for it, so neither gives up its storage.
     auto& list = startingNow_;
     list.swap(startList_);
@@ -323,10 +323,7 @@ void Engine::frame(float unscaledDelta) {
     scheduler_.runDue(time_);
     routines_.tick();
     tweens_.advance(delta_);
-    // Most frames end with nothing to destroy, load or close up.
-    if (!pendingComponentDestroy_.empty() || !pendingDestroy_.empty() || !pendingScene_.empty() || updatableHoles_ ||
-        !graveyard_.empty() || !componentGraveyard_.empty())
-        endOfFrame();
+    if (endOfFrameHasWork()) endOfFrame();
     inFrame_ = false;
 }
 

@@ -147,9 +147,17 @@ private:
     void destroyTree(GameObject& o);
     void retireComponent(Component& c);
     void destroyComponentNow(Component& c);
+    // Called only when the start list is not empty (most frames start nothing).
     void runStarts();
     void runUpdates();
     void endOfFrame();
+    // Most frames end with nothing to destroy, load or close up: what endOfFrame looks at.
+    bool endOfFrameHasWork() const {
+        return !pendingComponentDestroy_.empty() || !pendingDestroy_.empty() || !pendingScene_.empty() ||
+               updatableHoles_ || !graveyard_.empty() || !componentGraveyard_.empty();
+    }
+    template <class F>
+    void forEachChildAsItWas(GameObject& o, F&& fn);
     void applySceneLoad();
 
     Device* device_;

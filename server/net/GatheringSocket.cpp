@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <optional>
 
 namespace ludo::server {
 
@@ -26,7 +27,8 @@ GatheringSocket::Outbox::Result GatheringSocket::Outbox::sendText(std::string_vi
     boost::beast::websocket::detail::fh_buffer header;
     boost::beast::websocket::detail::write(header, fh);
     const auto head = header.data();
-    iovec parts[2] = {{const_cast<void*>(head.data()), head.size()}, {const_cast<char*>(payload.data()), payload.size()}};
+    iovec parts[2] = {{const_cast<void*>(head.data()), head.size()},
+                      {const_cast<char*>(payload.data()), payload.size()}};
     return write(parts, payload.empty() ? 1 : 2, head.size() + payload.size(), true);
 }
 
@@ -52,6 +54,21 @@ GatheringSocket::Outbox::Result GatheringSocket::Outbox::write(const iovec* part
         queueLocked(parts, count, 0);
         return Result::Sent;
     }
+    const auto sent = sendLocked(parts, count);
+    if (!sent) return Result::Dropped;
+    if (*sent == total) {
+        holdLocked();
+        return Result::Sent;
+    }
+    // The kernel took part of it: the rest waits, and the strand sends it once it can.
+    queueLocked(parts, count, *sent);
+    sending_ = true;
+    lock.unlock();
+    kick();
+    return Result::Sent;
+}
+
+std::optional<std::size_t> GatheringSocket::Outbox::sendLocked(const iovec* parts, int count) {
     msghdr msg{};
     msg.msg_iov = const_cast<iovec*>(parts);
     msg.msg_iovlen = static_cast<std::size_t>(count);
@@ -59,24 +76,13 @@ GatheringSocket::Outbox::Result GatheringSocket::Outbox::write(const iovec* part
     do {
         n = ::sendmsg(fd_, &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
     } while (n < 0 && errno == EINTR);
-    if (n >= 0 && static_cast<std::size_t>(n) == total) {
-        holdLocked();
-        return Result::Sent;
-    }
-    if (n < 0) {
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            // The connection is broken; its read fails as well and ends the session.
-            error_ = boost::system::error_code(errno, boost::system::system_category());
-            return Result::Dropped;
-        }
-        n = 0;
-    }
-    // The kernel took part of it: the rest waits, and the strand sends it once it can.
-    queueLocked(parts, count, static_cast<std::size_t>(n));
-    sending_ = true;
-    lock.unlock();
-    kick();
-    return Result::Sent;
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    // The connection is broken; its read fails as well and ends the session.
+    error_ = boost::system::error_code(errno, boost::system::system_category());
+    out_.clear();
+    outFrames_ = 0;
+    return std::nullopt;
 }
 
 namespace {
@@ -108,29 +114,15 @@ void GatheringSocket::Outbox::release() {
     held_ = false;
     if (sending_ || closed_ || error_ || out_.empty()) return;
     iovec part{out_.data(), out_.size()};
-    msghdr msg{};
-    msg.msg_iov = &part;
-    msg.msg_iovlen = 1;
-    ssize_t n;
-    do {
-        n = ::sendmsg(fd_, &msg, MSG_DONTWAIT | MSG_NOSIGNAL);
-    } while (n < 0 && errno == EINTR);
-    if (n >= 0 && static_cast<std::size_t>(n) == out_.size()) {
+    const auto sent = sendLocked(&part, 1);
+    if (!sent) return;
+    if (*sent == out_.size()) {
         out_.clear();
         outFrames_ = 0;
         holdLocked();
         return;
     }
-    if (n < 0) {
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            error_ = boost::system::error_code(errno, boost::system::system_category());
-            out_.clear();
-            outFrames_ = 0;
-            return;
-        }
-        n = 0;
-    }
-    out_.erase(out_.begin(), out_.begin() + n);
+    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(*sent));
     sending_ = true;
     lock.unlock();
     kick();

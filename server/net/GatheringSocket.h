@@ -32,6 +32,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -72,6 +73,10 @@ public:
         // stream's own), refused once the data has ended.
         Result write(const iovec* parts, int count, std::size_t total, bool data);
         void queueLocked(const iovec* parts, int count, std::size_t skip);
+        // One non-blocking sendmsg, under the lock: the bytes the kernel took (none for now
+        // counts as 0), or nothing when the connection is broken (then error_ is set and what
+        // waits is dropped).
+        std::optional<std::size_t> sendLocked(const iovec* parts, int count);
         // The strand's send of what is queued, started under the lock.
         void startSendLocked();
         // After a direct write on an io thread: later writes wait until release runs there.

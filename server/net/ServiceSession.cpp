@@ -16,8 +16,7 @@ void ServiceSession::refuse(ErrorCode code, std::string_view message, std::strin
 bool ServiceSession::acceptVersion(const wire::Json& hello) {
     auto version = wire::integer(hello, "v", 0, 1000);
     if (version && *version == wire::kProtocolVersion) return true;
-    send(
-        wire::wsError(ErrorCode::InvalidRequest, "unsupported protocol version", "hello"));
+    send(wire::wsError(ErrorCode::InvalidRequest, "unsupported protocol version", "hello"));
     closeNow(websocket::close_code::policy_error, "unsupported protocol version");
     return false;
 }
@@ -44,8 +43,7 @@ void ServiceSession::onMessage(std::string_view text) {
     if (!type) return refuse(ErrorCode::InvalidRequest, "missing message type \"t\"", "");
     if (!authenticated()) {
         if (*type != "hello") {
-            send(
-                wire::wsError(ErrorCode::NotAuthenticated, "hello expected first", *type));
+            send(wire::wsError(ErrorCode::NotAuthenticated, "hello expected first", *type));
             return closeNow(websocket::close_code::policy_error, "hello expected first");
         }
         return hello(*msg);

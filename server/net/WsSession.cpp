@@ -148,7 +148,8 @@ void WsSession::closeNow(websocket::close_code code, std::string reason) {
 }
 
 void WsSession::doClose() {
-    // The close frame follows what is queued; a peer that never answers the close is bounded by the handshake time-out.
+    // The close frame follows what is queued; a peer that never answers the close is bounded
+    // by the handshake time-out.
     ws_.async_close(closeReason_, beast::bind_front_handler(&WsSession::onClose, shared_from_this()));
 }
 

@@ -27,8 +27,6 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 namespace asio = boost::asio;
 
-using SharedText = std::shared_ptr<const std::string>;
-
 class WsSession : public std::enable_shared_from_this<WsSession> {
 public:
     WsSession(Socket&& socket, const ServerSettings& settings,
@@ -50,7 +48,7 @@ public:
     void shutdown();
 
     const std::string& remoteAddress() const { return remote_; }
-    // The session's strand: where service sinks post what they deliver.
+    // The session's strand: where its reads, its timers and its closing run.
     Strand executor() { return ws_.get_executor(); }
     // The session's outgoing queue, for senders on other threads; it outlives the session
     // (writes to it are dropped then).
